@@ -1,0 +1,23 @@
+#include "manager/main_window.h"
+
+#include "manager/add_entry_window.h"
+#include "manager/viewing.h"
+#include "ui/window.h"
+
+namespace manager {
+
+void Key_Program(const std::filesystem::path& directory)
+{
+    using namespace ui;
+    Window* window = Window::application(QStringLiteral("Менеджер паролей"), {300, 220});
+    window->becomeDialogOwner();
+    window->line({10, 70}, {290, 70});
+    window->text({150, 35}, QStringLiteral("Менеджер паролей"), headerFont(17));
+    window->button(QStringLiteral("Add_Pass"), ButtonStyle::Primary, QStringLiteral("Добавить новый пароль"),
+                   headerFont(10), topLeft(15, 90, 270, 50), [directory] { Add_Pass(directory); });
+    window->button(QStringLiteral("Sh_Pass"), ButtonStyle::Primary, QStringLiteral("Просмотреть сохраненные пароли"),
+                   headerFont(10), topLeft(15, 155, 270, 50), [directory] { Sh_Pass(directory); });
+    window->open();
+}
+
+} // namespace manager

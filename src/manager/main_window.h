@@ -1,0 +1,11 @@
+#pragma once
+// The main window: the hub from which entries are added and viewed.
+
+#include <filesystem>
+
+namespace manager {
+
+// Builds the main window; dialogs opened from now on belong to it.
+void Key_Program(const std::filesystem::path& directory);
+
+} // namespace manager

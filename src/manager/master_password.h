@@ -1,0 +1,19 @@
+#pragma once
+// Typed secrets handed to the vault: ASCII text copied into wiped buffers.
+
+#include "vault/key_file.h"
+#include "vault/secure.h"
+
+#include <QString>
+
+#include <filesystem>
+
+namespace manager {
+
+// The Latin-1 bytes of an ASCII text, in a buffer that is wiped when freed.
+vault::SecureString secureLatin1(const QString& text);
+
+// Runs Check_Master on an ASCII text.
+vault::MasterCheck checkMaster(const std::filesystem::path& directory, const QString& typed);
+
+} // namespace manager

@@ -1,0 +1,24 @@
+#pragma once
+// The save confirmation dialog: asks for the master password, then seals the
+// add-entry window's fields into a new record of the store.
+
+#include "ui/window.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <filesystem>
+
+namespace manager {
+
+// The add-entry window a dialog saves from; it may close while the dialog is open.
+struct EntryFields {
+    QPointer<ui::Window> window;
+    QPointer<QLineEdit> service;
+    QPointer<QLineEdit> login;
+    QPointer<QLineEdit> password;
+};
+
+void Open_Confirmation(const std::filesystem::path& directory, const EntryFields& fields);
+
+} // namespace manager

@@ -1,0 +1,12 @@
+#pragma once
+// Viewing saved entries: the unlock dialog, the no-entries window, the list
+// window and the entry window.
+
+#include <filesystem>
+
+namespace manager {
+
+// Opens the unlock dialog when the store has content, else the no-entries window.
+void Sh_Pass(const std::filesystem::path& directory);
+
+} // namespace manager

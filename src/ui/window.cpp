@@ -1,0 +1,176 @@
+#include "ui/window.h"
+
+#include "ui/event_loop.h"
+
+#include <QCloseEvent>
+#include <QListView>
+#include <QStringListModel>
+
+#include <climits>
+
+namespace ui {
+
+namespace {
+
+QPointer<Window>& dialogOwner()
+{
+    static QPointer<Window> owner;
+    return owner;
+}
+
+} // namespace
+
+void Slot::show() const
+{
+    canvas_->raise(item_);
+    canvas_->setFill(item_, colour::red);
+}
+
+void Slot::hide() const { canvas_->setFill(item_, colour::white); }
+
+Window::Window(const QString& title, QSize size, Resize resizing, bool application, bool withCanvas)
+    : QWidget(nullptr, Qt::Window)
+    , application_(application)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    if (resizing == Resize::WidthOnly) {
+        resize(size);
+        setFixedHeight(size.height());
+        setMinimumWidth(1);
+    } else {
+        setFixedSize(size);
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour::white);
+    setPalette(p);
+    setAutoFillBackground(true);
+    if (withCanvas) {
+        canvas_ = new Canvas(this);
+        canvas_->setGeometry(0, 0, size.width(), size.height());
+    }
+    if (application_)
+        loop::applicationWindowOpened();
+}
+
+Window* Window::application(const QString& title, QSize size, Resize resize)
+{
+    return new Window(title, size, resize, true, true);
+}
+
+Window* Window::dialog(const QString& title, QSize size)
+{
+    auto* window = new Window(title, size, Resize::Fixed, false, true);
+    if (Window* owner = dialogOwner(); owner && !owner->closed_)
+        connect(owner, &Window::closing, window, &QWidget::close);
+    return window;
+}
+
+Window* Window::plainApplication(const QString& title, QSize size, Resize resize)
+{
+    return new Window(title, size, resize, true, false);
+}
+
+void Window::becomeDialogOwner() { dialogOwner() = this; }
+
+void Window::open() { show(); }
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (!event->isAccepted() || closed_)
+        return;
+    closed_ = true;
+    emit closing();
+    if (application_)
+        loop::applicationWindowClosed();
+}
+
+void Window::text(QPoint centre, const QString& text, const QFont& font, const QColor& fill)
+{
+    canvas_->addText(centre, text, font, fill);
+}
+
+void Window::line(QPoint from, QPoint to) { canvas_->addLine(from, to); }
+
+Slot Window::slot(const QString& name, QPoint centre, const QString& text, const QFont& font)
+{
+    return {canvas_, canvas_->addText(centre, text, font, colour::white, name)};
+}
+
+QLineEdit* Window::field(const QString& name, QRect placement)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->setMaxLength(INT_MAX);
+    edit->setStyleSheet(fieldStyleSheet());
+    edit->setGeometry(placement);
+    return edit;
+}
+
+QLineEdit* Window::maskedField(const QString& name, QRect placement)
+{
+    QLineEdit* edit = field(name, placement);
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+QPushButton* Window::button(const QString& name, ButtonStyle style, const QString& text, const QFont& font,
+                            QRect placement, std::function<void()> handler)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setFont(font);
+    button->setStyleSheet(buttonStyleSheet(style));
+    button->setProperty("noFocusFrame", style == ButtonStyle::Link);
+    button->setGeometry(placement);
+    connect(button, &QPushButton::clicked, this, std::move(handler));
+    return button;
+}
+
+QCheckBox* Window::toggle(const QString& name, QPoint centre, const QString& text, std::function<void(bool)> handler)
+{
+    auto* box = new QCheckBox(text, canvas_);
+    box->setObjectName(name);
+    box->setStyleSheet(toggleStyleSheet());
+    box->setProperty("noFocusFrame", true);
+    const QSize natural = box->sizeHint();
+    box->setGeometry(centred(centre.x(), centre.y(), natural.width(), natural.height()));
+    connect(box, &QCheckBox::clicked, this, std::move(handler));
+    return box;
+}
+
+QLabel* Window::label(const QString& name, QPoint topLeft, const QString& text, const QFont& font)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; }"));
+    label->move(topLeft);
+    label->adjustSize();
+    return label;
+}
+
+QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringList& items)
+{
+    auto* box = new QComboBox(canvas_);
+    box->setObjectName(name);
+    // A list model and no size scan over the items: stores can hold many entries.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* view = qobject_cast<QListView*>(box->view()))
+        view->setUniformItemSizes(true);
+    box->setModel(new QStringListModel(items, box));
+    box->setCurrentIndex(-1);
+    box->setGeometry(placement);
+    return box;
+}
+
+void showInClear(std::initializer_list<QLineEdit*> fields, bool clear)
+{
+    for (QLineEdit* field : fields)
+        field->setEchoMode(clear ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+QString chosenText(const QComboBox* dropDown) { return dropDown->currentIndex() < 0 ? QString() : dropDown->currentText(); }
+
+} // namespace ui

@@ -1,0 +1,96 @@
+#pragma once
+// A top-level window of the program: an application window (independent) or a
+// dialog (belongs to the main application window of the moment and closes with
+// it). Both are plain windows, never modal, deleted when closed. The builders of
+// the program's windows lay their items out with the methods below.
+
+#include "ui/canvas.h"
+#include "ui/style.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <initializer_list>
+
+namespace ui {
+
+// A placed widget's rectangle, given by its top-left corner or by its centre.
+inline QRect topLeft(int x, int y, int width, int height) { return {x, y, width, height}; }
+inline QRect centred(int x, int y, int width, int height) { return {x - width / 2, y - height / 2, width, height}; }
+
+// A validation message: a canvas text that is always there, hidden in white.
+class Slot {
+public:
+    Slot() = default;
+    Slot(Canvas* canvas, CanvasItem* item) : canvas_(canvas), item_(item) {}
+    // Raise above every item of the canvas and turn red.
+    void show() const;
+    // Turn white; the drawing order stays.
+    void hide() const;
+
+private:
+    Canvas* canvas_ = nullptr;
+    CanvasItem* item_ = nullptr;
+};
+
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    enum class Resize { Fixed, WidthOnly };
+
+    static Window* application(const QString& title, QSize size, Resize resize = Resize::Fixed);
+    // Belongs to the main application window open now, if there is one.
+    static Window* dialog(const QString& title, QSize size);
+    // An application window with a white background and no canvas.
+    static Window* plainApplication(const QString& title, QSize size, Resize resize);
+
+    // New dialogs belong to this window from now on.
+    void becomeDialogOwner();
+    // Shows the window once its items are laid out.
+    void open();
+    bool isApplicationWindow() const { return application_; }
+
+    Canvas* canvas() const { return canvas_; }
+
+    void text(QPoint centre, const QString& text, const QFont& font = QFont(), const QColor& fill = colour::black);
+    void line(QPoint from, QPoint to);
+    Slot slot(const QString& name, QPoint centre, const QString& text, const QFont& font);
+
+    QLineEdit* field(const QString& name, QRect placement);
+    QLineEdit* maskedField(const QString& name, QRect placement);
+    QPushButton* button(const QString& name, ButtonStyle style, const QString& text, const QFont& font,
+                        QRect placement, std::function<void()> handler);
+    // A show-password toggle held by the canvas at `centre`, at its natural size;
+    // its handler gets the new state.
+    QCheckBox* toggle(const QString& name, QPoint centre, const QString& text, std::function<void(bool)> handler);
+    QLabel* label(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
+    // Read-only, nothing chosen at first.
+    QComboBox* dropDown(const QString& name, QRect placement, const QStringList& items);
+
+signals:
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Window(const QString& title, QSize size, Resize resizing, bool application, bool withCanvas);
+
+    bool application_;
+    bool closed_ = false;
+    Canvas* canvas_ = nullptr;
+};
+
+// Shows the fields' text in clear, or one "*" per character.
+void showInClear(std::initializer_list<QLineEdit*> fields, bool clear);
+
+// Text of a drop-down's current choice, empty while none is chosen.
+QString chosenText(const QComboBox* dropDown);
+
+} // namespace ui

@@ -1,0 +1,97 @@
+#include "vault/codec.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <climits>
+
+namespace vault {
+
+namespace {
+
+constexpr std::array<signed char, 256> hexValues = [] {
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['a' + i] = static_cast<signed char>(10 + i);
+        table['A' + i] = static_cast<signed char>(10 + i);
+    }
+    return table;
+}();
+
+constexpr std::array<bool, 256> base64Alphabet = [] {
+    std::array<bool, 256> table{};
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[static_cast<unsigned char>(c)] = true;
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[static_cast<unsigned char>(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[static_cast<unsigned char>(c)] = true;
+    table['+'] = table['/'] = true;
+    return table;
+}();
+
+} // namespace
+
+void Append_Hex(std::string& out, const unsigned char* data, std::size_t size)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    const std::size_t start = out.size();
+    out.resize(start + 2 * size);
+    char* p = out.data() + start;
+    for (std::size_t i = 0; i < size; ++i) {
+        *p++ = digits[data[i] >> 4];
+        *p++ = digits[data[i] & 0x0f];
+    }
+}
+
+bool Decode_Hex(std::string_view text, unsigned char* out)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hexValues[in[i]];
+        const int low = hexValues[in[i + 1]];
+        if ((high | low) < 0)
+            return false;
+        *out++ = static_cast<unsigned char>(high << 4 | low);
+    }
+    return true;
+}
+
+std::string Encode_Base64(const unsigned char* data, std::size_t size)
+{
+    std::string text(4 * ((size + 2) / 3), '\0');
+    if (size > INT_MAX)
+        return {};
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(size));
+    text.resize(written < 0 ? 0 : static_cast<std::size_t>(written));
+    return text;
+}
+
+bool Decode_Base64(std::string_view text, unsigned char* out, std::size_t& decodedSize)
+{
+    if (text.size() % 4 != 0 || text.size() > INT_MAX)
+        return false;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=')
+        padding = text[text.size() - 2] == '=' ? 2 : 1;
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size() - padding; ++i)
+        if (!base64Alphabet[in[i]])
+            return false;
+    if (text.empty()) {
+        decodedSize = 0;
+        return true;
+    }
+    const int written = EVP_DecodeBlock(out, in, static_cast<int>(text.size()));
+    if (written < 0 || static_cast<std::size_t>(written) < padding)
+        return false;
+    decodedSize = static_cast<std::size_t>(written) - padding;
+    return true;
+}
+
+} // namespace vault

@@ -1,0 +1,87 @@
+#include "vault/key_file.h"
+
+#include "vault/charset.h"
+#include "vault/codec.h"
+#include "vault/file_io.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vault {
+
+namespace {
+
+// A key file is 105 to 165 bytes; anything near this size is not one.
+constexpr std::size_t maxKeyFileSize = 64 * 1024;
+
+void sha256(std::string_view first, std::string_view second, unsigned char (&digest)[32])
+{
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1
+        && EVP_DigestUpdate(context, first.data(), first.size()) == 1
+        && EVP_DigestUpdate(context, second.data(), second.size()) == 1
+        && EVP_DigestFinal_ex(context, digest, nullptr) == 1;
+    EVP_MD_CTX_free(context);
+    // SHA-256 fails only when memory runs out; going on with a wrong key would be worse.
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+VaultKey Derive_Key(std::string_view password, std::string_view salt)
+{
+    VaultKey key;
+    unsigned char digest[32];
+    sha256(password, salt, digest);
+    std::copy(std::begin(digest), std::end(digest), key.bytes.begin());
+    OPENSSL_cleanse(digest, sizeof digest);
+    return key;
+}
+
+std::string Make_Verifier(const VaultKey& key)
+{
+    unsigned char digest[32];
+    sha256({reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()}, {}, digest);
+    std::string verifier;
+    Append_Hex(verifier, digest, sizeof digest);
+    return verifier;
+}
+
+std::error_code Create_Key_File(const std::filesystem::path& directory, std::string_view password)
+{
+    const std::string salt = Make_Salt();
+    const VaultKey key = Derive_Key(password, salt);
+    const std::string content = Make_Verifier(key) + '\n' + salt;
+    return Replace_File(directory / Key_File_Name, content, Private_File_Mode);
+}
+
+MasterCheck Check_Master(const std::filesystem::path& directory, std::string_view typed)
+{
+    MasterCheck result;
+    std::error_code error;
+    const auto content = Read_Regular_File(directory / Key_File_Name, maxKeyFileSize, error);
+    if (!content)
+        return result;
+    const std::string_view text = *content;
+    const std::size_t firstLf = text.find('\n');
+    if (firstLf == std::string_view::npos)
+        return result;
+    const std::string_view stored = text.substr(0, firstLf);
+    std::string_view salt = text.substr(firstLf + 1);
+    salt = salt.substr(0, salt.find('\n'));
+
+    VaultKey key = Derive_Key(typed, salt);
+    const std::string verifier = Make_Verifier(key);
+    const bool equal = verifier.size() == stored.size()
+        && CRYPTO_memcmp(verifier.data(), stored.data(), verifier.size()) == 0;
+    result.outcome = equal ? MasterCheck::Outcome::Match : MasterCheck::Outcome::Mismatch;
+    if (equal)
+        result.key = key;
+    return result;
+}
+
+} // namespace vault

@@ -1,0 +1,168 @@
+#include "vault/record.h"
+
+#include "vault/charset.h"
+#include "vault/codec.h"
+
+#include <openssl/rand.h>
+
+#include <climits>
+#include <memory>
+
+namespace vault {
+
+namespace {
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+std::string_view view(const unsigned char* data, std::size_t size)
+{
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Splits `text` at every non-overlapping occurrence of `separator`, from the left.
+template <class Out>
+void splitInto(std::string_view text, std::string_view separator, Out&& emit)
+{
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        if (at == std::string_view::npos) {
+            emit(text);
+            return;
+        }
+        emit(text.substr(0, at));
+        text.remove_prefix(at + separator.size());
+    }
+}
+
+} // namespace
+
+std::string A_Line(std::string_view salt)
+{
+    std::string line = "||";
+    line += salt;
+    line += "||";
+    return line;
+}
+
+std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view salt, std::string_view service,
+                                         std::string_view login, std::string_view password)
+{
+    if (!Is_Ascii(salt) || !Is_Ascii(service) || !Is_Ascii(login) || !Is_Ascii(password))
+        return std::nullopt;
+    const std::string separator = A_Line(salt);
+    SecureBytes plain;
+    plain.reserve(service.size() + login.size() + password.size() + 2 * separator.size());
+    for (std::string_view part : {service, std::string_view(separator), login, std::string_view(separator), password})
+        plain.insert(plain.end(), part.begin(), part.end());
+    if (plain.size() > INT_MAX / 4)
+        return std::nullopt;
+
+    unsigned char nonce[Nonce_Size];
+    if (RAND_bytes(nonce, sizeof nonce) != 1)
+        return std::nullopt;
+
+    std::vector<unsigned char> sealed(plain.size() + Tag_Size);
+    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int written = 0;
+    int finalWritten = 0;
+    const bool sealedOk = context
+        && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1
+        && EVP_EncryptUpdate(context.get(), sealed.data(), &written, plain.data(), static_cast<int>(plain.size())) == 1
+        && EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &finalWritten) == 1
+        && static_cast<std::size_t>(written + finalWritten) == plain.size()
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, Tag_Size, sealed.data() + plain.size()) == 1;
+    if (!sealedOk)
+        return std::nullopt;
+
+    std::string text(salt);
+    text += Record_Separator;
+    Append_Hex(text, nonce, sizeof nonce);
+    text += Record_Separator;
+    Append_Hex(text, sealed.data(), sealed.size());
+
+    const std::string base64 = Encode_Base64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    std::string record;
+    record.reserve(2 * base64.size());
+    Append_Hex(record, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
+    return record;
+}
+
+Record_Decoder::Record_Decoder(const VaultKey& key)
+    : context_(EVP_CIPHER_CTX_new())
+    , ready_(context_ != nullptr
+             && EVP_DecryptInit_ex(context_, EVP_aes_256_gcm(), nullptr, key.bytes.data(), nullptr) == 1)
+{
+}
+
+Record_Decoder::~Record_Decoder() { EVP_CIPHER_CTX_free(context_); }
+
+bool Record_Decoder::decode(std::string_view record, Pieces& pieces)
+{
+    pieces.clear();
+    if (!ready_ || record.size() > INT_MAX)
+        return false;
+
+    base64_.resize(record.size() / 2);
+    if (!Decode_Hex(record, base64_.data()))
+        return false;
+    text_.resize(Base64_Decoded_Capacity(base64_.size()));
+    std::size_t textSize = 0;
+    if (!Decode_Base64(view(base64_.data(), base64_.size()), text_.data(), textSize))
+        return false;
+    const std::string_view text = view(text_.data(), textSize);
+    if (!Is_Ascii(text))
+        return false;
+
+    std::string_view parts[3];
+    std::size_t count = 0;
+    splitInto(text, Record_Separator, [&](std::string_view part) {
+        if (count < 3)
+            parts[count] = part;
+        ++count;
+    });
+    if (count < 3 || !decrypt(parts[1], parts[2]))
+        return false;
+
+    const std::string_view plain = view(plain_.data(), plain_.size());
+    if (!Is_Ascii(plain))
+        return false;
+    splitInto(plain, A_Line(parts[0]), [&](std::string_view piece) { pieces.emplace_back(piece); });
+    return true;
+}
+
+bool Record_Decoder::decrypt(std::string_view nonceHex, std::string_view sealedHex)
+{
+    unsigned char nonce[Nonce_Size];
+    if (nonceHex.size() != 2 * Nonce_Size || !Decode_Hex(nonceHex, nonce))
+        return false;
+    sealed_.resize(sealedHex.size() / 2);
+    if (!Decode_Hex(sealedHex, sealed_.data()) || sealed_.size() < Tag_Size)
+        return false;
+
+    const std::size_t cipherSize = sealed_.size() - Tag_Size;
+    plain_.resize(cipherSize);
+    int written = 0;
+    int finalWritten = 0;
+    const bool opened = EVP_DecryptInit_ex(context_, nullptr, nullptr, nullptr, nonce) == 1
+        && EVP_DecryptUpdate(context_, plain_.data(), &written, sealed_.data(), static_cast<int>(cipherSize)) == 1
+        && EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_TAG, Tag_Size, sealed_.data() + cipherSize) == 1
+        && EVP_DecryptFinal_ex(context_, plain_.data() + written, &finalWritten) == 1;
+    if (!opened) {
+        // A failed tag check yields no plaintext.
+        OPENSSL_cleanse(plain_.data(), plain_.size());
+        plain_.clear();
+        return false;
+    }
+    return true;
+}
+
+std::optional<Pieces> Decode_Record(const VaultKey& key, std::string_view record)
+{
+    Record_Decoder decoder(key);
+    Pieces pieces;
+    if (!decoder.decode(record, pieces))
+        return std::nullopt;
+    return pieces;
+}
+
+} // namespace vault

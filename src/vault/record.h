@@ -1,0 +1,56 @@
+#pragma once
+// One saved entry as one line of the store: the fields joined by a salt-based
+// separator, sealed with AES-256-GCM, wrapped with the salt and nonce, then
+// Base64-encoded and hex-encoded.
+
+#include "vault/secure.h"
+
+#include <openssl/evp.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vault {
+
+inline constexpr std::string_view Record_Separator = "||line_for_separation_Base64||";
+inline constexpr std::size_t Nonce_Size = 12;
+inline constexpr std::size_t Tag_Size = 16;
+
+// The inner separator between the fields of an entry: "||" + salt + "||".
+std::string A_Line(std::string_view salt);
+
+// The decrypted pieces of a record: normally service name, login and password.
+using Pieces = std::vector<SecureString, CleansingAllocator<SecureString>>;
+
+// Returns the entry record (no LF), or nothing when a field or the salt is not ASCII
+// or the cryptographic source or cipher fails.
+std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view salt, std::string_view service,
+                                         std::string_view login, std::string_view password);
+
+// Decodes records one after another with reused buffers and one cipher context.
+class Record_Decoder {
+public:
+    explicit Record_Decoder(const VaultKey& key);
+    ~Record_Decoder();
+    Record_Decoder(const Record_Decoder&) = delete;
+    Record_Decoder& operator=(const Record_Decoder&) = delete;
+
+    // Fills `pieces` from one entry record (a line without its LF); false on any fault.
+    bool decode(std::string_view record, Pieces& pieces);
+
+private:
+    bool decrypt(std::string_view nonceHex, std::string_view sealedHex);
+
+    EVP_CIPHER_CTX* context_;
+    bool ready_;
+    std::vector<unsigned char> base64_;
+    std::vector<unsigned char> text_;
+    std::vector<unsigned char> sealed_;
+    SecureBytes plain_;
+};
+
+std::optional<Pieces> Decode_Record(const VaultKey& key, std::string_view record);
+
+} // namespace vault
