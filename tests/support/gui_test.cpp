@@ -1,0 +1,143 @@
+#include "support/gui_test.h"
+
+#include "ui/event_loop.h"
+#include "ui/kit.h"
+#include "ui/style.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QTest>
+
+namespace gui {
+
+namespace {
+int finished = 0;
+}
+
+void initialise()
+{
+    ui::initialise(*qApp);
+    ui::loop::setFinishedHandler([] { ++finished; });
+}
+
+int finishedCount() { return finished; }
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void closeAll()
+{
+    for (int round = 0; round < 10 && !openWindows().isEmpty(); ++round) {
+        for (ui::Window* w : openWindows())
+            w->close();
+        settle();
+    }
+}
+
+QList<ui::Window*> openWindows()
+{
+    QList<ui::Window*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<ui::Window*>(widget); w && w->isVisible())
+            result.append(w);
+    return result;
+}
+
+QList<ui::Window*> windows(const QString& title)
+{
+    QList<ui::Window*> result;
+    for (ui::Window* w : openWindows())
+        if (w->windowTitle() == title)
+            result.append(w);
+    return result;
+}
+
+ui::Window* window(const QString& title)
+{
+    const auto found = windows(title);
+    if (found.size() != 1) {
+        qWarning("expected one window titled \"%s\", found %d", qPrintable(title), int(found.size()));
+        return nullptr;
+    }
+    return found.front();
+}
+
+QList<ui::Window*> newWindows(const QList<ui::Window*>& before)
+{
+    QList<ui::Window*> result;
+    for (ui::Window* w : openWindows())
+        if (!before.contains(w))
+            result.append(w);
+    return result;
+}
+
+void click(ui::Window* window, const QString& buttonName)
+{
+    auto* button = child<QAbstractButton>(window, buttonName);
+    QVERIFY2(button, qPrintable(QStringLiteral("no button ") + buttonName));
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+}
+
+void type(ui::Window* window, const QString& fieldName, const QString& text)
+{
+    auto* field = child<QLineEdit>(window, fieldName);
+    QVERIFY2(field, qPrintable(QStringLiteral("no field ") + fieldName));
+    for (QChar c : text) {
+        if (c.unicode() < 0x80 && c.isPrint())
+            QTest::keyClick(field, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+QString fieldText(ui::Window* window, const QString& fieldName)
+{
+    auto* field = child<QLineEdit>(window, fieldName);
+    return field ? field->text() : QString();
+}
+
+QStringList shownSlots(ui::Window* window)
+{
+    QStringList shown;
+    const auto& items = window->canvas()->items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ui::CanvasItem& item = *items[i];
+        if (item.name.isEmpty() || item.fill != ui::colour::red)
+            continue;
+        const QRect box = ui::Canvas::textRect(item);
+        bool covered = false;
+        for (std::size_t j = i + 1; j < items.size(); ++j)
+            covered = covered
+                || (items[j]->kind == ui::CanvasItem::Kind::Text && ui::Canvas::textRect(*items[j]).intersects(box));
+        if (!covered)
+            shown.append(item.name);
+    }
+    shown.sort();
+    return shown;
+}
+
+QStringList overflows(ui::Window* window)
+{
+    QStringList problems;
+    if (window->canvas()) {
+        const QRect area(QPoint(0, 0), window->size());
+        for (const auto& item : window->canvas()->items())
+            if (item->kind == ui::CanvasItem::Kind::Text && !area.contains(ui::Canvas::textRect(*item)))
+                problems.append(item->text);
+    }
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        // Two-pixel borders on both sides.
+        if (QFontMetrics(button->font()).horizontalAdvance(button->text()) > button->width() - 4)
+            problems.append(button->text());
+    }
+    return problems;
+}
+
+} // namespace gui

@@ -1,0 +1,46 @@
+#pragma once
+// Driving the program's real windows in a test: find them, type, click, read
+// their message slots.
+
+#include "ui/window.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace gui {
+
+// Sets up the window kit once; the end of the event loop is counted, not quit.
+void initialise();
+int finishedCount();
+
+// Lets queued work run: the after-last-window check and deferred deletions.
+void settle();
+// Closes every open window and lets everything queued run.
+void closeAll();
+
+QList<ui::Window*> openWindows();
+QList<ui::Window*> windows(const QString& title);
+// The one open window with this title; fails the test when there is not exactly one.
+ui::Window* window(const QString& title);
+// Open windows that are not in `before`.
+QList<ui::Window*> newWindows(const QList<ui::Window*>& before);
+
+template <class T>
+T* child(ui::Window* window, const QString& name)
+{
+    return window ? window->findChild<T*>(name) : nullptr;
+}
+
+void click(ui::Window* window, const QString& buttonName);
+// Types into a field: ASCII as key clicks, other characters as key events with text.
+void type(ui::Window* window, const QString& fieldName, const QString& text);
+QString fieldText(ui::Window* window, const QString& fieldName);
+
+// Names of the message slots shown (red and above every text they overlap).
+QStringList shownSlots(ui::Window* window);
+
+// Canvas texts and button labels that do not fit their window or button.
+QStringList overflows(ui::Window* window);
+
+} // namespace gui

@@ -1,0 +1,23 @@
+#pragma once
+// A fresh working directory for one test, removed afterwards, with helpers to
+// read and write its files.
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+
+class TempDir {
+public:
+    TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path file(const std::string& name) const { return path_ / name; }
+    bool exists(const std::string& name) const;
+    std::string read(const std::string& name) const;
+    void write(const std::string& name, const std::string& content) const;
+    unsigned mode(const std::string& name) const;
+
+private:
+    QTemporaryDir dir_;
+    std::filesystem::path path_;
+};

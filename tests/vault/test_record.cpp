@@ -1,0 +1,141 @@
+#include "vault/codec.h"
+#include "vault/key_file.h"
+#include "vault/record.h"
+
+#include <QTest>
+
+namespace {
+
+const vault::VaultKey key = vault::Derive_Key("Passw0rd!", "abc123|^");
+
+// Made by an independent implementation: salt "|salt|ends-with-pipe||salt|ends-with-pip",
+// nonce 000102..0b, fields "mail", "me@x", "p|w".
+const char* knownRecord =
+    "66484e68624852385a57356b637931336158526f4c5842706347563866484e68624852385a57356b637931336158526f4c58427063487838"
+    "62476c755a56396d62334a666332567759584a6864476c76626c394359584e6c4e6a5238664441774d4445774d6a417a4d4451774e544132"
+    "4d4463774f4441354d474577596e783862476c755a56396d62334a666332567759584a6864476c76626c394359584e6c4e6a523866444e6a"
+    "4e446468596a59794d544d354e4756684e4459795a544a69597a4e6a4e44566d4e6a6b334e6a42684e6a49314e6a5a6d4d7a45354d6a6379"
+    "4f4755315a546b354d5445784f544934596a5a694d7a426a5a5451794e574d785a6a5a694d4459785a446c684d445931597a41324f444532"
+    "5a6d5a6c5a6a4d354d6a4e684f446c6b4e544a684e6d51785a6a42685a6a55774d32566d5a44566c5a5459304d4451784f5745794f475177"
+    "5a44566d4e6a4e694d4755325932566c4e446b774e7a457a4e6a68684d4751355a6a52685a6d4d794f44566d5a4467344e6a5179593249"
+    "334d6d45354d474a6b595467795954457a4f54426d4e5446684e5745774d324d774f575178596d566a4d4463794d6d4e694d57466d5a6d49"
+    "304d54566b5a6d457a4d6a5a6a4d444535596d4a6b4d7a4d32";
+
+QStringList strings(const vault::Pieces& pieces)
+{
+    QStringList out;
+    for (const auto& piece : pieces)
+        out.append(QString::fromLatin1(piece.data(), qsizetype(piece.size())));
+    return out;
+}
+
+// The record text inside an entry record.
+std::string recordText(const std::string& record)
+{
+    std::vector<unsigned char> base64(record.size() / 2);
+    vault::Decode_Hex(record, base64.data());
+    std::vector<unsigned char> text(base64.size());
+    std::size_t size = 0;
+    vault::Decode_Base64({reinterpret_cast<const char*>(base64.data()), base64.size()}, text.data(), size);
+    return {reinterpret_cast<const char*>(text.data()), size};
+}
+
+std::string entryRecord(const std::string& text)
+{
+    const std::string base64 = vault::Encode_Base64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    std::string out;
+    vault::Append_Hex(out, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
+    return out;
+}
+
+} // namespace
+
+class TestRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void decodesARecordMadeElsewhere()
+    {
+        const auto pieces = vault::Decode_Record(key, knownRecord);
+        QVERIFY(pieces);
+        QCOMPARE(strings(*pieces), QStringList({"mail", "me@x", "p|w"}));
+    }
+
+    void lengthsFollowTheLayers_data()
+    {
+        QTest::addColumn<int>("saltLength");
+        QTest::addColumn<int>("fieldLength");
+        QTest::newRow("numeric instance") << 40 << 3;
+        QTest::newRow("shortest") << 40 << 1;
+        QTest::newRow("longest salt") << 100 << 7;
+        QTest::newRow("long fields") << 63 << 500;
+    }
+
+    void lengthsFollowTheLayers()
+    {
+        QFETCH(int, saltLength);
+        QFETCH(int, fieldLength);
+        const std::string field(std::size_t(fieldLength), 'x');
+        const auto record = vault::Encode_Record(key, std::string(std::size_t(saltLength), 's'), field, field, field);
+        QVERIFY(record);
+        const int T = 5 * saltLength + 6 * fieldLength + 132;
+        QCOMPARE(int(record->size()), 8 * ((T + 2) / 3));
+        QVERIFY(record->find_first_not_of("0123456789abcdef") == std::string::npos);
+        QCOMPARE(int(recordText(*record).size()), T);
+        if (saltLength == 40 && fieldLength == 3)
+            QCOMPARE(record->size(), std::size_t{936});
+    }
+
+    void roundTrips_data()
+    {
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<QByteArray>("service");
+        QTest::addColumn<QByteArray>("login");
+        QTest::addColumn<QByteArray>("password");
+        const QByteArray salt(40, 'q');
+        QTest::newRow("plain") << salt << QByteArray("mail") << QByteArray("me") << QByteArray("secret");
+        QTest::newRow("pipes at field edges") << salt << QByteArray("|a|") << QByteArray("||b||") << QByteArray("c||");
+        QTest::newRow("salt starts with pipe") << "|" + salt << QByteArray("||") << QByteArray("|") << QByteArray("x|");
+        QTest::newRow("salt ends with pipe") << salt + "|" << QByteArray("a||") << QByteArray("||") << QByteArray("|");
+        QTest::newRow("spaces and punctuation") << salt << QByteArray(" s ") << QByteArray("a b") << QByteArray("!\"'\\");
+    }
+
+    void roundTrips()
+    {
+        QFETCH(QByteArray, salt);
+        QFETCH(QByteArray, service);
+        QFETCH(QByteArray, login);
+        QFETCH(QByteArray, password);
+        const auto record = vault::Encode_Record(key, salt.toStdString(), service.toStdString(), login.toStdString(),
+                                                 password.toStdString());
+        QVERIFY(record);
+        const auto pieces = vault::Decode_Record(key, *record);
+        QVERIFY(pieces);
+        QCOMPARE(strings(*pieces), QStringList({service, login, password}));
+    }
+
+    void sameFieldsGiveDifferentRecords()
+    {
+        const std::string salt(40, 'a');
+        QVERIFY(*vault::Encode_Record(key, salt, "s", "l", "p") != *vault::Encode_Record(key, salt, "s", "l", "p"));
+    }
+
+    void nonAsciiFieldIsRefused()
+    {
+        QVERIFY(!vault::Encode_Record(key, std::string(40, 'a'), "s", "\xd0\xbb", "p"));
+        QVERIFY(!vault::Encode_Record(key, std::string(40, 'a'), "\xc3\xa9", "l", "p"));
+    }
+
+    // The salt piece is covered by neither the cipher nor the tag: the record still
+    // opens, but its separator no longer occurs, so it yields one piece.
+    void changedSaltCharacterGivesOnePiece()
+    {
+        std::string text = recordText(knownRecord);
+        text[3] = text[3] == 'x' ? 'y' : 'x';
+        const auto pieces = vault::Decode_Record(key, entryRecord(text));
+        QVERIFY(pieces);
+        QCOMPARE(pieces->size(), std::size_t{1});
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRecord)
+#include "test_record.moc"
