@@ -1,4 +1,159 @@
+#include "support/gui_test.h"
+#include "ui/event_loop.h"
+#include "ui/window.h"
+
+#include <QFontInfo>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+using ui::Window;
+
+class TestKit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { gui::initialise(); }
+    void cleanup() { gui::closeAll(); }
+
+    void shownSlotIsRedAndAboveSlotsSharingItsPoint()
+    {
+        Window* w = Window::application("kit", {300, 200});
+        const ui::Slot first = w->slot("first", {150, 100}, "первое сообщение", ui::textFont(10));
+        const ui::Slot second = w->slot("second", {150, 100}, "второе", ui::textFont(10));
+        w->slot("third", {150, 100}, "третье сообщение длиннее", ui::textFont(10));
+        w->open();
+        QCOMPARE(gui::shownSlots(w), QStringList());
+        first.show();
+        QCOMPARE(gui::shownSlots(w), QStringList({"first"}));
+        QCOMPARE(w->canvas()->items().back()->name, QString("first"));
+        first.hide();
+        second.show();
+        QCOMPARE(gui::shownSlots(w), QStringList({"second"}));
+        QCOMPARE(w->canvas()->find("first")->fill, ui::colour::white);
+    }
+
+    void maskedFieldShowsStarsAndReadsTheTypedText()
+    {
+        Window* w = Window::application("kit", {300, 200});
+        QLineEdit* field = w->maskedField("secret", ui::topLeft(10, 10, 200, 30));
+        w->open();
+        gui::type(w, "secret", QString::fromUtf8("ab c\xd0\xb4"));
+        QCOMPARE(field->text(), QString::fromUtf8("ab c\xd0\xb4"));
+        QCOMPARE(field->displayText(), QString("*****"));
+        ui::showInClear({field}, true);
+        QCOMPARE(field->displayText(), field->text());
+        ui::showInClear({field}, false);
+        QCOMPARE(field->displayText(), QString("*****"));
+        QVERIFY(field->maxLength() > 1'000'000); // no practical limit
+    }
+
+    void closingAnOwnerClosesItsDialogsAndNothingElse()
+    {
+        Window* owner = Window::application("owner", {300, 200});
+        owner->becomeDialogOwner();
+        owner->open();
+        Window* other = Window::application("other", {300, 200});
+        other->open();
+        Window* dialog = Window::dialog("dialog", {200, 100});
+        dialog->open();
+        owner->close();
+        gui::settle();
+        QCOMPARE(gui::windows("dialog").size(), 0);
+        QCOMPARE(gui::windows("other").size(), 1);
+    }
+
+    void dialogWithoutAnOpenOwnerStandsAlone()
+    {
+        Window* owner = Window::application("owner", {300, 200});
+        owner->becomeDialogOwner();
+        owner->open();
+        Window* keeper = Window::application("keeper", {300, 200});
+        keeper->open();
+        owner->close();
+        gui::settle();
+        Window::dialog("orphan", {200, 100})->open();
+        QCOMPARE(gui::windows("orphan").size(), 1);
+        keeper->close();
+        gui::settle();
+    }
+
+    void workAfterTheLastWindowRunsOnlyThen()
+    {
+        QStringList order;
+        Window* a = Window::application("a", {100, 100});
+        a->open();
+        ui::loop::runAfterLastWindow([&] { order << "outer"; });
+        Window* b = Window::application("b", {100, 100});
+        b->open();
+        // The inner continuation opens a window: the outer one waits for it.
+        ui::loop::runAfterLastWindow([&] {
+            order << "inner";
+            Window::application("c", {100, 100})->open();
+        });
+        const int finishedBefore = gui::finishedCount();
+        a->close();
+        gui::settle();
+        QCOMPARE(order, QStringList());
+        Window::dialog("dialogs do not count", {100, 100})->open();
+        b->close();
+        gui::settle();
+        QCOMPARE(order, QStringList({"inner"}));
+        QCOMPARE(gui::finishedCount(), finishedBefore);
+        gui::window("c")->close();
+        gui::settle();
+        QCOMPARE(order, QStringList({"inner", "outer"}));
+        QCOMPARE(gui::finishedCount(), finishedBefore + 1);
+    }
+
+    void returnInAFieldPressesNoButton()
+    {
+        Window* w = Window::application("kit", {300, 200});
+        w->field("field", ui::topLeft(10, 10, 200, 30));
+        int presses = 0;
+        w->button("button", ui::ButtonStyle::Primary, "Кнопка", ui::headerFont(10), ui::topLeft(10, 60, 100, 40),
+                  [&] { ++presses; });
+        w->open();
+        auto* field = gui::child<QLineEdit>(w, "field");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+        QCOMPARE(presses, 0);
+        gui::click(w, "button");
+        QCOMPARE(presses, 1);
+    }
+
+    void fontsFallBackToTheDefaultFamily()
+    {
+        QCOMPARE(QFontInfo(ui::headerFont(12)).family(), QString(ui::Default_Family));
+        QCOMPARE(QFontInfo(ui::textFont(9, ui::Italic)).family(), QString(ui::Default_Family));
+        QVERIFY(ui::headerFont(12).bold());
+        QCOMPARE(ui::headerFont(-10).pixelSize(), 10);
+        QCOMPARE(ui::textFontDefaultSize().pointSize(), ui::Default_Point_Size);
+    }
+
+    void dropDownStartsWithNothingChosen()
+    {
+        Window* w = Window::application("kit", {300, 200});
+        QComboBox* box = w->dropDown("list", ui::topLeft(10, 10, 200, 30), {"a", "b"});
+        w->open();
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(ui::chosenText(box), QString());
+        QVERIFY(!box->isEditable());
+        box->setCurrentIndex(1);
+        QCOMPARE(ui::chosenText(box), QString("b"));
+    }
+
+    void onlyTheWidthOnlyWindowResizes()
+    {
+        Window* fixed = Window::application("fixed", {300, 130});
+        Window* wide = Window::plainApplication("wide", {300, 130}, Window::Resize::WidthOnly);
+        QCOMPARE(fixed->minimumSize(), fixed->maximumSize());
+        QVERIFY(wide->maximumWidth() > 300 && wide->minimumWidth() < 300);
+        QCOMPARE(wide->minimumHeight(), 130);
+        QCOMPARE(wide->maximumHeight(), 130);
+        QVERIFY(!wide->canvas());
+        fixed->close();
+        wide->close();
+    }
+};
+
+QTEST_MAIN(TestKit)
 #include "test_kit.moc"
