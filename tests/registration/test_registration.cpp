@@ -1,4 +1,276 @@
+#include "registration/registration_window.h"
+#include "support/gui_test.h"
+#include "support/temp_dir.h"
+#include "vault/charset.h"
+#include "vault/key_file.h"
+
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+#include <memory>
+
+namespace {
+
+const QString registrationTitle = QString::fromUtf8("Регистрация");
+const QString mainTitle = QString::fromUtf8("Менеджер паролей");
+const QString registered = "<registered>";
+
+} // namespace
+
+class TestRegistration : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir;
+    ui::Window* okno_regi = nullptr;
+
+    void fill(const QString& user, const QString& first, const QString& second)
+    {
+        for (const char* name : {"username", "password1", "password2"})
+            gui::child<QLineEdit>(okno_regi, name)->clear();
+        gui::type(okno_regi, "username", user);
+        gui::type(okno_regi, "password1", first);
+        gui::type(okno_regi, "password2", second);
+    }
+
+    // Presses "Зарегистрироваться"; returns the registration success dialog it opened, if any.
+    ui::Window* press()
+    {
+        const auto before = gui::openWindows();
+        gui::click(okno_regi, "clc");
+        const auto opened = gui::newWindows(before);
+        return opened.size() == 1 ? opened.front() : nullptr;
+    }
+
+    QList<ui::Window*> symbolsWindows()
+    {
+        QList<ui::Window*> found;
+        for (ui::Window* w : gui::windows(QString()))
+            if (w->size() == QSize(400, 480))
+                found << w;
+        return found;
+    }
+
+private slots:
+    void initTestCase() { gui::initialise(); }
+    void init()
+    {
+        dir = std::make_unique<TempDir>();
+        registration::Open_Registration(dir->path());
+        okno_regi = gui::window(registrationTitle);
+        QVERIFY(okno_regi);
+    }
+    void cleanup() { gui::closeAll(); }
+
+    void rules_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("outcome");
+        const QString good = "Abcdef1!";
+        const QString cyrillic = QString::fromUtf8("пароль12!");
+        const QStringList classTooSimple{"Num_sym_2easy1", "Num_sym_2easy2"};
+        QTest::newRow("all empty") << "" << "" << "" << QStringList{"No_pass", "No_username"};
+        QTest::newRow("no user, equal single character") << "" << "a" << "a" << QStringList{"No_username"};
+        QTest::newRow("no user, equal good passwords") << "" << good << good << QStringList{"No_username"};
+        QTest::newRow("no user, different") << "" << good << "x" << QStringList{"Diff_pass"};
+        QTest::newRow("both entries empty") << "me" << "" << "" << QStringList{"No_pass"};
+        QTest::newRow("second empty") << "me" << good << "" << QStringList{"Diff_pass"};
+        QTest::newRow("first empty") << "me" << "" << good << QStringList{"Diff_pass"};
+        QTest::newRow("space in first only") << "me" << "Abc def1!" << good << QStringList{"Space_in_pass"};
+        QTest::newRow("space beats empty user") << "" << good << "Abc def1!" << QStringList{"Space_in_pass"};
+        QTest::newRow("space in both, equal") << "" << "a b" << "a b" << QStringList{"Space_in_pass"};
+        QTest::newRow("Cyrillic, equal") << "me" << cyrillic << cyrillic << QStringList{"Ascii1", "Ascii2"};
+        QTest::newRow("Cyrillic, equal, no user") << "" << cyrillic << cyrillic << QStringList{"Ascii1", "Ascii2"};
+        QTest::newRow("Cyrillic, differing") << "me" << cyrillic << cyrillic + "x" << QStringList{"Diff_pass"};
+        QTest::newRow("one Cyrillic letter") << "me" << QString::fromUtf8("Abcd12!д") << QString::fromUtf8("Abcd12!д")
+                                             << QStringList{"Ascii1", "Ascii2"};
+        QTest::newRow("7 characters") << "me" << "ab1!cd2" << "ab1!cd2" << QStringList{"Pass_2easy"};
+        QTest::newRow("8 characters") << "me" << "ab1!cd2e" << "ab1!cd2e" << QStringList{registered};
+        QTest::newRow("letters only") << "me" << "abcdefgh" << "abcdefgh" << classTooSimple;
+        QTest::newRow("digits only") << "me" << "12345678" << "12345678" << QStringList{"Sym_Lat_2easy1", "Sym_Lat_2easy2"};
+        QTest::newRow("punctuation only") << "me" << "!@#$%^&*" << "!@#$%^&*" << QStringList{"Num_Lat_2easy1", "Num_Lat_2easy2"};
+        QTest::newRow("letters and punctuation") << "me" << "abcd!@#$" << "abcd!@#$" << QStringList{"Num_2easy"};
+        QTest::newRow("digits and punctuation") << "me" << "1234!@#$" << "1234!@#$" << QStringList{"Sym_2easy1", "Sym_2easy2"};
+        QTest::newRow("letters and digits") << "me" << "abcd1234" << "abcd1234" << QStringList{"Lat_2easy1", "Lat_2easy2"};
+        QTest::newRow("capitals, digits, punctuation") << "me" << "ABCD12!?" << "ABCD12!?" << QStringList{registered};
+        QTest::newRow("quote and backslash count") << "me" << "abc1\"\\'x" << "abc1\"\\'x" << QStringList{registered};
+        QTest::newRow("space in user name") << QString::fromUtf8("Иван Петров") << good << good << QStringList{registered};
+        QTest::newRow("control characters only") << "me" << QString(8, QChar(1)) << QString(8, QChar(1)) << classTooSimple;
+    }
+
+    void rules()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, outcome);
+        // A press with other faults first: its messages must not remain.
+        fill("", "a b", "");
+        QVERIFY(!press());
+        QCOMPARE(gui::shownSlots(okno_regi), QStringList{"Space_in_pass"});
+
+        fill(user, first, second);
+        ui::Window* done = press();
+        if (outcome == QStringList{registered}) {
+            QVERIFY(done);
+            QCOMPARE(done->size(), QSize(400, 200));
+            QCOMPARE(gui::shownSlots(okno_regi), QStringList());
+            const QByteArray password = first.toLatin1();
+            QCOMPARE(vault::Check_Master(dir->path(), password.toStdString()).outcome, vault::MasterCheck::Outcome::Match);
+        } else {
+            QVERIFY(!done);
+            QCOMPARE(gui::shownSlots(okno_regi), outcome);
+            QVERIFY(!dir->exists("Key"));
+        }
+        QCOMPARE(gui::fieldText(okno_regi, "password1"), first); // fields keep their text
+    }
+
+    void toggleSwitchesBothEntries()
+    {
+        fill("me", "secret1!", "secret2!");
+        auto* first = gui::child<QLineEdit>(okno_regi, "password1");
+        auto* second = gui::child<QLineEdit>(okno_regi, "password2");
+        QCOMPARE(first->displayText(), QString("********"));
+        QTest::mouseClick(okno_regi->canvas(), Qt::LeftButton, {}, QPoint(330, 349)); // the caption
+        QCOMPARE(first->echoMode(), QLineEdit::Password);
+        gui::click(okno_regi, "Pass_Conf");
+        QCOMPARE(first->displayText(), QString("secret1!"));
+        QCOMPARE(second->displayText(), QString("secret2!"));
+        gui::click(okno_regi, "Pass_Conf");
+        QCOMPARE(first->displayText(), QString("********"));
+        QCOMPARE(second->displayText(), QString("********"));
+        QCOMPARE(first->text(), QString("secret1!"));
+    }
+
+    void twoRegistrationsThenOneHandOver()
+    {
+        fill("me", "First#111", "First#111");
+        ui::Window* firstDone = press();
+        fill("me", "Second#22", "Second#22");
+        ui::Window* secondDone = press();
+        QVERIFY(firstDone && secondDone);
+        QCOMPARE(vault::Check_Master(dir->path(), "Second#22").outcome, vault::MasterCheck::Outcome::Match);
+        QCOMPARE(vault::Check_Master(dir->path(), "First#111").outcome, vault::MasterCheck::Outcome::Mismatch);
+        gui::click(firstDone, "exit_but");
+        QCOMPARE(gui::windows(registrationTitle).size(), 0);
+        QCOMPARE(gui::windows(QString()).size(), 0); // both dialogs
+        QCOMPARE(gui::windows(mainTitle).size(), 1);
+    }
+
+    void handOverClosesOnlyTheLatestSymbolsWindow_data()
+    {
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<bool>("userClosedLatest");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("none") << 0 << false << 0;
+        QTest::newRow("one open") << 1 << false << 0;
+        QTest::newRow("one closed by the user") << 1 << true << 0;
+        QTest::newRow("two open") << 2 << false << 1;
+    }
+
+    void handOverClosesOnlyTheLatestSymbolsWindow()
+    {
+        QFETCH(int, opened);
+        QFETCH(bool, userClosedLatest);
+        QFETCH(int, remaining);
+        QList<ui::Window*> symbols;
+        for (int i = 0; i < opened; ++i) {
+            const auto before = gui::openWindows();
+            gui::click(okno_regi, "Allowed_sym");
+            symbols << gui::newWindows(before);
+        }
+        QCOMPARE(symbols.size(), opened);
+        if (userClosedLatest)
+            symbols.back()->close();
+        fill("me", "Abcdef1!", "Abcdef1!");
+        gui::click(press(), "exit_but");
+        QCOMPARE(gui::windows(mainTitle).size(), 1);
+        QCOMPARE(symbolsWindows().size(), remaining);
+        if (remaining)
+            QCOMPARE(symbolsWindows().front(), symbols.front());
+    }
+
+    void storeExistsOnceTheLastWindowCloses()
+    {
+        fill("me", "Abcdef1!", "Abcdef1!");
+        ui::Window* done = press();
+        std::filesystem::remove(dir->file("Passwords"));
+        gui::click(done, "exit_but");
+        ui::Window* main = gui::window(mainTitle);
+        QVERIFY(main);
+        QVERIFY(!dir->exists("Passwords")); // not before every window has closed
+        main->close();
+        gui::settle();
+        QVERIFY(dir->exists("Passwords"));
+        QCOMPARE(dir->read("Passwords"), std::string());
+        QCOMPARE(dir->mode("Passwords"), 0600u);
+    }
+
+    void storeContentIsNeverChangedByRegistration()
+    {
+        fill("me", "Abcdef1!", "Abcdef1!");
+        press();
+        dir->write("Passwords", "saved meanwhile\n");
+        okno_regi->close();
+        gui::settle();
+        QCOMPARE(dir->read("Passwords"), std::string("saved meanwhile\n"));
+    }
+
+    void keyFileThatCannotBeWrittenOpensNoDialog()
+    {
+        std::filesystem::create_directories(dir->file("Key") / "inside");
+        fill("me", "Abcdef1!", "Abcdef1!");
+        QVERIFY(!press());
+        QCOMPARE(gui::shownSlots(okno_regi), QStringList());
+        QCOMPARE(gui::openWindows().size(), 1);
+    }
+
+    void windowsLookAsLaidOut()
+    {
+        QCOMPARE(okno_regi->size(), QSize(600, 500));
+        QCOMPARE(gui::child<QLineEdit>(okno_regi, "username")->geometry(), QRect(245, 193, 325, 34));
+        QCOMPARE(okno_regi->canvas()->items().size(), std::size_t{8 + 18});
+        for (std::size_t i = 8; i < 26; ++i) // the slots are made last, hidden
+            QCOMPARE(okno_regi->canvas()->items()[i]->fill, ui::colour::white);
+        QCOMPARE(gui::overflows(okno_regi), QStringList());
+
+        const auto before = gui::openWindows();
+        gui::click(okno_regi, "Allowed_sym");
+        QCOMPARE(gui::overflows(gui::newWindows(before).front()), QStringList());
+
+        fill("me", "Abcdef1!", "Abcdef1!");
+        ui::Window* done = press();
+        QCOMPARE(gui::overflows(done), QStringList());
+        gui::click(done, "exit_but");
+        ui::Window* main = gui::window(mainTitle);
+        QCOMPARE(main->size(), QSize(300, 220));
+        QCOMPARE(main->canvas()->items()[1]->text, mainTitle);
+        QCOMPARE(gui::child<QPushButton>(main, "Add_Pass")->text(), QString::fromUtf8("Добавить новый пароль"));
+        QCOMPARE(gui::child<QPushButton>(main, "Sh_Pass")->text(), QString::fromUtf8("Просмотреть сохраненные пароли"));
+        QCOMPARE(gui::overflows(main), QStringList());
+    }
+
+    void symbolsWindowListsEveryPunctuationCharacterOnce()
+    {
+        gui::click(okno_regi, "Allowed_sym");
+        const auto symbols = symbolsWindows();
+        QCOMPARE(symbols.size(), 1);
+        QStringList lines;
+        for (const auto& item : symbols.front()->canvas()->items())
+            if (item->text.startsWith(QChar(0x2022)))
+                lines << item->text;
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QString::fromUtf8("•     A, a;  B, b..."));
+        QCOMPARE(lines[4], QString::fromUtf8("•     0    1    2    3    4    5    6    7    8    9"));
+        QCOMPARE(QList<qsizetype>({lines[1].size(), lines[2].size(), lines[3].size()}), QList<qsizetype>({59, 49, 64}));
+        QString punctuation;
+        for (int i = 1; i <= 3; ++i)
+            punctuation += lines[i].mid(1).remove(' ');
+        QCOMPARE(punctuation.size(), 32);
+        for (char c : vault::Sym)
+            QCOMPARE(punctuation.count(QLatin1Char(c)), 1);
+    }
+};
+
+QTEST_MAIN(TestRegistration)
 #include "test_registration.moc"

@@ -92,8 +92,10 @@ void type(ui::Window* window, const QString& fieldName, const QString& text)
     for (QChar c : text) {
         if (c.unicode() < 0x80 && c.isPrint())
             QTest::keyClick(field, c.toLatin1());
-        else
+        else if (c.isPrint())
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        else
+            field->insert(QString(c)); // control characters only arrive by pasting
     }
 }
 

@@ -33,7 +33,8 @@ T* child(ui::Window* window, const QString& name)
 }
 
 void click(ui::Window* window, const QString& buttonName);
-// Types into a field: ASCII as key clicks, other characters as key events with text.
+// Types into a field: ASCII as key clicks, other characters as key events with
+// text, control characters as a paste would insert them.
 void type(ui::Window* window, const QString& fieldName, const QString& text);
 QString fieldText(ui::Window* window, const QString& fieldName);
 
