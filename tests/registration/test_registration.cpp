@@ -32,13 +32,7 @@ class TestRegistration : public QObject {
     }
 
     // Presses "Зарегистрироваться"; returns the registration success dialog it opened, if any.
-    ui::Window* press()
-    {
-        const auto before = gui::openWindows();
-        gui::click(okno_regi, "clc");
-        const auto opened = gui::newWindows(before);
-        return opened.size() == 1 ? opened.front() : nullptr;
-    }
+    ui::Window* press() { return gui::clickForWindow(okno_regi, "clc"); }
 
     QList<ui::Window*> symbolsWindows()
     {
@@ -174,11 +168,8 @@ private slots:
         QFETCH(bool, userClosedLatest);
         QFETCH(int, remaining);
         QList<ui::Window*> symbols;
-        for (int i = 0; i < opened; ++i) {
-            const auto before = gui::openWindows();
-            gui::click(okno_regi, "Allowed_sym");
-            symbols << gui::newWindows(before);
-        }
+        for (int i = 0; i < opened; ++i)
+            symbols << gui::clickForWindow(okno_regi, "Allowed_sym");
         QCOMPARE(symbols.size(), opened);
         if (userClosedLatest)
             symbols.back()->close();
@@ -234,9 +225,7 @@ private slots:
             QCOMPARE(okno_regi->canvas()->items()[i]->fill, ui::colour::white);
         QCOMPARE(gui::overflows(okno_regi), QStringList());
 
-        const auto before = gui::openWindows();
-        gui::click(okno_regi, "Allowed_sym");
-        QCOMPARE(gui::overflows(gui::newWindows(before).front()), QStringList());
+        QCOMPARE(gui::overflows(gui::clickForWindow(okno_regi, "Allowed_sym")), QStringList());
 
         fill("me", "Abcdef1!", "Abcdef1!");
         ui::Window* done = press();

@@ -85,6 +85,14 @@ void click(ui::Window* window, const QString& buttonName)
     settle();
 }
 
+ui::Window* clickForWindow(ui::Window* window, const QString& buttonName)
+{
+    const auto before = openWindows();
+    click(window, buttonName);
+    const auto opened = newWindows(before);
+    return opened.size() == 1 ? opened.front() : nullptr;
+}
+
 void type(ui::Window* window, const QString& fieldName, const QString& text)
 {
     auto* field = child<QLineEdit>(window, fieldName);
@@ -114,10 +122,12 @@ QStringList shownSlots(ui::Window* window)
         if (item.name.isEmpty() || item.fill != ui::colour::red)
             continue;
         const QRect box = ui::Canvas::textRect(item);
+        // A white text drawn later over it would erase its letters.
         bool covered = false;
         for (std::size_t j = i + 1; j < items.size(); ++j)
             covered = covered
-                || (items[j]->kind == ui::CanvasItem::Kind::Text && ui::Canvas::textRect(*items[j]).intersects(box));
+                || (items[j]->kind == ui::CanvasItem::Kind::Text && items[j]->fill == ui::colour::white
+                    && ui::Canvas::textRect(*items[j]).intersects(box));
         if (!covered)
             shown.append(item.name);
     }

@@ -33,12 +33,14 @@ T* child(ui::Window* window, const QString& name)
 }
 
 void click(ui::Window* window, const QString& buttonName);
+// Clicks a button and returns the one window it opened, or null.
+ui::Window* clickForWindow(ui::Window* window, const QString& buttonName);
 // Types into a field: ASCII as key clicks, other characters as key events with
 // text, control characters as a paste would insert them.
 void type(ui::Window* window, const QString& fieldName, const QString& text);
 QString fieldText(ui::Window* window, const QString& fieldName);
 
-// Names of the message slots shown (red and above every text they overlap).
+// Names of the message slots shown: red, with no white text drawn over them.
 QStringList shownSlots(ui::Window* window);
 
 // Canvas texts and button labels that do not fit their window or button.
