@@ -1,4 +1,192 @@
+#include "manager/main_window.h"
+#include "support/gui_test.h"
+#include "support/temp_dir.h"
+#include "vault/key_file.h"
+#include "vault/store.h"
+
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+#include <memory>
+
+namespace {
+
+const QString master = "Master#1";
+const QString savedText = QString::fromUtf8("Пароль успешно сохранен!");
+
+QStringList strings(const vault::Pieces& pieces)
+{
+    QStringList out;
+    for (const auto& piece : pieces)
+        out.append(QString::fromLatin1(piece.data(), qsizetype(piece.size())));
+    return out;
+}
+
+} // namespace
+
+class TestSave : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir;
+    ui::Window* main = nullptr;
+
+    // An add-entry window with valid fields, and the confirmation dialog it opened.
+    std::pair<ui::Window*, ui::Window*> confirmEntry(const QString& service, const QString& login,
+                                                     const QString& password)
+    {
+        ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+        gui::type(add, "service", service);
+        gui::type(add, "login", login);
+        gui::type(add, "password", password);
+        return {add, gui::clickForWindow(add, "Pass_Save")};
+    }
+
+    ui::Window* saveWith(ui::Window* dialog, const QString& typed)
+    {
+        gui::child<QLineEdit>(dialog, "Confirm")->clear();
+        gui::type(dialog, "Confirm", typed);
+        return gui::clickForWindow(dialog, "Save");
+    }
+
+    QList<QStringList> storedEntries()
+    {
+        const vault::MasterCheck check = vault::Check_Master(dir->path(), master.toStdString());
+        const vault::StoreRead read = vault::Read_Records(dir->path(), check.key);
+        QList<QStringList> entries;
+        for (const auto& entry : read.entries)
+            entries << strings(entry);
+        return entries;
+    }
+
+private slots:
+    void initTestCase() { gui::initialise(); }
+    void init()
+    {
+        dir = std::make_unique<TempDir>();
+        QVERIFY(!vault::Create_Key_File(dir->path(), master.toStdString()));
+        dir->write("Passwords", "");
+        manager::Key_Program(dir->path());
+        main = gui::window(QString::fromUtf8("Менеджер паролей"));
+        QVERIFY(main);
+    }
+    void cleanup() { gui::closeAll(); }
+
+    void wrongPasswordsSaveNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("wrong") << "Master#2" << QStringList{"Master_err"};
+        QTest::newRow("other case") << "master#1" << QStringList{"Master_err"};
+        QTest::newRow("empty") << "" << QStringList{"Master_err"};
+        QTest::newRow("with a space") << "Master #1" << QStringList{"Master_err"};
+        QTest::newRow("Cyrillic") << QString::fromUtf8("Мастер#1") << QStringList{"Master_err_ASCII"};
+    }
+
+    void wrongPasswordsSaveNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        auto [add, dialog] = confirmEntry("mail", "me", "secret");
+        QVERIFY(dialog);
+        QVERIFY(!saveWith(dialog, QString::fromUtf8("ключ"))); // an earlier message must go
+        QVERIFY(!saveWith(dialog, typed));
+        QCOMPARE(gui::shownSlots(dialog), shown);
+        QCOMPARE(dir->read("Passwords"), std::string());
+        QVERIFY(dialog->isVisible() && add->isVisible());
+        QCOMPARE(gui::fieldText(dialog, "Confirm"), typed);
+    }
+
+    void correctPasswordSavesTheFieldsAsTheyStandNow()
+    {
+        auto [add, dialog] = confirmEntry("mail", "me", "secret");
+        gui::type(add, "login", "@example.org"); // edited after the dialog opened
+        const QPointer<ui::Window> addWindow(add), dialogWindow(dialog);
+        ui::Window* notice = saveWith(dialog, master);
+        QVERIFY(notice);
+        QCOMPARE(notice->size(), QSize(320, 100));
+        QCOMPARE(notice->canvas()->items().front()->text, savedText);
+        QCOMPARE(gui::overflows(notice), QStringList());
+        QVERIFY(!dialogWindow || !dialogWindow->isVisible());
+        QVERIFY(!addWindow || !addWindow->isVisible());
+        QVERIFY(main->isVisible());
+        QCOMPARE(storedEntries(), QList<QStringList>({{"mail", "me@example.org", "secret"}}));
+        const std::string store = dir->read("Passwords");
+        QCOMPARE(std::count(store.begin(), store.end(), '\n'), 1);
+        QCOMPARE(store.back(), '\n');
+    }
+
+    void twoWindowsSaveTwoDifferentLines()
+    {
+        auto [firstAdd, firstDialog] = confirmEntry("mail", "same", "same");
+        auto [secondAdd, secondDialog] = confirmEntry("mail", "same", "same");
+        QVERIFY(saveWith(secondDialog, master));
+        QVERIFY(saveWith(firstDialog, master));
+        QCOMPARE(storedEntries().size(), 2);
+        const std::string store = dir->read("Passwords");
+        const std::size_t lf = store.find('\n');
+        QVERIFY(store.substr(0, lf) != store.substr(lf + 1, store.size() - lf - 2));
+        QCOMPARE(gui::windows(QString()).size(), 2); // two notices
+    }
+
+    void failuresAreShownAndSaveNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("key file missing") << "no key" << QStringList{"Master_err_Key"};
+        QTest::newRow("add-entry window closed") << "window closed" << QStringList{"Master_err_Closed"};
+        QTest::newRow("field made non-ASCII") << "non-ASCII field" << QStringList{"Master_err_Fields"};
+        QTest::newRow("store cannot be written") << "store unwritable" << QStringList{"Master_err_Write"};
+    }
+
+    void failuresAreShownAndSaveNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, shown);
+        auto [add, dialog] = confirmEntry("mail", "me", "secret");
+        dir->write("Passwords", "earlier record\n");
+        if (fault == "no key")
+            std::filesystem::remove(dir->file("Key"));
+        if (fault == "window closed")
+            add->close();
+        if (fault == "non-ASCII field")
+            gui::type(add, "password", QString::fromUtf8("ж"));
+        if (fault == "store unwritable") {
+            std::filesystem::remove(dir->file("Passwords"));
+            std::filesystem::create_directories(dir->file("Passwords") / "inside");
+        }
+        gui::settle();
+        QVERIFY(!saveWith(dialog, master)); // no notice
+        QCOMPARE(gui::shownSlots(dialog), shown);
+        QVERIFY(dialog->isVisible());
+        if (fault != "store unwritable")
+            QCOMPARE(dir->read("Passwords"), std::string("earlier record\n"));
+        QCOMPARE(gui::overflows(dialog), QStringList());
+    }
+
+    void closingTheMainWindowClosesOnlyItsDialogs()
+    {
+        auto [add, dialog] = confirmEntry("mail", "me", "secret");
+        const QPointer<ui::Window> dialogWindow(dialog);
+        main->close();
+        gui::settle();
+        QVERIFY(!dialogWindow);
+        QVERIFY(add->isVisible());
+        // With no main window left, a new dialog stands alone and still saves.
+        ui::Window* orphan = gui::clickForWindow(add, "Pass_Save");
+        QVERIFY(orphan);
+        QVERIFY(saveWith(orphan, master));
+        QCOMPARE(storedEntries().size(), 1);
+    }
+
+    void toggleShowsTheTypedPassword()
+    {
+        auto [add, dialog] = confirmEntry("mail", "me", "secret");
+        gui::type(dialog, "Confirm", "abc");
+        QCOMPARE(gui::child<QLineEdit>(dialog, "Confirm")->displayText(), QString("***"));
+        gui::click(dialog, "Pass_Conf_1C");
+        QCOMPARE(gui::child<QLineEdit>(dialog, "Confirm")->displayText(), QString("abc"));
+        QCOMPARE(gui::overflows(dialog), QStringList());
+    }
+};
+
+QTEST_MAIN(TestSave)
 #include "test_save.moc"
