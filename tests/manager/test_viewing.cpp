@@ -1,4 +1,225 @@
+#include "manager/main_window.h"
+#include "support/gui_test.h"
+#include "support/record_text.h"
+#include "support/temp_dir.h"
+#include "vault/charset.h"
+#include "vault/key_file.h"
+#include "vault/store.h"
+
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+#include <memory>
+
+namespace {
+
+const std::string master = "Master#1";
+const QString listTitle = QString::fromUtf8("Сохраненные пароли");
+
+} // namespace
+
+class TestViewing : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir;
+    ui::Window* main = nullptr;
+
+    void save(const std::string& service, const std::string& login, const std::string& password)
+    {
+        const vault::MasterCheck check = vault::Check_Master(dir->path(), master);
+        QVERIFY(!vault::Append_Record(dir->path(), *vault::Encode_Record(check.key, vault::Make_Salt(), service, login, password)));
+    }
+
+    // The unlock dialog, tracked: a correct password closes it.
+    QPointer<ui::Window> unlockWith(const QString& typed)
+    {
+        QPointer<ui::Window> dialog = gui::clickForWindow(main, "Sh_Pass");
+        if (!dialog)
+            return nullptr;
+        gui::type(dialog, "Show_pass_in", typed);
+        gui::click(dialog, "Show");
+        return dialog;
+    }
+
+    ui::Window* openList()
+    {
+        const QPointer<ui::Window> dialog = unlockWith(QString::fromStdString(master));
+        if (dialog && dialog->isVisible())
+            return nullptr; // the unlock dialog closes before the list opens
+        return gui::window(listTitle);
+    }
+
+    ui::Window* showEntry(ui::Window* list, int index)
+    {
+        gui::child<QComboBox>(list, "com")->setCurrentIndex(index);
+        return gui::clickForWindow(list, "Show_I");
+    }
+
+    static QString labelText(ui::Window* w, const QString& name)
+    {
+        auto* label = gui::child<QLabel>(w, name);
+        return label ? label->text() : QString("<none>");
+    }
+
+private slots:
+    void initTestCase() { gui::initialise(); }
+    void init()
+    {
+        dir = std::make_unique<TempDir>();
+        QVERIFY(!vault::Create_Key_File(dir->path(), master));
+        dir->write("Passwords", "");
+        manager::Key_Program(dir->path());
+        main = gui::window(QString::fromUtf8("Менеджер паролей"));
+        QVERIFY(main);
+    }
+    void cleanup() { gui::closeAll(); }
+
+    void noEntriesWindowForAnEmptyOrMissingStore_data()
+    {
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("empty store") << false;
+        QTest::newRow("no store") << true;
+    }
+
+    void noEntriesWindowForAnEmptyOrMissingStore()
+    {
+        QFETCH(bool, missing);
+        if (missing)
+            std::filesystem::remove(dir->file("Passwords"));
+        ui::Window* err = gui::clickForWindow(main, "Sh_Pass");
+        QVERIFY(err);
+        QCOMPARE(err->windowTitle(), QString::fromUtf8("Ошибка"));
+        QCOMPARE(err->size(), QSize(380, 150));
+        QCOMPARE(gui::overflows(err), QStringList());
+        QCOMPARE(gui::child<QPushButton>(err, "Destroy_Err_B")->font().pixelSize(), 10);
+        gui::click(err, "Destroy_Err_B");
+        QCOMPARE(gui::openWindows(), QList<ui::Window*>({main}));
+    }
+
+    void oneRecordUnlocksAndShows()
+    {
+        save("mail", "me@example.org", "s3cret pass");
+        ui::Window* list = openList();
+        QVERIFY(list);
+        QCOMPARE(list->size(), QSize(400, 260));
+        QCOMPARE(gui::overflows(list), QStringList());
+        auto* com = gui::child<QComboBox>(list, "com");
+        QCOMPARE(com->count(), 1);
+        QCOMPARE(com->currentIndex(), -1);
+        QVERIFY(!gui::clickForWindow(list, "Show_I")); // nothing chosen, nothing opens
+
+        ui::Window* entry = showEntry(list, 0);
+        QVERIFY(entry);
+        QCOMPARE(entry->windowTitle(), QString("mail"));
+        QCOMPARE(labelText(entry, "Login1"), QString::fromUtf8("Логин:"));
+        QCOMPARE(labelText(entry, "Login2"), QString("me@example.org"));
+        QCOMPARE(labelText(entry, "Password1"), QString::fromUtf8("Пароль:"));
+        QCOMPARE(labelText(entry, "Password2"), QString("s3cret pass"));
+        QVERIFY(gui::child<QLabel>(entry, "Password2")->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(entry->minimumHeight(), 130);
+        QCOMPARE(entry->maximumHeight(), 130);
+        QVERIFY(entry->maximumWidth() > 300);
+        QVERIFY(showEntry(list, 0)); // every press opens one more
+    }
+
+    void earliestRecordWinsForDuplicateNames()
+    {
+        save("mail", "first", "one");
+        save("bank", "b", "b");
+        save("mail", "second", "two");
+        ui::Window* list = openList();
+        QVERIFY(list);
+        auto* com = gui::child<QComboBox>(list, "com");
+        QCOMPARE(com->count(), 3);
+        QCOMPARE(com->itemText(2), QString("mail"));
+        QCOMPARE(labelText(showEntry(list, 2), "Login2"), QString("first"));
+        QCOMPARE(labelText(showEntry(list, 1), "Login2"), QString("b"));
+    }
+
+    void unlockFailuresKeepTheDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("wrong password") << "Master#2" << "" << QStringList{"Saved_Sh_err"};
+        QTest::newRow("empty password") << "" << "" << QStringList{"Saved_Sh_err"};
+        QTest::newRow("Cyrillic password") << QString::fromUtf8("пароль") << "" << QStringList{"Saved_Sh_err_ASCII"};
+        QTest::newRow("key file missing") << "Master#1" << "no key" << QStringList{"Saved_Sh_err_Key"};
+        QTest::newRow("damaged record") << "Master#1" << "damaged" << QStringList{"Saved_Sh_err_Damaged"};
+        QTest::newRow("record under another key") << "Master#1" << "other key" << QStringList{"Saved_Sh_err_Damaged"};
+        QTest::newRow("store not a file") << "Master#1" << "directory" << QStringList{"Saved_Sh_err_Store"};
+    }
+
+    void unlockFailuresKeepTheDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, fault);
+        QFETCH(QStringList, shown);
+        save("mail", "me", "pw");
+        if (fault == "no key")
+            std::filesystem::remove(dir->file("Key"));
+        if (fault == "damaged")
+            dir->write("Passwords", dir->read("Passwords") + "0123\n");
+        if (fault == "other key")
+            QVERIFY(!vault::Append_Record(dir->path(), *vault::Encode_Record(vault::Derive_Key("x", "y"), "salt", "a", "b", "c")));
+        if (fault == "directory") {
+            std::filesystem::remove(dir->file("Passwords"));
+            std::filesystem::create_directories(dir->file("Passwords") / "inside");
+        }
+        QPointer<ui::Window> dialog = unlockWith(QString::fromUtf8("ключ")); // an earlier message must go
+        QVERIFY(dialog);
+        gui::child<QLineEdit>(dialog, "Show_pass_in")->clear();
+        gui::type(dialog, "Show_pass_in", typed);
+        gui::click(dialog, "Show");
+        QCOMPARE(gui::shownSlots(dialog), shown);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(gui::windows(listTitle).size(), 0);
+        QCOMPARE(gui::overflows(dialog), QStringList());
+    }
+
+    void toggleShowsTheTypedPassword()
+    {
+        save("mail", "me", "pw");
+        ui::Window* dialog = gui::clickForWindow(main, "Sh_Pass");
+        gui::type(dialog, "Show_pass_in", "abc");
+        gui::click(dialog, "Pass_Conf");
+        QCOMPARE(gui::child<QLineEdit>(dialog, "Show_pass_in")->displayText(), QString("abc"));
+        gui::click(dialog, "Pass_Conf");
+        QCOMPARE(gui::child<QLineEdit>(dialog, "Show_pass_in")->displayText(), QString("***"));
+    }
+
+    void singlePieceShowsOnlyTheLoginCaption()
+    {
+        // A record whose salt piece was changed opens as a single piece.
+        const vault::MasterCheck check = vault::Check_Master(dir->path(), master);
+        std::string text = recordText(*vault::Encode_Record(check.key, std::string(40, 'a'), "svc", "login", "pw"));
+        text[0] = 'b';
+        dir->write("Passwords", entryRecord(text) + "\n");
+        ui::Window* list = openList();
+        QVERIFY(list);
+        ui::Window* entry = showEntry(list, 0);
+        QVERIFY(entry);
+        QVERIFY(entry->windowTitle().startsWith("svc||"));
+        QCOMPARE(labelText(entry, "Login1"), QString::fromUtf8("Логин:"));
+        QCOMPARE(labelText(entry, "Login2"), QString("<none>"));
+        QCOMPARE(labelText(entry, "Password1"), QString("<none>"));
+    }
+
+    void closingTheMainWindowClosesOnlyItsDialogs()
+    {
+        save("mail", "me", "pw");
+        ui::Window* list = openList();
+        ui::Window* entry = showEntry(list, 0);
+        ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+        const QPointer<ui::Window> unlock = gui::clickForWindow(main, "Sh_Pass");
+        dir->write("Passwords", "");
+        const QPointer<ui::Window> noEntries = gui::clickForWindow(main, "Sh_Pass");
+        QVERIFY(unlock && noEntries);
+        main->close();
+        gui::settle();
+        QVERIFY(!unlock && !noEntries);
+        QVERIFY(list->isVisible() && entry->isVisible() && add->isVisible());
+    }
+};
+
+QTEST_MAIN(TestViewing)
 #include "test_viewing.moc"

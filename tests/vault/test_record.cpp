@@ -1,3 +1,4 @@
+#include "support/record_text.h"
 #include "vault/codec.h"
 #include "vault/key_file.h"
 #include "vault/record.h"
@@ -26,25 +27,6 @@ QStringList strings(const vault::Pieces& pieces)
     QStringList out;
     for (const auto& piece : pieces)
         out.append(QString::fromLatin1(piece.data(), qsizetype(piece.size())));
-    return out;
-}
-
-// The record text inside an entry record.
-std::string recordText(const std::string& record)
-{
-    std::vector<unsigned char> base64(record.size() / 2);
-    vault::Decode_Hex(record, base64.data());
-    std::vector<unsigned char> text(base64.size());
-    std::size_t size = 0;
-    vault::Decode_Base64({reinterpret_cast<const char*>(base64.data()), base64.size()}, text.data(), size);
-    return {reinterpret_cast<const char*>(text.data()), size};
-}
-
-std::string entryRecord(const std::string& text)
-{
-    const std::string base64 = vault::Encode_Base64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    std::string out;
-    vault::Append_Hex(out, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
     return out;
 }
 

@@ -1,3 +1,4 @@
+#include "support/record_text.h"
 #include "support/temp_dir.h"
 #include "vault/codec.h"
 #include "vault/key_file.h"
@@ -31,21 +32,6 @@ std::string hexOf(const std::string& bytes)
     return out;
 }
 
-std::string recordText(const std::string& entry)
-{
-    std::vector<unsigned char> base64(entry.size() / 2);
-    vault::Decode_Hex(entry, base64.data());
-    std::vector<unsigned char> text(base64.size());
-    std::size_t size = 0;
-    vault::Decode_Base64({reinterpret_cast<const char*>(base64.data()), base64.size()}, text.data(), size);
-    return {reinterpret_cast<const char*>(text.data()), size};
-}
-
-std::string fromText(const std::string& text)
-{
-    return hexOf(vault::Encode_Base64(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
-}
-
 // The record with one hex digit of its record text changed, `at` digits into the
 // piece after the `separators`-th separator.
 std::string changedDigit(int separators, std::ptrdiff_t at)
@@ -56,7 +42,7 @@ std::string changedDigit(int separators, std::ptrdiff_t at)
         position = text.find(vault::Record_Separator, position) + vault::Record_Separator.size();
     char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
     digit = digit == '0' ? '1' : '0';
-    return fromText(text);
+    return entryRecord(text);
 }
 
 // Appends `line` in a child process whose files may not grow past `limit` bytes;
@@ -97,8 +83,8 @@ private slots:
                                                     << Outcome::Ok << QStringList({"alpha"});
         QTest::newRow("bad Base64") << hexOf("QQ=A") + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("Base64 with a line break") << hexOf("QUJD\nREVG") + "\n" << Outcome::Damaged << QStringList();
-        QTest::newRow("byte above 0x7F") << fromText(high + "\x80") + "\n" << Outcome::Damaged << QStringList();
-        QTest::newRow("missing separator") << fromText(high.substr(0, high.rfind(vault::Record_Separator))) + "\n"
+        QTest::newRow("byte above 0x7F") << entryRecord(high + "\x80") + "\n" << Outcome::Damaged << QStringList();
+        QTest::newRow("missing separator") << entryRecord(high.substr(0, high.rfind(vault::Record_Separator))) + "\n"
                                            << Outcome::Damaged << QStringList();
         QTest::newRow("changed nonce digit") << changedDigit(1, 5) + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("changed ciphertext digit") << changedDigit(2, 3) + "\n" << Outcome::Damaged << QStringList();
