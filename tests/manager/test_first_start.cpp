@@ -1,4 +1,86 @@
+// A whole first start in a fresh directory, through the real windows.
+
+#include "app/gate.h"
+#include "support/gui_test.h"
+#include "support/temp_dir.h"
+#include "vault/key_file.h"
+#include "vault/store.h"
+
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+class TestFirstStart : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { gui::initialise(); }
+
+    void firstStartToTwoViewedEntries()
+    {
+        TempDir dir;
+        const int finished = gui::finishedCount();
+        app::Start_Up(dir.path());
+
+        gui::click(gui::window(u("Пользовательское соглашение")), "Yes");
+        QVERIFY(dir.read("user_agreement").size() == 795);
+        ui::Window* okno_regi = gui::window(u("Регистрация"));
+        QVERIFY(okno_regi);
+        QCOMPARE(dir.read("Passwords"), std::string());
+        QVERIFY(!dir.exists("Key"));
+
+        gui::type(okno_regi, "username", u("Пользователь"));
+        gui::type(okno_regi, "password1", "Str0ng!pass");
+        gui::type(okno_regi, "password2", "Str0ng!pass");
+        ui::Window* done = gui::clickForWindow(okno_regi, "clc");
+        QVERIFY(done);
+        QCOMPARE(vault::Check_Master(dir.path(), "Str0ng!pass").outcome, vault::MasterCheck::Outcome::Match);
+
+        gui::click(done, "exit_but");
+        ui::Window* main = gui::window(u("Менеджер паролей"));
+        QVERIFY(main);
+        QCOMPARE(gui::openWindows().size(), 1);
+
+        const QList<QStringList> entries{{"mail", "me@example.org", "pass one"}, {"Bank24", "client 7", "x|y||z"}};
+        for (const QStringList& entry : entries) {
+            ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+            gui::type(add, "service", entry[0]);
+            gui::type(add, "login", entry[1]);
+            gui::type(add, "password", entry[2]);
+            ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
+            gui::type(confirmation, "Confirm", "Str0ng!pass");
+            ui::Window* notice = gui::clickForWindow(confirmation, "Save");
+            QVERIFY(notice);
+            notice->close();
+        }
+        const std::string store = dir.read("Passwords");
+        QCOMPARE(std::count(store.begin(), store.end(), '\n'), 2);
+
+        ui::Window* unlock = gui::clickForWindow(main, "Sh_Pass");
+        gui::type(unlock, "Show_pass_in", "Str0ng!pass");
+        ui::Window* list = gui::clickForWindow(unlock, "Show");
+        QVERIFY(list);
+        auto* com = gui::child<QComboBox>(list, "com");
+        QCOMPARE(com->count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            com->setCurrentIndex(i);
+            ui::Window* shown = gui::clickForWindow(list, "Show_I");
+            QVERIFY(shown);
+            QCOMPARE(shown->windowTitle(), entries[i][0]);
+            QCOMPARE(gui::child<QLabel>(shown, "Login2")->text(), entries[i][1]);
+            QCOMPARE(gui::child<QLabel>(shown, "Password2")->text(), entries[i][2]);
+        }
+
+        // The program ends once the last window closes, with every file in place.
+        gui::closeAll();
+        QCOMPARE(gui::finishedCount(), finished + 1);
+        QCOMPARE(dir.read("Passwords"), store);
+        QVERIFY(dir.exists("Key"));
+    }
+};
+
+QTEST_MAIN(TestFirstStart)
 #include "test_first_start.moc"
