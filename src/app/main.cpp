@@ -1,28 +1,6 @@
 // The program's entry: no command line, no environment, no settings; the three
 // files live in the working directory.
 
-#include "app/gate.h"
-#include "ui/kit.h"
+#include "app/program.h"
 
-#include <QApplication>
-
-#include <filesystem>
-
-int main(int, char**)
-{
-    ui::silenceQtMessages();
-    // Qt would otherwise read options such as -style from the command line.
-    int argc = 1;
-    char name[] = "password-manager";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    ui::initialise(application);
-
-    std::error_code error;
-    std::filesystem::path directory = std::filesystem::current_path(error);
-    if (error)
-        directory = ".";
-    app::Start_Up(directory);
-    application.exec();
-    return 0;
-}
+int main() { return app::Run_Program(); }
