@@ -1,0 +1,107 @@
+// list-bench DIR [REPEAT]: opens the main window on DIR offscreen, unlocks with
+// the master password read from standard input, and times the press of
+// "Открыть список" in the unlock dialog until the list window has been painted.
+// Prints entries=N and the median and minimum milliseconds.
+
+#include "manager/main_window.h"
+#include "ui/event_loop.h"
+#include "ui/kit.h"
+#include "ui/window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+const QString listTitle = QString::fromUtf8("Сохраненные пароли");
+
+ui::Window* findWindow(const QString& title, QSize size = {})
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<ui::Window*>(widget);
+            w && w->isVisible() && w->windowTitle() == title && (size.isEmpty() || w->size() == size))
+            return w;
+    return nullptr;
+}
+
+// Records when the list window's canvas is first painted.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(object);
+            painted = painted || (widget && widget->window()->windowTitle() == listTitle);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: list-bench DIR [REPEAT]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::string password;
+    std::getline(std::cin, password);
+    const std::filesystem::path directory = argv[1];
+    const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    int qtArgc = 1;
+    char name[] = "list-bench";
+    char* qtArgv[] = {name, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    ui::initialise(application);
+    ui::loop::setFinishedHandler({});
+    PaintWatch watch;
+    application.installEventFilter(&watch);
+
+    manager::Key_Program(directory);
+    ui::Window* main = findWindow(QString::fromUtf8("Менеджер паролей"));
+    std::vector<double> times;
+    int entries = 0;
+    for (int i = 0; i < repeat; ++i) {
+        main->findChild<QAbstractButton*>("Sh_Pass")->click();
+        ui::Window* unlock = findWindow(QString(), {330, 240});
+        if (!unlock) {
+            std::printf("store empty or missing\n");
+            return 1;
+        }
+        unlock->findChild<QLineEdit*>("Show_pass_in")->setText(QString::fromStdString(password));
+        QCoreApplication::processEvents();
+
+        watch.painted = false;
+        QElapsedTimer timer;
+        timer.start();
+        unlock->findChild<QAbstractButton*>("Show")->click();
+        ui::Window* list = findWindow(listTitle);
+        if (!list) {
+            std::printf("unlock failed\n");
+            return 1;
+        }
+        while (!watch.painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        entries = list->findChild<QComboBox*>("com")->count();
+        list->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("entries=%d\nmedian_ms=%.1f\nmin_ms=%.1f\n", entries, times[times.size() / 2], times.front());
+    return 0;
+}

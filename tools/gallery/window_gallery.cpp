@@ -1,0 +1,156 @@
+// window-gallery OUTDIR: builds every window of the program offscreen, with
+// representative content, and writes one PNG per window into OUTDIR.
+// Runs in a fresh temporary directory, so no user data is touched.
+
+#include "app/gate.h"
+#include "ui/event_loop.h"
+#include "ui/kit.h"
+#include "ui/window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QList<ui::Window*> openWindows()
+{
+    QList<ui::Window*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<ui::Window*>(widget); w && w->isVisible())
+            result.append(w);
+    return result;
+}
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Presses a button and returns the window it opened (or null).
+ui::Window* press(ui::Window* window, const char* button)
+{
+    const auto before = openWindows();
+    window->findChild<QAbstractButton*>(button)->click();
+    settle();
+    for (ui::Window* w : openWindows())
+        if (!before.contains(w))
+            return w;
+    return nullptr;
+}
+
+void fill(ui::Window* window, const char* field, const QString& text)
+{
+    window->findChild<QLineEdit*>(field)->setText(text);
+}
+
+class Gallery {
+public:
+    explicit Gallery(QString directory) : directory_(std::move(directory)) {}
+
+    void shoot(ui::Window* window, const char* name)
+    {
+        if (!window) {
+            std::fprintf(stderr, "window-gallery: no window for %s\n", name);
+            failed_ = true;
+            return;
+        }
+        const QString file = QDir(directory_).filePath(QString::fromLatin1(name) + ".png");
+        if (!window->grab().save(file)) {
+            std::fprintf(stderr, "window-gallery: cannot write %s\n", qPrintable(file));
+            failed_ = true;
+        }
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    QString directory_;
+    bool failed_ = false;
+};
+
+ui::Window* onlyWindow(const QString& title)
+{
+    for (ui::Window* w : openWindows())
+        if (w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window-gallery OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    int qtArgc = 1;
+    char name[] = "window-gallery";
+    char* qtArgv[] = {name, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    ui::initialise(application);
+    ui::loop::setFinishedHandler({});
+    QDir().mkpath(out);
+    QTemporaryDir work;
+    const std::filesystem::path directory = work.path().toStdString();
+    Gallery gallery(out);
+
+    app::Start_Up(directory);
+    settle();
+    ui::Window* disclaimer = onlyWindow(QString::fromUtf8("Пользовательское соглашение"));
+    gallery.shoot(disclaimer, "01-disclaimer");
+    press(disclaimer, "Yes");
+    settle();
+
+    ui::Window* registration = onlyWindow(QString::fromUtf8("Регистрация"));
+    gallery.shoot(registration, "02-registration");
+    fill(registration, "username", QString::fromUtf8("Анна"));
+    fill(registration, "password1", "Secret#2026");
+    fill(registration, "password2", "Secret#2025");
+    press(registration, "clc");
+    gallery.shoot(registration, "03-registration-message");
+    fill(registration, "password2", "Secret#2026");
+    ui::Window* done = press(registration, "clc");
+    gallery.shoot(done, "04-registration-done");
+    gallery.shoot(press(registration, "Allowed_sym"), "05-allowed-symbols");
+    press(done, "exit_but");
+
+    ui::Window* main = onlyWindow(QString::fromUtf8("Менеджер паролей"));
+    gallery.shoot(main, "06-main");
+    gallery.shoot(press(main, "Sh_Pass"), "07-no-entries");
+
+    ui::Window* add = press(main, "Add_Pass");
+    fill(add, "service", QString::fromUtf8("почта"));
+    fill(add, "login", "anna@example.org");
+    fill(add, "password", "correct horse");
+    press(add, "Pass_Save");
+    gallery.shoot(add, "08-add-entry-message");
+    fill(add, "service", "mail");
+    ui::Window* confirmation = press(add, "Pass_Save");
+    fill(confirmation, "Confirm", "Secret#2026");
+    gallery.shoot(confirmation, "09-save-confirmation");
+    gallery.shoot(press(confirmation, "Save"), "10-saved-notice");
+
+    ui::Window* unlock = press(main, "Sh_Pass");
+    fill(unlock, "Show_pass_in", "Secret#2026");
+    gallery.shoot(unlock, "11-unlock");
+    ui::Window* list = press(unlock, "Show");
+    gallery.shoot(list, "12-list");
+    list->findChild<QComboBox*>("com")->setCurrentIndex(0);
+    gallery.shoot(press(list, "Show_I"), "13-entry");
+
+    for (ui::Window* w : openWindows())
+        w->close();
+    settle();
+    return gallery.failed() ? 1 : 0;
+}
