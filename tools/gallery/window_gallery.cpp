@@ -94,6 +94,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
+    ui::silenceQtMessages();
     int qtArgc = 1;
     char name[] = "window-gallery";
     char* qtArgv[] = {name, nullptr};
