@@ -10,6 +10,7 @@ packages=(
   clang
   libclang-rt-14-dev
   qt6-base-dev
+  libxcb1-dev
   libssl-dev
   fonts-liberation2
 )
