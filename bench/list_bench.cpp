@@ -3,6 +3,7 @@
 // "Открыть список" in the unlock dialog until the list window has been painted.
 // Prints entries=N and the median and minimum milliseconds.
 
+#include "driver/window_driver.h"
 #include "manager/main_window.h"
 #include "ui/event_loop.h"
 #include "ui/kit.h"
@@ -22,15 +23,6 @@
 namespace {
 
 const QString listTitle = QString::fromUtf8("Сохраненные пароли");
-
-ui::Window* findWindow(const QString& title, QSize size = {})
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* w = qobject_cast<ui::Window*>(widget);
-            w && w->isVisible() && w->windowTitle() == title && (size.isEmpty() || w->size() == size))
-            return w;
-    return nullptr;
-}
 
 // Records when the list window's canvas is first painted.
 class PaintWatch : public QObject {
@@ -71,12 +63,11 @@ int main(int argc, char** argv)
     application.installEventFilter(&watch);
 
     manager::Key_Program(directory);
-    ui::Window* main = findWindow(QString::fromUtf8("Менеджер паролей"));
+    ui::Window* main = driver::findWindow(QString::fromUtf8("Менеджер паролей"));
     std::vector<double> times;
     int entries = 0;
     for (int i = 0; i < repeat; ++i) {
-        main->findChild<QAbstractButton*>("Sh_Pass")->click();
-        ui::Window* unlock = findWindow(QString(), {330, 240});
+        ui::Window* unlock = driver::press(main, "Sh_Pass");
         if (!unlock) {
             std::printf("store empty or missing\n");
             return 1;
@@ -88,7 +79,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         unlock->findChild<QAbstractButton*>("Show")->click();
-        ui::Window* list = findWindow(listTitle);
+        ui::Window* list = driver::findWindow(listTitle);
         if (!list) {
             std::printf("unlock failed\n");
             return 1;
@@ -98,8 +89,7 @@ int main(int argc, char** argv)
         times.push_back(timer.nsecsElapsed() / 1e6);
         entries = list->findChild<QComboBox*>("com")->count();
         list->close();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        driver::settle();
     }
     std::sort(times.begin(), times.end());
     std::printf("entries=%d\nmedian_ms=%.1f\nmin_ms=%.1f\n", entries, times[times.size() / 2], times.front());

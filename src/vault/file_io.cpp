@@ -13,30 +13,6 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
-// Closes a descriptor on scope exit.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now, reporting the error a deferred write may surface only here.
-    std::error_code close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? std::error_code{} : lastError();
-    }
-
-private:
-    int fd_;
-};
-
 std::error_code writeAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
@@ -61,6 +37,19 @@ void syncDirectory(const std::filesystem::path& directory)
 }
 
 } // namespace
+
+Descriptor::~Descriptor()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::error_code Descriptor::close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? std::error_code{} : lastError();
+}
 
 bool File_Exists(const std::filesystem::path& file)
 {

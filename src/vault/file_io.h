@@ -11,6 +11,21 @@
 
 namespace vault {
 
+// An open file descriptor, closed on scope exit.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+    int get() const { return fd_; }
+    // Closes now, reporting the error a deferred write may surface only here.
+    std::error_code close();
+
+private:
+    int fd_;
+};
+
 // Secret-holding files are readable and writable by their owner only.
 inline constexpr unsigned Private_File_Mode = 0600;
 

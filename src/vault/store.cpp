@@ -20,22 +20,6 @@ constexpr std::size_t chunkSize = 1 << 20;
 // No record comes near this; a longer line means the file is not a store.
 constexpr std::size_t maxLineSize = std::size_t{256} << 20;
 
-class FileHandle {
-public:
-    explicit FileHandle(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 std::error_code Append_Record(const std::filesystem::path& directory, std::string_view record)
@@ -50,7 +34,7 @@ std::error_code Append_Record(const std::filesystem::path& directory, std::strin
 StoreRead Read_Records(const std::filesystem::path& directory, const VaultKey& key)
 {
     StoreRead result;
-    FileHandle file(directory / Store_File_Name);
+    Descriptor file(::open((directory / Store_File_Name).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return result;

@@ -1,5 +1,6 @@
 #include "manager/main_window.h"
 #include "support/gui_test.h"
+#include "support/record_text.h"
 #include "support/temp_dir.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
@@ -13,13 +14,6 @@ namespace {
 const QString master = "Master#1";
 const QString savedText = QString::fromUtf8("Пароль успешно сохранен!");
 
-QStringList strings(const vault::Pieces& pieces)
-{
-    QStringList out;
-    for (const auto& piece : pieces)
-        out.append(QString::fromLatin1(piece.data(), qsizetype(piece.size())));
-    return out;
-}
 
 } // namespace
 
@@ -53,7 +47,7 @@ class TestSave : public QObject {
         const vault::StoreRead read = vault::Read_Records(dir->path(), check.key);
         QList<QStringList> entries;
         for (const auto& entry : read.entries)
-            entries << strings(entry);
+            entries << pieceStrings(entry);
         return entries;
     }
 

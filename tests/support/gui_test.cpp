@@ -1,5 +1,7 @@
 #include "support/gui_test.h"
 
+#include "driver/window_driver.h"
+
 #include "ui/event_loop.h"
 #include "ui/kit.h"
 #include "ui/style.h"
@@ -23,13 +25,6 @@ void initialise()
 
 int finishedCount() { return finished; }
 
-void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 void closeAll()
 {
@@ -40,14 +35,6 @@ void closeAll()
     }
 }
 
-QList<ui::Window*> openWindows()
-{
-    QList<ui::Window*> result;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* w = qobject_cast<ui::Window*>(widget); w && w->isVisible())
-            result.append(w);
-    return result;
-}
 
 QList<ui::Window*> windows(const QString& title)
 {
@@ -68,14 +55,6 @@ ui::Window* window(const QString& title)
     return found.front();
 }
 
-QList<ui::Window*> newWindows(const QList<ui::Window*>& before)
-{
-    QList<ui::Window*> result;
-    for (ui::Window* w : openWindows())
-        if (!before.contains(w))
-            result.append(w);
-    return result;
-}
 
 void click(ui::Window* window, const QString& buttonName)
 {
@@ -89,7 +68,7 @@ ui::Window* clickForWindow(ui::Window* window, const QString& buttonName)
 {
     const auto before = openWindows();
     click(window, buttonName);
-    const auto opened = newWindows(before);
+    const auto opened = driver::newWindows(before);
     return opened.size() == 1 ? opened.front() : nullptr;
 }
 

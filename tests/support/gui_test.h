@@ -2,6 +2,7 @@
 // Driving the program's real windows in a test: find them, type, click, read
 // their message slots.
 
+#include "driver/window_driver.h"
 #include "ui/window.h"
 
 #include <QList>
@@ -14,17 +15,16 @@ namespace gui {
 void initialise();
 int finishedCount();
 
-// Lets queued work run: the after-last-window check and deferred deletions.
-void settle();
+using driver::newWindows;
+using driver::openWindows;
+using driver::settle;
+
 // Closes every open window and lets everything queued run.
 void closeAll();
 
-QList<ui::Window*> openWindows();
 QList<ui::Window*> windows(const QString& title);
 // The one open window with this title; fails the test when there is not exactly one.
 ui::Window* window(const QString& title);
-// Open windows that are not in `before`.
-QList<ui::Window*> newWindows(const QList<ui::Window*>& before);
 
 template <class T>
 T* child(ui::Window* window, const QString& name)

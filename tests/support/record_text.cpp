@@ -22,3 +22,11 @@ std::string entryRecord(const std::string& recordText)
     vault::Append_Hex(out, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
     return out;
 }
+
+QStringList pieceStrings(const vault::Pieces& pieces)
+{
+    QStringList out;
+    for (const auto& piece : pieces)
+        out.append(QString::fromLatin1(piece.data(), qsizetype(piece.size())));
+    return out;
+}

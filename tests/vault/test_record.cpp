@@ -22,13 +22,6 @@ const char* knownRecord =
     "334d6d45354d474a6b595467795954457a4f54426d4e5446684e5745774d324d774f575178596d566a4d4463794d6d4e694d57466d5a6d49"
     "304d54566b5a6d457a4d6a5a6a4d444535596d4a6b4d7a4d32";
 
-QStringList strings(const vault::Pieces& pieces)
-{
-    QStringList out;
-    for (const auto& piece : pieces)
-        out.append(QString::fromLatin1(piece.data(), qsizetype(piece.size())));
-    return out;
-}
 
 } // namespace
 
@@ -39,7 +32,7 @@ private slots:
     {
         const auto pieces = vault::Decode_Record(key, knownRecord);
         QVERIFY(pieces);
-        QCOMPARE(strings(*pieces), QStringList({"mail", "me@x", "p|w"}));
+        QCOMPARE(pieceStrings(*pieces), QStringList({"mail", "me@x", "p|w"}));
     }
 
     void lengthsFollowTheLayers_data()
@@ -92,7 +85,7 @@ private slots:
         QVERIFY(record);
         const auto pieces = vault::Decode_Record(key, *record);
         QVERIFY(pieces);
-        QCOMPARE(strings(*pieces), QStringList({service, login, password}));
+        QCOMPARE(pieceStrings(*pieces), QStringList({service, login, password}));
     }
 
     void sameFieldsGiveDifferentRecords()

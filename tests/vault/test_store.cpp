@@ -107,9 +107,9 @@ private slots:
         QCOMPARE(read.outcome, outcome);
         QStringList names;
         for (const auto& entry : read.entries) {
-            QCOMPARE(entry.size(), std::size_t{3});
-            names.append(QString::fromLatin1(entry[0].data(), qsizetype(entry[0].size())));
-            QCOMPARE(std::string_view(entry[2].data(), entry[2].size()), std::string_view("password"));
+            const QStringList pieces = pieceStrings(entry);
+            QCOMPARE(pieces.mid(1), QStringList({"login", "password"}));
+            names.append(pieces.front());
         }
         QCOMPARE(names, services);
     }

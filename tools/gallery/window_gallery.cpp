@@ -3,11 +3,11 @@
 // Runs in a fresh temporary directory, so no user data is touched.
 
 #include "app/gate.h"
+#include "driver/window_driver.h"
 #include "ui/event_loop.h"
 #include "ui/kit.h"
 #include "ui/window.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -17,35 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-QList<ui::Window*> openWindows()
-{
-    QList<ui::Window*> result;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* w = qobject_cast<ui::Window*>(widget); w && w->isVisible())
-            result.append(w);
-    return result;
-}
-
-void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// Presses a button and returns the window it opened (or null).
-ui::Window* press(ui::Window* window, const char* button)
-{
-    const auto before = openWindows();
-    window->findChild<QAbstractButton*>(button)->click();
-    settle();
-    for (ui::Window* w : openWindows())
-        if (!before.contains(w))
-            return w;
-    return nullptr;
-}
 
 void fill(ui::Window* window, const char* field, const QString& text)
 {
@@ -77,14 +48,6 @@ private:
     bool failed_ = false;
 };
 
-ui::Window* onlyWindow(const QString& title)
-{
-    for (ui::Window* w : openWindows())
-        if (w->windowTitle() == title)
-            return w;
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,51 +70,51 @@ int main(int argc, char** argv)
     Gallery gallery(out);
 
     app::Start_Up(directory);
-    settle();
-    ui::Window* disclaimer = onlyWindow(QString::fromUtf8("Пользовательское соглашение"));
+    driver::settle();
+    ui::Window* disclaimer = driver::findWindow(QString::fromUtf8("Пользовательское соглашение"));
     gallery.shoot(disclaimer, "01-disclaimer");
-    press(disclaimer, "Yes");
-    settle();
+    driver::press(disclaimer, "Yes");
+    driver::settle();
 
-    ui::Window* registration = onlyWindow(QString::fromUtf8("Регистрация"));
+    ui::Window* registration = driver::findWindow(QString::fromUtf8("Регистрация"));
     gallery.shoot(registration, "02-registration");
     fill(registration, "username", QString::fromUtf8("Анна"));
     fill(registration, "password1", "Secret#2026");
     fill(registration, "password2", "Secret#2025");
-    press(registration, "clc");
+    driver::press(registration, "clc");
     gallery.shoot(registration, "03-registration-message");
     fill(registration, "password2", "Secret#2026");
-    ui::Window* done = press(registration, "clc");
+    ui::Window* done = driver::press(registration, "clc");
     gallery.shoot(done, "04-registration-done");
-    gallery.shoot(press(registration, "Allowed_sym"), "05-allowed-symbols");
-    press(done, "exit_but");
+    gallery.shoot(driver::press(registration, "Allowed_sym"), "05-allowed-symbols");
+    driver::press(done, "exit_but");
 
-    ui::Window* main = onlyWindow(QString::fromUtf8("Менеджер паролей"));
+    ui::Window* main = driver::findWindow(QString::fromUtf8("Менеджер паролей"));
     gallery.shoot(main, "06-main");
-    gallery.shoot(press(main, "Sh_Pass"), "07-no-entries");
+    gallery.shoot(driver::press(main, "Sh_Pass"), "07-no-entries");
 
-    ui::Window* add = press(main, "Add_Pass");
+    ui::Window* add = driver::press(main, "Add_Pass");
     fill(add, "service", QString::fromUtf8("почта"));
     fill(add, "login", "anna@example.org");
     fill(add, "password", "correct horse");
-    press(add, "Pass_Save");
+    driver::press(add, "Pass_Save");
     gallery.shoot(add, "08-add-entry-message");
     fill(add, "service", "mail");
-    ui::Window* confirmation = press(add, "Pass_Save");
+    ui::Window* confirmation = driver::press(add, "Pass_Save");
     fill(confirmation, "Confirm", "Secret#2026");
     gallery.shoot(confirmation, "09-save-confirmation");
-    gallery.shoot(press(confirmation, "Save"), "10-saved-notice");
+    gallery.shoot(driver::press(confirmation, "Save"), "10-saved-notice");
 
-    ui::Window* unlock = press(main, "Sh_Pass");
+    ui::Window* unlock = driver::press(main, "Sh_Pass");
     fill(unlock, "Show_pass_in", "Secret#2026");
     gallery.shoot(unlock, "11-unlock");
-    ui::Window* list = press(unlock, "Show");
+    ui::Window* list = driver::press(unlock, "Show");
     gallery.shoot(list, "12-list");
     list->findChild<QComboBox*>("com")->setCurrentIndex(0);
-    gallery.shoot(press(list, "Show_I"), "13-entry");
+    gallery.shoot(driver::press(list, "Show_I"), "13-entry");
 
-    for (ui::Window* w : openWindows())
+    for (ui::Window* w : driver::openWindows())
         w->close();
-    settle();
+    driver::settle();
     return gallery.failed() ? 1 : 0;
 }

@@ -1,0 +1,54 @@
+#include "driver/window_driver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+namespace driver {
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QList<ui::Window*> openWindows()
+{
+    QList<ui::Window*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<ui::Window*>(widget); w && w->isVisible())
+            result.append(w);
+    return result;
+}
+
+QList<ui::Window*> newWindows(const QList<ui::Window*>& before)
+{
+    QList<ui::Window*> result;
+    for (ui::Window* w : openWindows())
+        if (!before.contains(w))
+            result.append(w);
+    return result;
+}
+
+ui::Window* findWindow(const QString& title, QSize size)
+{
+    for (ui::Window* w : openWindows())
+        if (w->windowTitle() == title && (size.isEmpty() || w->size() == size))
+            return w;
+    return nullptr;
+}
+
+ui::Window* press(ui::Window* window, const char* buttonName)
+{
+    auto* button = window ? window->findChild<QAbstractButton*>(buttonName) : nullptr;
+    if (!button)
+        return nullptr;
+    const auto before = openWindows();
+    button->click();
+    settle();
+    const auto opened = newWindows(before);
+    return opened.size() == 1 ? opened.front() : nullptr;
+}
+
+} // namespace driver
