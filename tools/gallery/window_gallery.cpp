@@ -109,8 +109,8 @@ int main(int argc, char** argv)
     fill(unlock, "Show_pass_in", "Secret#2026");
     gallery.shoot(unlock, "11-unlock");
     ui::Window* list = driver::press(unlock, "Show");
-    gallery.shoot(list, "12-list");
     list->findChild<QComboBox*>("com")->setCurrentIndex(0);
+    gallery.shoot(list, "12-list");
     gallery.shoot(driver::press(list, "Show_I"), "13-entry");
 
     for (ui::Window* w : driver::openWindows())
