@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -40,7 +41,8 @@ StoreRead Read_Records(const std::filesystem::path& directory, const VaultKey& k
         return result;
 
     Record_Decoder decoder(key);
-    std::vector<char> buffer(chunkSize);
+    // Small stores need no more than their size (one spare byte shows the end).
+    std::vector<char> buffer(std::min<std::size_t>(chunkSize, static_cast<std::size_t>(info.st_size) + 1));
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size()) {
