@@ -53,14 +53,10 @@ int main(int argc, char** argv)
     const std::filesystem::path directory = argv[1];
     const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
-    int qtArgc = 1;
-    char name[] = "list-bench";
-    char* qtArgv[] = {name, nullptr};
-    QApplication application(qtArgc, qtArgv);
-    ui::initialise(application);
+    ui::Application application("list-bench");
     ui::loop::setFinishedHandler({});
     PaintWatch watch;
-    application.installEventFilter(&watch);
+    qApp->installEventFilter(&watch);
 
     manager::Key_Program(directory);
     ui::Window* main = driver::findWindow(QString::fromUtf8("Менеджер паролей"));

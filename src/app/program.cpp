@@ -3,8 +3,6 @@
 #include "app/gate.h"
 #include "ui/kit.h"
 
-#include <QApplication>
-
 #include <filesystem>
 
 namespace app {
@@ -12,12 +10,7 @@ namespace app {
 int Run_Program()
 {
     ui::silenceQtMessages();
-    // Qt would otherwise read options such as -style from the command line.
-    int argc = 1;
-    char name[] = "password-manager";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    ui::initialise(application);
+    ui::Application application("password-manager");
 
     std::error_code error;
     std::filesystem::path directory = std::filesystem::current_path(error);

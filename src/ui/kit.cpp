@@ -24,3 +24,15 @@ void silenceQtMessages()
 }
 
 } // namespace ui
+
+namespace ui {
+
+Application::Application(const char* name)
+    : name_(name)
+    , argv_{name_.data(), nullptr}
+    , application_(argc_, argv_)
+{
+    initialise(application_);
+}
+
+} // namespace ui

@@ -58,11 +58,7 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     ui::silenceQtMessages();
-    int qtArgc = 1;
-    char name[] = "window-gallery";
-    char* qtArgv[] = {name, nullptr};
-    QApplication application(qtArgc, qtArgv);
-    ui::initialise(application);
+    ui::Application application("window-gallery");
     ui::loop::setFinishedHandler({});
     QDir().mkpath(out);
     QTemporaryDir work;
