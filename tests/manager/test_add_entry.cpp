@@ -1,26 +1,19 @@
 #include "manager/main_window.h"
 #include "support/gui_test.h"
+#include "support/main_window_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QTest>
 
 #include <memory>
 
-class TestAddEntry : public QObject {
+class TestAddEntry : public QObject, MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> dir;
-    ui::Window* main = nullptr;
 
 private slots:
     void initTestCase() { gui::initialise(); }
-    void init()
-    {
-        dir = std::make_unique<TempDir>();
-        manager::Key_Program(dir->path());
-        main = gui::window(QString::fromUtf8("Менеджер паролей"));
-        QVERIFY(main);
-    }
+    void init() { QVERIFY(open("Master#1")); }
     void cleanup() { gui::closeAll(); }
 
     void rules_data()

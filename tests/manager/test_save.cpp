@@ -1,5 +1,6 @@
 #include "manager/main_window.h"
 #include "support/gui_test.h"
+#include "support/main_window_fixture.h"
 #include "support/record_text.h"
 #include "support/temp_dir.h"
 #include "vault/key_file.h"
@@ -17,11 +18,9 @@ const QString savedText = QString::fromUtf8("Пароль успешно сох�
 
 } // namespace
 
-class TestSave : public QObject {
+class TestSave : public QObject, MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> dir;
-    ui::Window* main = nullptr;
 
     // An add-entry window with valid fields, and the confirmation dialog it opened.
     std::pair<ui::Window*, ui::Window*> confirmEntry(const QString& service, const QString& login,
@@ -53,15 +52,7 @@ class TestSave : public QObject {
 
 private slots:
     void initTestCase() { gui::initialise(); }
-    void init()
-    {
-        dir = std::make_unique<TempDir>();
-        QVERIFY(!vault::Create_Key_File(dir->path(), master.toStdString()));
-        dir->write("Passwords", "");
-        manager::Key_Program(dir->path());
-        main = gui::window(QString::fromUtf8("Менеджер паролей"));
-        QVERIFY(main);
-    }
+    void init() { QVERIFY(open(master.toStdString())); }
     void cleanup() { gui::closeAll(); }
 
     void wrongPasswordsSaveNothing_data()

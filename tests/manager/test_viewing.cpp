@@ -1,5 +1,6 @@
 #include "manager/main_window.h"
 #include "support/gui_test.h"
+#include "support/main_window_fixture.h"
 #include "support/record_text.h"
 #include "support/temp_dir.h"
 #include "vault/charset.h"
@@ -17,11 +18,9 @@ const QString listTitle = QString::fromUtf8("Сохраненные пароли
 
 } // namespace
 
-class TestViewing : public QObject {
+class TestViewing : public QObject, MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> dir;
-    ui::Window* main = nullptr;
 
     void save(const std::string& service, const std::string& login, const std::string& password)
     {
@@ -62,15 +61,7 @@ class TestViewing : public QObject {
 
 private slots:
     void initTestCase() { gui::initialise(); }
-    void init()
-    {
-        dir = std::make_unique<TempDir>();
-        QVERIFY(!vault::Create_Key_File(dir->path(), master));
-        dir->write("Passwords", "");
-        manager::Key_Program(dir->path());
-        main = gui::window(QString::fromUtf8("Менеджер паролей"));
-        QVERIFY(main);
-    }
+    void init() { QVERIFY(open(master)); }
     void cleanup() { gui::closeAll(); }
 
     void noEntriesWindowForAnEmptyOrMissingStore_data()

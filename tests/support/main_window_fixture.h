@@ -1,0 +1,28 @@
+#pragma once
+// A working directory registered with a master password and an empty store,
+// with the main window open on it: where the manager's tests start.
+
+#include "manager/main_window.h"
+#include "support/gui_test.h"
+#include "support/temp_dir.h"
+#include "vault/key_file.h"
+
+#include <memory>
+#include <string>
+
+struct MainWindowFixture {
+    std::unique_ptr<TempDir> dir;
+    ui::Window* main = nullptr;
+
+    // Returns false when the key file could not be written or the window did not open.
+    bool open(const std::string& master)
+    {
+        dir = std::make_unique<TempDir>();
+        if (vault::Create_Key_File(dir->path(), master))
+            return false;
+        dir->write("Passwords", "");
+        manager::Key_Program(dir->path());
+        main = gui::window(QString::fromUtf8("Менеджер паролей"));
+        return main != nullptr;
+    }
+};
