@@ -1,8 +1,28 @@
+#include "support/temp_dir.h"
 #include "vault/charset.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <set>
+
+namespace {
+
+// The master salt a fresh process writes for the same password.
+std::string saltOfAFreshProcess()
+{
+    TempDir dir;
+    QProcess bench;
+    bench.start(VAULT_BENCH, {"fill", QString::fromStdString(dir.path().string()), "0"});
+    bench.write("Same#pass1\n");
+    bench.closeWriteChannel();
+    if (!bench.waitForFinished(30000) || bench.exitCode() != 0)
+        return {};
+    const std::string key = dir.read("Key");
+    return key.size() > 65 ? key.substr(65) : std::string();
+}
+
+} // namespace
 
 class TestCharset : public QObject {
     Q_OBJECT
@@ -39,6 +59,15 @@ private slots:
         QCOMPARE(seen.size(), std::size_t{66});    // every drawable character, '^' and '|' among them
         QVERIFY(!seen.count('\'') && !seen.count('"') && !seen.count(' '));
         QCOMPARE(salts.size(), std::size_t(draws)); // no repeats
+    }
+
+    void freshProcessesDrawDifferentSalts()
+    {
+        const std::string first = saltOfAFreshProcess();
+        const std::string second = saltOfAFreshProcess();
+        QVERIFY(first.size() >= 40);
+        QVERIFY(second.size() >= 40);
+        QVERIFY(first != second);
     }
 
     void asciiTest()
