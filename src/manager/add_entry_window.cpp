@@ -45,46 +45,40 @@ void Add_Pass(const std::filesystem::path& directory)
         // never be saved.
         const bool N_Ser = containsClass(serviceText.toLower(), std::string(vault::Lat) + std::string(vault::Num));
         const bool serviceBad = !N_Ser || !isAscii(serviceText);
-        for (Slot slot : {Ser1, Ser2, Log, Par, Log_Par1, Log_Par2, Sev_Space, Log_Space, Pas_Space, Log_Pas_Space})
-            slot.hide();
-
-        auto fail = [](std::initializer_list<Slot> shown) {
-            for (Slot slot : shown)
-                slot.show();
-        };
+        hideSlots({Ser1, Ser2, Log, Par, Log_Par1, Log_Par2, Sev_Space, Log_Space, Pas_Space, Log_Pas_Space});
         const bool noService = serviceText.isEmpty();
         const bool noLogin = loginText.isEmpty();
         const bool noPassword = passwordText.isEmpty();
         const bool loginBad = !isAscii(loginText);
         const bool passwordBad = !isAscii(passwordText);
         if (noService && noLogin && noPassword)
-            return fail({Sev_Space, Log_Pas_Space});
+            return showSlots({Sev_Space, Log_Pas_Space});
         if (noService && noLogin)
-            return fail({Sev_Space, Log_Space});
+            return showSlots({Sev_Space, Log_Space});
         if (noService && noPassword)
-            return fail({Sev_Space, Pas_Space});
+            return showSlots({Sev_Space, Pas_Space});
         if (noLogin && noPassword)
-            return fail({Log_Pas_Space});
+            return showSlots({Log_Pas_Space});
         if (noService)
-            return fail({Sev_Space});
+            return showSlots({Sev_Space});
         if (noLogin)
-            return fail({Log_Space});
+            return showSlots({Log_Space});
         if (noPassword)
-            return fail({Pas_Space});
+            return showSlots({Pas_Space});
         if (serviceBad && loginBad && passwordBad)
-            return fail({Ser1, Ser2, Log_Par1, Log_Par2});
+            return showSlots({Ser1, Ser2, Log_Par1, Log_Par2});
         if (serviceBad && loginBad)
-            return fail({Ser1, Ser2, Log});
+            return showSlots({Ser1, Ser2, Log});
         if (serviceBad && passwordBad)
-            return fail({Ser1, Ser2, Par});
+            return showSlots({Ser1, Ser2, Par});
         if (loginBad && passwordBad)
-            return fail({Log_Par1, Log_Par2});
+            return showSlots({Log_Par1, Log_Par2});
         if (serviceBad)
-            return fail({Ser1, Ser2});
+            return showSlots({Ser1, Ser2});
         if (loginBad)
-            return fail({Log});
+            return showSlots({Log});
         if (passwordBad)
-            return fail({Par});
+            return showSlots({Par});
         Open_Confirmation(directory, {Pass_Saver, service, login, password});
     };
     Pass_Saver->button(QStringLiteral("Pass_Save"), ButtonStyle::Primary, QStringLiteral("Сохранить пароль"),

@@ -42,8 +42,7 @@ void Open_Confirmation(const std::filesystem::path& directory, const EntryFields
 
     auto save = [=] {
         const QString typed = Confirm->text();
-        for (Slot slot : {Master_err, Master_err_ASCII, Master_err_Key, Master_err_Closed, Master_err_Fields, Master_err_Write})
-            slot.hide();
+        hideSlots({Master_err, Master_err_ASCII, Master_err_Key, Master_err_Closed, Master_err_Fields, Master_err_Write});
         if (!isAscii(typed))
             return Master_err_ASCII.show();
         const std::string Salt_E = vault::Make_Salt();

@@ -80,8 +80,7 @@ void openUnlockDialog(const std::filesystem::path& directory)
 
     auto Show = [=] {
         const QString typed = Show_pass_in->text();
-        for (Slot slot : {Saved_Sh_err, Saved_Sh_err_ASCII, Saved_Sh_err_Key, Saved_Sh_err_Store, Saved_Sh_err_Damaged})
-            slot.hide();
+        hideSlots({Saved_Sh_err, Saved_Sh_err_ASCII, Saved_Sh_err_Key, Saved_Sh_err_Store, Saved_Sh_err_Damaged});
         if (!isAscii(typed))
             return Saved_Sh_err_ASCII.show();
         const vault::MasterCheck check = checkMaster(directory, typed);

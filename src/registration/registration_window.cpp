@@ -11,7 +11,6 @@
 #include "vault/store.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace registration {
 
@@ -90,10 +89,6 @@ void Open_Registration(const std::filesystem::path& directory)
     const Slot Sym_2easy2 = okno_regi->slot("Sym_2easy2", {408, 247}, QStringLiteral("добавьте символов латинского алфавита!"), small);
     const Slot Lat_2easy1 = okno_regi->slot("Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
     const Slot Lat_2easy2 = okno_regi->slot("Lat_2easy2", {408, 247}, QStringLiteral("добавьте знаков пунктуации!"), small);
-    const std::vector<Slot> allSlots{Ascii1, Ascii2, No_username, Diff_pass, Pass_2easy, Space_in_pass,
-                                     No_pass, Num_sym_2easy1, Num_sym_2easy2, Sym_Lat_2easy1, Sym_Lat_2easy2,
-                                     Num_Lat_2easy1, Num_Lat_2easy2, Num_2easy, Sym_2easy1, Sym_2easy2,
-                                     Lat_2easy1, Lat_2easy2};
 
     auto Register = [=] {
         const QString name = username->text();
@@ -102,42 +97,39 @@ void Open_Registration(const std::filesystem::path& directory)
         const bool N_Lat = containsClass(first.toLower(), vault::Lat);
         const bool N_Num = containsClass(first, vault::Num);
         const bool N_Sym = containsClass(first, vault::Sym);
-        for (Slot slot : allSlots)
-            slot.hide();
-
-        auto fail = [](std::initializer_list<Slot> shown) {
-            for (Slot slot : shown)
-                slot.show();
-        };
+        hideSlots({Ascii1, Ascii2, No_username, Diff_pass, Pass_2easy, Space_in_pass,
+                   No_pass, Num_sym_2easy1, Num_sym_2easy2, Sym_Lat_2easy1, Sym_Lat_2easy2,
+                   Num_Lat_2easy1, Num_Lat_2easy2, Num_2easy, Sym_2easy1, Sym_2easy2,
+                   Lat_2easy1, Lat_2easy2});
         const QChar space(u' ');
         if (first.contains(space) || second.contains(space))
-            return fail({Space_in_pass});
+            return showSlots({Space_in_pass});
         if (name.isEmpty() && first.isEmpty() && second.isEmpty())
-            return fail({No_username, No_pass});
+            return showSlots({No_username, No_pass});
         if (name.isEmpty() && isAscii(first) && isAscii(second) && first == second)
-            return fail({No_username});
+            return showSlots({No_username});
         if (first.isEmpty() && second.isEmpty())
-            return fail({No_pass});
+            return showSlots({No_pass});
         if (!first.isEmpty() && !second.isEmpty() && !isAscii(first) && !isAscii(second) && first == second)
-            return fail({Ascii1, Ascii2});
+            return showSlots({Ascii1, Ascii2});
         if (first != second)
-            return fail({Diff_pass});
+            return showSlots({Diff_pass});
         if (first.size() < 8)
-            return fail({Pass_2easy});
+            return showSlots({Pass_2easy});
         // A password of control characters only holds none of the classes: it is
         // refused like a letters-only one rather than accepted.
         if (!N_Num && !N_Sym)
-            return fail({Num_sym_2easy1, Num_sym_2easy2});
+            return showSlots({Num_sym_2easy1, Num_sym_2easy2});
         if (N_Num && !N_Lat && !N_Sym)
-            return fail({Sym_Lat_2easy1, Sym_Lat_2easy2});
+            return showSlots({Sym_Lat_2easy1, Sym_Lat_2easy2});
         if (N_Sym && !N_Lat && !N_Num)
-            return fail({Num_Lat_2easy1, Num_Lat_2easy2});
+            return showSlots({Num_Lat_2easy1, Num_Lat_2easy2});
         if (N_Sym && N_Lat && !N_Num)
-            return fail({Num_2easy});
+            return showSlots({Num_2easy});
         if (N_Sym && N_Num && !N_Lat)
-            return fail({Sym_2easy1, Sym_2easy2});
+            return showSlots({Sym_2easy1, Sym_2easy2});
         if (N_Num && N_Lat && !N_Sym)
-            return fail({Lat_2easy1, Lat_2easy2});
+            return showSlots({Lat_2easy1, Lat_2easy2});
 
         const vault::SecureString master = manager::secureLatin1(first);
         if (const std::error_code error = vault::Create_Key_File(directory, {master.data(), master.size()})) {

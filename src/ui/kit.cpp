@@ -23,10 +23,6 @@ void silenceQtMessages()
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
-} // namespace ui
-
-namespace ui {
-
 Application::Application(const char* name)
     : name_(name)
     , argv_{name_.data(), nullptr}

@@ -14,10 +14,6 @@ void initialise(QApplication& application);
 // Keeps Qt's own diagnostics (XDG_RUNTIME_DIR, locale, fonts) off the console.
 void silenceQtMessages();
 
-} // namespace ui
-
-namespace ui {
-
 // The application object of a program built on the kit: Qt reads no options
 // from the real command line (such as -style), and the kit is set up.
 class Application {

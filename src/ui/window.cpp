@@ -57,6 +57,18 @@ void Slot::show() const
 
 void Slot::hide() const { canvas_->setFill(item_, colour::white); }
 
+void hideSlots(std::initializer_list<Slot> messages)
+{
+    for (const Slot& slot : messages)
+        slot.hide();
+}
+
+void showSlots(std::initializer_list<Slot> messages)
+{
+    for (const Slot& slot : messages)
+        slot.show();
+}
+
 Window::Window(const QString& title, QSize size, Resize resizing, bool application, bool withCanvas)
     : QWidget(nullptr, Qt::Window)
     , application_(application)

@@ -39,6 +39,11 @@ private:
     CanvasItem* item_ = nullptr;
 };
 
+// A validating handler hides all of its slots first, then shows those of the
+// first rule that fails.
+void hideSlots(std::initializer_list<Slot> messages);
+void showSlots(std::initializer_list<Slot> messages);
+
 class Window : public QWidget {
     Q_OBJECT
 public:
