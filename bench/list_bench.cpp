@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::string password;
     std::getline(std::cin, password);
-    const std::filesystem::path directory = argv[1];
+    const vault::Directory directory(argv[1]);
     const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     ui::Application application("list-bench");

@@ -30,11 +30,12 @@ int usage()
     return 2;
 }
 
-int fill(const std::filesystem::path& directory, const std::string& password, long count)
+int fill(const std::filesystem::path& path, const std::string& password, long count)
 {
     const auto start = Clock::now();
-    std::filesystem::create_directories(directory);
-    if (vault::Create_Key_File(directory, password)) {
+    std::filesystem::create_directories(path);
+    const vault::Directory directory(path);
+    if (vault::Create_Key_File(directory, password).error) {
         std::fprintf(stderr, "key file unwritable\n");
         return 1;
     }
@@ -56,8 +57,9 @@ int fill(const std::filesystem::path& directory, const std::string& password, lo
     return 0;
 }
 
-int unlock(const std::filesystem::path& directory, const std::string& password, int repeat)
+int unlock(const std::filesystem::path& path, const std::string& password, int repeat)
 {
+    const vault::Directory directory(path);
     std::vector<double> times;
     std::size_t entries = 0;
     for (int i = 0; i < repeat; ++i) {

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream store(storeDirectory() / vault::Store_File_Name, std::ios::binary | std::ios::trunc);
         store.write(input.data(), static_cast<std::streamsize>(input.size()));
     }
-    const vault::StoreRead read = vault::Read_Records(storeDirectory(), key);
+    const vault::StoreRead read = vault::Read_Records(vault::Directory(storeDirectory()), key);
     if (read.outcome != vault::StoreRead::Outcome::Ok && !read.entries.empty())
         __builtin_trap(); // a failed read returns no entries
     return 0;

@@ -4,18 +4,16 @@
 
 #include <QStringDecoder>
 
+#include <string>
+
 namespace app {
 
 namespace {
 
-// An agreement file is under 1 KiB; a bigger one is read only this far.
+// An agreement file is under 1 KiB; a bigger one is not read and counts as not accepted.
 constexpr std::size_t maxAgreementSize = 1 << 20;
 constexpr unsigned ordinaryFileMode = 0644;
-
-std::filesystem::path agreementFile(const std::filesystem::path& directory)
-{
-    return directory / Agreement_File_Name;
-}
+const std::string agreementFile = Agreement_File_Name;
 
 } // namespace
 
@@ -47,31 +45,41 @@ bool isAccepted(const QByteArray& content)
     return QStringView(text).mid(lastLf + 1) == acceptanceLine();
 }
 
-AgreementState readAgreement(const std::filesystem::path& directory, std::error_code& error)
+AgreementState readAgreement(const vault::Directory& directory, std::error_code& error)
 {
-    error.clear();
-    if (!vault::File_Exists(agreementFile(directory)))
+    switch (vault::presenceOf(directory, agreementFile, error)) {
+    case vault::Presence::Missing:
         return AgreementState::Missing;
-    const auto content = vault::Read_Regular_File(agreementFile(directory), maxAgreementSize, error);
+    case vault::Presence::Unknown:
+        return AgreementState::Unreadable;
+    case vault::Presence::Present:
+        break;
+    }
+    const auto content = vault::readRegularFile(directory, agreementFile, maxAgreementSize, error);
     if (!content)
         return error == std::errc::file_too_large ? AgreementState::NotAccepted : AgreementState::Unreadable;
     return isAccepted(QByteArray::fromStdString(*content)) ? AgreementState::Accepted : AgreementState::NotAccepted;
 }
 
-std::error_code writeDisclaimer(const std::filesystem::path& directory)
+std::error_code writeDisclaimer(const vault::Directory& directory)
 {
-    if (std::error_code error = vault::Truncate_File(agreementFile(directory), ordinaryFileMode))
-        return error;
     const QByteArray text = disclaimerFileText();
-    return vault::Append_File(agreementFile(directory), {text.constData(), static_cast<std::size_t>(text.size())},
-                              ordinaryFileMode);
+    return vault::replaceFile(directory, agreementFile, text.toStdString(), ordinaryFileMode);
 }
 
-std::error_code appendVerdict(const std::filesystem::path& directory, bool accepted)
+std::error_code appendVerdict(const vault::Directory& directory, bool accepted)
 {
-    const QByteArray line = (accepted ? acceptanceLine() : refusalLine()).toUtf8();
-    return vault::Append_File(agreementFile(directory), {line.constData(), static_cast<std::size_t>(line.size())},
-                              ordinaryFileMode);
+    std::error_code error;
+    std::string content;
+    // A file removed while the disclaimer was open gets the verdict alone, as an append would.
+    if (vault::presenceOf(directory, agreementFile, error) != vault::Presence::Missing) {
+        const auto current = vault::readRegularFile(directory, agreementFile, maxAgreementSize, error);
+        if (!current)
+            return error;
+        content = *current;
+    }
+    content += (accepted ? acceptanceLine() : refusalLine()).toStdString();
+    return vault::replaceFile(directory, agreementFile, content, ordinaryFileMode);
 }
 
 } // namespace app

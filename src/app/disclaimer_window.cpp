@@ -6,10 +6,10 @@
 
 namespace app {
 
-void User_Agreement_Conf(const std::filesystem::path& directory)
+void User_Agreement_Conf(const vault::Directory& directory)
 {
     if (const std::error_code error = writeDisclaimer(directory)) {
-        ui::openFailureWindow(QStringLiteral("записать"), directory / Agreement_File_Name, error);
+        ui::openFailureWindow(QStringLiteral("записать"), Agreement_File_Name, error);
         return;
     }
 
@@ -36,7 +36,7 @@ void User_Agreement_Conf(const std::filesystem::path& directory)
     auto answer = [window, directory](bool accepted) {
         const std::error_code error = appendVerdict(directory, accepted);
         if (error)
-            openFailureWindow(QStringLiteral("записать"), directory / Agreement_File_Name, error);
+            openFailureWindow(QStringLiteral("записать"), Agreement_File_Name, error);
         window->close();
     };
     auto Yes = [answer] { answer(true); };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <filesystem>
+#include "vault/directory.h"
 
 namespace app {
 
 // Writes the disclaimer into the agreement file anew and opens the disclaimer
 // window, whose two buttons record the verdict and close it.
-void User_Agreement_Conf(const std::filesystem::path& directory);
+void User_Agreement_Conf(const vault::Directory& directory);
 
 } // namespace app

@@ -6,73 +6,86 @@
 #include "registration/registration_window.h"
 #include "ui/event_loop.h"
 #include "ui/failure_window.h"
-#include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
+
+#include <string>
 
 namespace app {
 
 namespace {
 
-// Leaves an empty store: one with content is removed and made anew, an empty one
-// is cut to length zero. The key file is not touched.
-std::error_code prepareStore(const std::filesystem::path& directory)
-{
-    const auto store = directory / vault::Store_File_Name;
-    if (vault::Store_Has_Content(directory)) {
-        std::error_code error;
-        std::filesystem::remove(store, error);
-        if (error)
-            return error;
-    }
-    return vault::Truncate_File(store, vault::Private_File_Mode);
-}
+const std::string keyFile(vault::Key_File_Name);
+const std::string storeFile(vault::Store_File_Name);
 
-// Opens the first window of a gate run.
-void openFirstWindow(const std::filesystem::path& directory)
+// Opens the first window of a gate run; false when all it could do was report a failure.
+bool openFirstWindow(const vault::Directory& directory)
 {
     std::error_code error;
     const AgreementState agreement = readAgreement(directory, error);
     if (agreement == AgreementState::Unreadable) {
-        ui::openFailureWindow(QStringLiteral("прочитать"), directory / Agreement_File_Name, error);
-        return;
+        ui::openFailureWindow(QStringLiteral("прочитать"), Agreement_File_Name, error);
+        return false;
     }
     if (agreement != AgreementState::Accepted) {
         User_Agreement_Conf(directory);
-        return;
+        return true;
     }
-    if (vault::File_Exists(directory / vault::Key_File_Name) && vault::File_Exists(directory / vault::Store_File_Name)) {
+    // Only "exists" and "no such file" are answers: a name that cannot be checked
+    // must not be taken for a missing one, which would lead to emptying the store.
+    auto check = [&directory, &error](const std::string& name, vault::Presence& presence) {
+        presence = vault::presenceOf(directory, name, error);
+        if (presence == vault::Presence::Unknown)
+            ui::openFailureWindow(QStringLiteral("проверить"), name, error);
+        return presence != vault::Presence::Unknown;
+    };
+    vault::Presence key = vault::Presence::Unknown;
+    vault::Presence store = vault::Presence::Unknown;
+    if (!check(keyFile, key) || !check(storeFile, store))
+        return false;
+    if (key == vault::Presence::Present && store == vault::Presence::Present) {
         manager::Key_Program(directory);
-        return;
+        return true;
     }
-    if (const std::error_code storeError = prepareStore(directory)) {
-        ui::openFailureWindow(QStringLiteral("подготовить"), directory / vault::Store_File_Name, storeError);
-        return;
+    // A store with content is kept as a backup before it is emptied: without its
+    // key file it cannot be opened now, but a restored key file opens it again.
+    const vault::StorePreparation prepared = vault::Prepare_Empty_Store(directory);
+    if (prepared.error) {
+        ui::openFailureWindow(QStringLiteral("подготовить"), storeFile, prepared.error);
+        return false;
     }
     registration::Open_Registration(directory);
+    if (prepared.backup)
+        ui::openBackupNotice(storeFile, *prepared.backup);
+    return true;
 }
 
-bool agreementExists(const std::filesystem::path& directory)
+bool agreementExists(const vault::Directory& directory)
 {
-    return vault::File_Exists(directory / Agreement_File_Name);
+    std::error_code error;
+    return vault::presenceOf(directory, Agreement_File_Name, error) != vault::Presence::Missing;
+}
+
+bool storeMissing(const vault::Directory& directory)
+{
+    std::error_code error;
+    return vault::presenceOf(directory, storeFile, error) == vault::Presence::Missing;
 }
 
 } // namespace
 
-void User_Agreement(const std::filesystem::path& directory, std::function<void()> then)
+void User_Agreement(const vault::Directory& directory, std::function<void()> then)
 {
-    openFirstWindow(directory);
-    if (then)
+    if (openFirstWindow(directory) && then)
         ui::loop::runAfterLastWindow(std::move(then));
 }
 
-void Start_Up(const std::filesystem::path& directory)
+void Start_Up(const vault::Directory& directory)
 {
     // Step 3: from an accepted disclaimer on to registration.
     auto step3 = [directory] {
         std::error_code error;
-        if (readAgreement(directory, error) == AgreementState::Accepted
-            && !vault::File_Exists(directory / vault::Store_File_Name))
+        if (readAgreement(directory, error) == AgreementState::Accepted && storeMissing(directory))
             User_Agreement(directory, {});
     };
     // Step 2: the agreement file went missing during step 1.

@@ -1,17 +1,19 @@
 #pragma once
 // The start-up sequence and the gate that picks the first window.
 
-#include <filesystem>
+#include "vault/directory.h"
+
 #include <functional>
 
 namespace app {
 
 // One gate run: opens the disclaimer, the main window or (after preparing an
 // empty store) the registration window. `then` runs once no application window
-// remains open.
-void User_Agreement(const std::filesystem::path& directory, std::function<void()> then);
+// remains open; it is dropped when the run could only report a failure, so that
+// the same failure is not reported again by the next run.
+void User_Agreement(const vault::Directory& directory, std::function<void()> then);
 
 // Runs the gate up to three times, one run after another.
-void Start_Up(const std::filesystem::path& directory);
+void Start_Up(const vault::Directory& directory);
 
 } // namespace app

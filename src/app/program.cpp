@@ -1,22 +1,43 @@
 #include "app/program.h"
 
+#include "app/agreement.h"
 #include "app/gate.h"
+#include "ui/failure_window.h"
 #include "ui/kit.h"
-
-#include <filesystem>
+#include "vault/file_io.h"
+#include "vault/key_file.h"
+#include "vault/process.h"
 
 namespace app {
 
+void Start_Program(const vault::Directory& directory)
+{
+    if (const std::error_code error = directory.openError()) {
+        ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть рабочую папку:"),
+                              ui::reasonText(error));
+        return;
+    }
+    // Two copies working on the same files could each undo or lock away what the
+    // other saved, so only one may run in a directory.
+    if (directory.lockExclusively() == std::errc::resource_unavailable_try_again) {
+        ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Менеджер паролей уже открыт в этой папке."),
+                              QStringLiteral("Закройте его, прежде чем открывать снова."));
+        return;
+    }
+    vault::removeStaleTemporaries(directory, std::string(vault::Key_File_Name));
+    vault::removeStaleTemporaries(directory, Agreement_File_Name);
+    Start_Up(directory);
+}
+
 int Run_Program()
 {
+    // Not checked: each part of it only narrows what could leak, and the program works without it.
+    static_cast<void>(vault::protectProcess());
     ui::silenceQtMessages();
     ui::Application application("password-manager");
-
-    std::error_code error;
-    std::filesystem::path directory = std::filesystem::current_path(error);
-    if (error)
-        directory = ".";
-    Start_Up(directory);
+    // Opened once: the files stay reachable when the directory is renamed or moved.
+    const vault::Directory directory(".");
+    Start_Program(directory);
     application.exec();
     return 0;
 }

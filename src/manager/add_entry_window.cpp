@@ -9,7 +9,7 @@
 
 namespace manager {
 
-void Add_Pass(const std::filesystem::path& directory)
+void Add_Pass(const vault::Directory& directory)
 {
     using namespace ui;
     Window* Pass_Saver = Window::application(QStringLiteral("Сохранение нового пароля"), {500, 450});

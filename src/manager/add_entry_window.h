@@ -1,11 +1,11 @@
 #pragma once
 // The add-entry window: service name, login and password of a new entry.
 
-#include <filesystem>
+#include "vault/directory.h"
 
 namespace manager {
 
 // Opens a new add-entry window with empty fields.
-void Add_Pass(const std::filesystem::path& directory);
+void Add_Pass(const vault::Directory& directory);
 
 } // namespace manager

@@ -6,7 +6,7 @@
 
 namespace manager {
 
-void Key_Program(const std::filesystem::path& directory)
+void Key_Program(const vault::Directory& directory)
 {
     using namespace ui;
     Window* window = Window::application(QStringLiteral("Менеджер паролей"), {300, 220});

@@ -1,11 +1,11 @@
 #pragma once
 // The main window: the hub from which entries are added and viewed.
 
-#include <filesystem>
+#include "vault/directory.h"
 
 namespace manager {
 
 // Builds the main window; dialogs opened from now on belong to it.
-void Key_Program(const std::filesystem::path& directory);
+void Key_Program(const vault::Directory& directory);
 
 } // namespace manager

@@ -12,7 +12,7 @@ vault::SecureString secureLatin1(const QString& text)
     return copy;
 }
 
-vault::MasterCheck checkMaster(const std::filesystem::path& directory, const QString& typed)
+vault::MasterCheck checkMaster(const vault::Directory& directory, const QString& typed)
 {
     const vault::SecureString bytes = secureLatin1(typed);
     return vault::Check_Master(directory, {bytes.data(), bytes.size()});

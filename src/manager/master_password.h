@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include <filesystem>
+#include "vault/directory.h"
 
 namespace manager {
 
@@ -14,6 +14,6 @@ namespace manager {
 vault::SecureString secureLatin1(const QString& text);
 
 // Runs Check_Master on an ASCII text.
-vault::MasterCheck checkMaster(const std::filesystem::path& directory, const QString& typed);
+vault::MasterCheck checkMaster(const vault::Directory& directory, const QString& typed);
 
 } // namespace manager

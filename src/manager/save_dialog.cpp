@@ -19,7 +19,7 @@ void openSavedNotice()
 
 } // namespace
 
-void Open_Confirmation(const std::filesystem::path& directory, const EntryFields& fields)
+void Open_Confirmation(const vault::Directory& directory, const EntryFields& fields)
 {
     using namespace ui;
     Window* Confirmation = Window::dialog(QString(), {330, 240});
@@ -33,6 +33,7 @@ void Open_Confirmation(const std::filesystem::path& directory, const EntryFields
     const Slot Master_err_Closed = Confirmation->slot("Master_err_Closed", {164, 75}, QStringLiteral("Окно этой записи уже закрыто!"), font);
     const Slot Master_err_Fields = Confirmation->slot("Master_err_Fields", {164, 75}, QStringLiteral("Запись содержит недопустимые символы!"), font);
     const Slot Master_err_Write = Confirmation->slot("Master_err_Write", {164, 75}, QStringLiteral("Не удалось записать файл Passwords!"), font);
+    const Slot Master_err_Size = Confirmation->slot("Master_err_Size", {164, 75}, QStringLiteral("Запись слишком длинная!"), font);
 
     auto Pass_Conf_changed_1 = [Confirm](bool checked) {
         const int Sh_pass_1C = checked ? 1 : 0;
@@ -42,7 +43,8 @@ void Open_Confirmation(const std::filesystem::path& directory, const EntryFields
 
     auto save = [=] {
         const QString typed = Confirm->text();
-        hideSlots({Master_err, Master_err_ASCII, Master_err_Key, Master_err_Closed, Master_err_Fields, Master_err_Write});
+        hideSlots({Master_err, Master_err_ASCII, Master_err_Key, Master_err_Closed, Master_err_Fields, Master_err_Write,
+                   Master_err_Size});
         if (!isAscii(typed))
             return Master_err_ASCII.show();
         const std::string Salt_E = vault::Make_Salt();
@@ -59,6 +61,9 @@ void Open_Confirmation(const std::filesystem::path& directory, const EntryFields
         const vault::SecureString service = secureLatin1(fields.service->text());
         const vault::SecureString login = secureLatin1(fields.login->text());
         const vault::SecureString password = secureLatin1(fields.password->text());
+        // The store reader refuses longer lines: such an entry would hide every other one.
+        if (vault::Record_Size(Salt_E.size(), service.size(), login.size(), password.size()) > vault::Max_Record_Size)
+            return Master_err_Size.show();
         const auto record = vault::Encode_Record(check.key, Salt_E, {service.data(), service.size()},
                                                  {login.data(), login.size()}, {password.data(), password.size()});
         if (!record || vault::Append_Record(directory, *record))

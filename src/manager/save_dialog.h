@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include <filesystem>
+#include "vault/directory.h"
 
 namespace manager {
 
@@ -19,6 +19,6 @@ struct EntryFields {
     QPointer<QLineEdit> password;
 };
 
-void Open_Confirmation(const std::filesystem::path& directory, const EntryFields& fields);
+void Open_Confirmation(const vault::Directory& directory, const EntryFields& fields);
 
 } // namespace manager

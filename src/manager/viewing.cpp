@@ -1,11 +1,13 @@
 #include "manager/viewing.h"
 
 #include "manager/master_password.h"
+#include "ui/failure_window.h"
 #include "ui/text_rules.h"
 #include "ui/window.h"
 #include "vault/store.h"
 
 #include <memory>
+#include <string>
 
 namespace manager {
 
@@ -59,7 +61,7 @@ void openListWindow(std::shared_ptr<const vault::Entries> Service_DB)
     Saved_P->open();
 }
 
-void openUnlockDialog(const std::filesystem::path& directory)
+void openUnlockDialog(const vault::Directory& directory)
 {
     using namespace ui;
     Window* Saved = Window::dialog(QString(), {330, 240});
@@ -115,13 +117,18 @@ void openNoEntriesWindow()
 
 } // namespace
 
-void Sh_Pass(const std::filesystem::path& directory)
+void Sh_Pass(const vault::Directory& directory)
 {
-    // A missing store is reported like an empty one rather than ignored.
-    if (vault::Store_Has_Content(directory))
-        openUnlockDialog(directory);
-    else
-        openNoEntriesWindow();
+    const vault::StoreState store = vault::Inspect_Store(directory);
+    switch (store.kind) {
+    case vault::StoreState::Kind::HasContent:
+        return openUnlockDialog(directory);
+    case vault::StoreState::Kind::Missing: // told like an empty store rather than ignored
+    case vault::StoreState::Kind::Empty:
+        return openNoEntriesWindow();
+    case vault::StoreState::Kind::Unreadable: // a FIFO, a directory, a dangling link: not "no entries"
+        return ui::openFailureWindow(QStringLiteral("прочитать"), std::string(vault::Store_File_Name), store.error);
+    }
 }
 
 } // namespace manager

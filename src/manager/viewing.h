@@ -2,11 +2,11 @@
 // Viewing saved entries: the unlock dialog, the no-entries window, the list
 // window and the entry window.
 
-#include <filesystem>
+#include "vault/directory.h"
 
 namespace manager {
 
 // Opens the unlock dialog when the store has content, else the no-entries window.
-void Sh_Pass(const std::filesystem::path& directory);
+void Sh_Pass(const vault::Directory& directory);
 
 } // namespace manager

@@ -4,25 +4,21 @@
 #include "manager/master_password.h"
 #include "registration/symbols_window.h"
 #include "ui/event_loop.h"
+#include "ui/failure_window.h"
 #include "ui/text_rules.h"
 #include "ui/window.h"
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 
-#include <cstdio>
+#include <string>
 
 namespace registration {
 
 namespace {
 
-void reportFailure(const char* what, std::error_code error)
-{
-    std::fprintf(stderr, "password-manager: %s: %s\n", what, error.message().c_str());
-}
-
 // The registration success dialog; its button hands over to the main window.
-void openDone(const std::filesystem::path& directory, ui::Window* okno_regi)
+void openDone(const vault::Directory& directory, ui::Window* okno_regi)
 {
     using namespace ui;
     Window* done = Window::dialog(QString(), {400, 200});
@@ -42,7 +38,7 @@ void openDone(const std::filesystem::path& directory, ui::Window* okno_regi)
 
 } // namespace
 
-void Open_Registration(const std::filesystem::path& directory)
+void Open_Registration(const vault::Directory& directory)
 {
     using namespace ui;
     Window* okno_regi = Window::application(QStringLiteral("Регистрация"), {600, 500});
@@ -132,14 +128,15 @@ void Open_Registration(const std::filesystem::path& directory)
             return showSlots({Lat_2easy1, Lat_2easy2});
 
         const vault::SecureString master = manager::secureLatin1(first);
-        if (const std::error_code error = vault::Create_Key_File(directory, {master.data(), master.size()})) {
-            reportFailure("cannot write the key file", error);
-            return;
-        }
+        const vault::KeyFileWrite written = vault::Create_Key_File(directory, {master.data(), master.size()});
+        if (written.error)
+            return openFailureWindow(QStringLiteral("записать"), std::string(vault::Key_File_Name), written.error);
         openDone(directory, okno_regi);
+        if (written.backup)
+            openBackupNotice(std::string(vault::Key_File_Name), *written.backup);
         ui::loop::runAfterLastWindow([directory] {
             if (const std::error_code error = vault::Ensure_Store(directory))
-                reportFailure("cannot create the store file", error);
+                openFailureWindow(QStringLiteral("создать"), std::string(vault::Store_File_Name), error);
         });
     };
     okno_regi->button(QStringLiteral("clc"), ButtonStyle::Primary, QStringLiteral("Зарегистрироваться"),

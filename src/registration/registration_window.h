@@ -1,11 +1,11 @@
 #pragma once
 // The registration window, where the master password is created.
 
-#include <filesystem>
+#include "vault/directory.h"
 
 namespace registration {
 
 // Builds the registration window `okno_regi`; new dialogs belong to it.
-void Open_Registration(const std::filesystem::path& directory);
+void Open_Registration(const vault::Directory& directory);
 
 } // namespace registration

@@ -1,13 +1,34 @@
 #include "ui/failure_window.h"
 
 #include "ui/window.h"
+#include "vault/errors.h"
 
 #include <cerrno>
 
 namespace ui {
 
+namespace {
+
+QString fileText(const std::string& name) { return QString::fromStdString(name); }
+
+} // namespace
+
 QString reasonText(std::error_code error)
 {
+    if (error.category() == vault::errorCategory()) {
+        switch (static_cast<vault::Error>(error.value())) {
+        case vault::Error::NotRegularFile:
+            return QStringLiteral("это не обычный файл.");
+        case vault::Error::DanglingLink:
+            return QStringLiteral("ссылка указывает на несуществующий файл.");
+        case vault::Error::RecordTooLong:
+            return QStringLiteral("запись слишком длинная.");
+        case vault::Error::NoSpareName:
+            return QStringLiteral("не нашлось свободного имени для копии.");
+        }
+    }
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return QStringLiteral("неизвестная ошибка.");
     switch (error.value()) {
     case EACCES:
     case EPERM:
@@ -20,8 +41,9 @@ QString reasonText(std::error_code error)
     case EROFS:
         return QStringLiteral("диск доступен только для чтения.");
     case EISDIR:
-    case EINVAL:
         return QStringLiteral("это не обычный файл.");
+    case ELOOP:
+        return QStringLiteral("ссылки указывают друг на друга по кругу.");
     case ENOENT:
         return QStringLiteral("файл не найден.");
     default:
@@ -29,16 +51,27 @@ QString reasonText(std::error_code error)
     }
 }
 
-void openFailureWindow(const QString& action, const std::filesystem::path& file, std::error_code error)
+void openMessageWindow(const QString& title, const QString& headline, const QString& detail)
 {
-    Window* window = Window::application(QStringLiteral("Ошибка"), {420, 150});
-    window->text({210, 30},
-                 QStringLiteral("Не удалось %1 файл «%2»:").arg(action, QString::fromStdString(file.filename().string())),
-                 headerFont(11));
-    window->text({210, 55}, reasonText(error), textFont(10));
+    Window* window = Window::application(title, {420, 150});
+    window->text({210, 30}, headline, headerFont(11));
+    window->text({210, 55}, detail, textFont(10));
     window->button(QStringLiteral("Failure_Close"), ButtonStyle::Primary, QStringLiteral("Закрыть"), headerFont(10),
                    topLeft(160, 85, 100, 40), [window] { window->close(); });
     window->open();
+}
+
+void openFailureWindow(const QString& action, const std::string& fileName, std::error_code error)
+{
+    openMessageWindow(QStringLiteral("Ошибка"),
+                      QStringLiteral("Не удалось %1 файл «%2»:").arg(action, fileText(fileName)), reasonText(error));
+}
+
+void openBackupNotice(const std::string& fileName, const std::string& backupName)
+{
+    openMessageWindow(QStringLiteral("Резервная копия"),
+                      QStringLiteral("Прежний файл «%1» сохранен как").arg(fileText(fileName)),
+                      QStringLiteral("«%1»").arg(fileText(backupName)));
 }
 
 } // namespace ui

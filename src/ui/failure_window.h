@@ -1,9 +1,10 @@
 #pragma once
-// A plain Russian report of a file that could not be read or written.
+// Plain Russian reports in a small application window of their own: a file that
+// could not be read or written, or anything else the user must be told.
 
 #include <QString>
 
-#include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace ui {
@@ -11,8 +12,14 @@ namespace ui {
 // The reason for a failed file operation, in Russian.
 QString reasonText(std::error_code error);
 
-// "Не удалось <action> файл «name»:" and the reason, in an application window
-// titled "Ошибка" with a button that closes it.
-void openFailureWindow(const QString& action, const std::filesystem::path& file, std::error_code error);
+// A window titled `title` with a bold headline, a detail line and a button
+// "Закрыть" that closes it.
+void openMessageWindow(const QString& title, const QString& headline, const QString& detail);
+
+// "Не удалось <action> файл «name»:" and the reason, titled "Ошибка".
+void openFailureWindow(const QString& action, const std::string& fileName, std::error_code error);
+
+// Tells which backup now keeps the earlier content of `fileName`.
+void openBackupNotice(const std::string& fileName, const std::string& backupName);
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QStringListModel>
 
+#include <openssl/crypto.h>
 #include <xcb/xcb.h>
 
 #include <climits>
@@ -127,9 +128,29 @@ void Window::closeEvent(QCloseEvent* event)
     if (!event->isAccepted() || closed_)
         return;
     closed_ = true;
+    wipeTexts();
     emit closing();
     if (application_)
         loop::applicationWindowClosed();
+}
+
+void Window::wipeTexts()
+{
+    // Fields and labels may hold passwords and logins: overwrite the one buffer
+    // the widget and every copy of its text share before Qt frees it unwiped.
+    auto wipeShared = [](QString text) {
+        if (text.isEmpty() || !text.data_ptr().isMutable())
+            return; // literal texts live in read-only memory and are no secret
+        OPENSSL_cleanse(const_cast<QChar*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    };
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        wipeShared(edit->text());
+        edit->clear();
+    }
+    for (QLabel* label : findChildren<QLabel*>()) {
+        wipeShared(label->text());
+        label->clear();
+    }
 }
 
 void Window::text(QPoint centre, const QString& text, const QFont& font, const QColor& fill)

@@ -86,6 +86,7 @@ protected:
 
 private:
     Window(const QString& title, QSize size, Resize resizing, bool application, bool withCanvas);
+    void wipeTexts();
 
     bool application_;
     bool closed_ = false;

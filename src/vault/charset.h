@@ -26,9 +26,9 @@ static_assert(Ran_sym.substr(0, 26) == Lat && Ran_sym.substr(26, 10) == Num && R
 
 // A new salt: length uniform on 40..100, each character uniform on Ran_sym[0..65],
 // from a general-purpose generator seeded once per process from a non-fixed seed.
-std::string Make_Salt();
+[[nodiscard]] std::string Make_Salt();
 
 // True when every character is in U+0000..U+007F (the empty text is ASCII).
-bool Is_Ascii(std::string_view bytes);
+[[nodiscard]] bool Is_Ascii(std::string_view bytes);
 
 } // namespace vault

@@ -1,11 +1,17 @@
 #include "vault/file_io.h"
 
+#include "vault/errors.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/rand.h>
+
 #include <cerrno>
-#include <string>
+#include <cstdio>
+#include <ctime>
 
 namespace vault {
 
@@ -13,63 +19,89 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
-std::error_code writeAll(int fd, std::string_view data)
+constexpr std::string_view temporaryInfix = ".tmp-";
+constexpr std::size_t temporarySuffixSize = 6;
+constexpr std::string_view nameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// Creates a new private file "<name>.tmp-XXXXXX", as mkstemp would, but inside `directory`.
+std::error_code createTemporary(const Directory& directory, const std::string& name, Descriptor& file,
+                                std::string& temporary)
 {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError();
-        }
-        if (n == 0)
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[temporarySuffixSize];
+        if (RAND_bytes(random, sizeof random) != 1)
             return std::make_error_code(std::errc::io_error);
-        data.remove_prefix(static_cast<std::size_t>(n));
+        temporary = name;
+        temporary += temporaryInfix;
+        for (unsigned char byte : random)
+            temporary += nameCharacters[byte % nameCharacters.size()];
+        file.reset(::openat(directory.fd(), temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Private_File_Mode));
+        if (file.get() >= 0)
+            return {};
+        if (errno != EEXIST)
+            return lastError();
     }
-    return {};
+    return std::make_error_code(std::errc::file_exists);
 }
 
-void syncDirectory(const std::filesystem::path& directory)
+bool isStaleTemporaryOf(std::string_view entry, std::string_view name)
 {
-    Descriptor dir(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    if (entry.size() != name.size() + temporaryInfix.size() + temporarySuffixSize
+        || entry.substr(0, name.size()) != name || entry.substr(name.size(), temporaryInfix.size()) != temporaryInfix)
+        return false;
+    return entry.substr(name.size() + temporaryInfix.size()).find_first_not_of(nameCharacters) == std::string_view::npos;
+}
+
+std::string backupNameNow(const std::string& name, int attempt)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string backup = name + ".backup-" + stamp;
+    if (attempt > 1)
+        backup += "-" + std::to_string(attempt);
+    return backup;
 }
 
 } // namespace
 
-Descriptor::~Descriptor()
+std::error_code openRegularFile(const Directory& directory, const std::string& name, int flags, Descriptor& file,
+                                struct stat& info)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-std::error_code Descriptor::close()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? std::error_code{} : lastError();
-}
-
-bool File_Exists(const std::filesystem::path& file)
-{
-    std::error_code ignored;
-    return std::filesystem::exists(file, ignored);
-}
-
-std::optional<std::string> Read_Regular_File(const std::filesystem::path& file, std::size_t maxSize,
-                                             std::error_code& error)
-{
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
-        error = lastError();
-        return std::nullopt;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    file.reset(::openat(directory.fd(), name.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        const std::error_code error = lastError();
+        struct stat link {};
+        if (error == std::errc::no_such_file_or_directory
+            && ::fstatat(directory.fd(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode))
+            return Error::DanglingLink;
+        if (error == std::errc::no_such_device_or_address) // a FIFO opened for writing with no reader
+            return Error::NotRegularFile;
+        return error;
     }
+    if (::fstat(file.get(), &info) != 0)
+        return lastError();
     if (!S_ISREG(info.st_mode)) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return std::nullopt;
+        file.reset(-1);
+        return Error::NotRegularFile;
     }
+    const int status = ::fcntl(file.get(), F_GETFL);
+    if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return lastError();
+    return {};
+}
+
+std::optional<std::string> readRegularFile(const Directory& directory, const std::string& name, std::size_t maxSize,
+                                           std::error_code& error)
+{
+    Descriptor file;
+    struct stat info {};
+    if ((error = openRegularFile(directory, name, O_RDONLY, file, info)))
+        return std::nullopt;
     if (static_cast<std::uintmax_t>(info.st_size) > maxSize) {
         error = std::make_error_code(std::errc::file_too_large);
         return std::nullopt;
@@ -77,7 +109,7 @@ std::optional<std::string> Read_Regular_File(const std::filesystem::path& file, 
     std::string content;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -96,55 +128,98 @@ std::optional<std::string> Read_Regular_File(const std::filesystem::path& file, 
     return content;
 }
 
-std::error_code Replace_File(const std::filesystem::path& file, std::string_view content, unsigned mode)
+std::error_code writeAll(int fd, std::string_view data)
 {
-    std::string temporary = file.string() + ".tmp-XXXXXX";
-    Descriptor fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0)
-        return lastError();
-    std::error_code error = writeAll(fd.get(), content);
-    if (!error && ::fchmod(fd.get(), mode) != 0)
-        error = lastError();
-    if (!error && ::fsync(fd.get()) != 0)
-        error = lastError();
-    if (const std::error_code closed = fd.close(); !error)
-        error = closed;
-    if (!error && ::rename(temporary.c_str(), file.c_str()) != 0)
-        error = lastError();
-    if (error) {
-        ::unlink(temporary.c_str());
-        return error;
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        if (n == 0)
+            return std::make_error_code(std::errc::io_error);
+        data.remove_prefix(static_cast<std::size_t>(n));
     }
-    syncDirectory(file.parent_path());
     return {};
 }
 
-std::error_code Append_File(const std::filesystem::path& file, std::string_view data, unsigned mode)
+std::error_code replaceFile(const Directory& directory, const std::string& name, std::string_view content,
+                            unsigned mode)
 {
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode));
-    struct stat before {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &before) != 0)
-        return lastError();
-    std::error_code error = writeAll(fd.get(), data);
-    if (!error && ::fsync(fd.get()) != 0)
+    Descriptor file;
+    std::string temporary;
+    if (std::error_code error = createTemporary(directory, name, file, temporary))
+        return error;
+    std::error_code error = writeAll(file.get(), content);
+    if (!error && ::fchmod(file.get(), mode) != 0)
+        error = lastError();
+    if (!error && ::fsync(file.get()) != 0)
+        error = lastError();
+    if (const std::error_code closed = file.close(); !error)
+        error = closed;
+    if (!error && ::renameat(directory.fd(), temporary.c_str(), directory.fd(), name.c_str()) != 0)
         error = lastError();
     if (error) {
-        // Leave the file exactly as it was: a torn record would damage every later read.
-        while (::ftruncate(fd.get(), before.st_size) != 0 && errno == EINTR) {
-        }
+        ::unlinkat(directory.fd(), temporary.c_str(), 0);
         return error;
     }
-    if (before.st_size == 0)
-        syncDirectory(file.parent_path());
-    return {}; // the data is on disk: a late close error changes nothing
+    directory.sync();
+    return {};
 }
 
-std::error_code Truncate_File(const std::filesystem::path& file, unsigned mode)
+std::error_code createEmptyFile(const Directory& directory, const std::string& name, unsigned mode)
 {
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, mode));
-    if (fd.get() < 0)
+    Descriptor file(::openat(directory.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (file.get() < 0)
         return lastError();
-    return fd.close();
+    std::error_code error = ::fsync(file.get()) == 0 ? std::error_code{} : lastError();
+    if (const std::error_code closed = file.close(); !error)
+        error = closed;
+    if (!error)
+        directory.sync();
+    return error;
+}
+
+std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName)
+{
+    struct stat original {};
+    if (::fstatat(directory.fd(), name.c_str(), &original, AT_SYMLINK_NOFOLLOW) != 0)
+        return lastError();
+    if (S_ISDIR(original.st_mode))
+        return Error::NotRegularFile; // it could never be replaced by a file either
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        backupName = backupNameNow(name, attempt);
+        // No AT_SYMLINK_FOLLOW: a link is kept as the link it is, its target untouched.
+        if (::linkat(directory.fd(), name.c_str(), directory.fd(), backupName.c_str(), 0) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return lastError();
+        }
+        Descriptor backup(::openat(directory.fd(), backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (backup.get() >= 0 && ::fstat(backup.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (::fchmod(backup.get(), Private_File_Mode) != 0 || ::fsync(backup.get()) != 0)
+                return lastError();
+        }
+        directory.sync();
+        return {};
+    }
+    return Error::NoSpareName;
+}
+
+void removeStaleTemporaries(const Directory& directory, const std::string& name)
+{
+    DIR* listing = ::fdopendir(::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info {};
+        if (isStaleTemporaryOf(entry->d_name, name)
+            && ::fstatat(directory.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(directory.fd(), entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 } // namespace vault

@@ -1,9 +1,13 @@
 #pragma once
-// Whole-file reads and crash-safe writes of the vault's files. Failures are
-// returned as error codes; nothing is printed.
+// Reads and crash-safe writes of the files in a vault directory. Nothing here
+// blocks on a FIFO or creates a file through a symbolic link. Failures are
+// returned as error codes (errno values or vault::Error); nothing is printed.
+
+#include "vault/directory.h"
+
+#include <sys/stat.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,41 +15,39 @@
 
 namespace vault {
 
-// An open file descriptor, closed on scope exit.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor();
-    int get() const { return fd_; }
-    // Closes now, reporting the error a deferred write may surface only here.
-    std::error_code close();
-
-private:
-    int fd_;
-};
-
 // Secret-holding files are readable and writable by their owner only.
 inline constexpr unsigned Private_File_Mode = 0600;
 
-// Whether something of that name exists (a dangling link counts as missing).
-bool File_Exists(const std::filesystem::path& file);
+// Opens an existing file, following links, without blocking on a FIFO, and
+// fills `info`. Anything but a regular file fails with Error::NotRegularFile,
+// a dangling link with Error::DanglingLink. `flags` are added to O_CLOEXEC.
+[[nodiscard]] std::error_code openRegularFile(const Directory& directory, const std::string& name, int flags,
+                                              Descriptor& file, struct stat& info);
 
-// Reads a regular file of at most maxSize bytes. Anything else (a device, a
-// directory, a link to /dev/zero, an oversized file) is a failure.
-std::optional<std::string> Read_Regular_File(const std::filesystem::path& file, std::size_t maxSize,
-                                             std::error_code& error);
+// Reads a regular file whole; one of more than maxSize bytes fails with EFBIG.
+[[nodiscard]] std::optional<std::string> readRegularFile(const Directory& directory, const std::string& name,
+                                                         std::size_t maxSize, std::error_code& error);
 
-// Replaces `file` by `content` atomically: a temporary file in the same directory
-// is written, flushed to disk and renamed over it. On failure the old file is untouched.
-std::error_code Replace_File(const std::filesystem::path& file, std::string_view content, unsigned mode);
+// Writes all of `data` at the current offset of `fd`.
+[[nodiscard]] std::error_code writeAll(int fd, std::string_view data);
 
-// Appends `data` in one write and flushes it to disk, creating the file with `mode`.
-// On any failure the file is cut back to its length before the call.
-std::error_code Append_File(const std::filesystem::path& file, std::string_view data, unsigned mode);
+// Replaces `name` by `content` atomically: a temporary "<name>.tmp-XXXXXX" is
+// written, flushed to disk and renamed over it. On failure the old file is
+// untouched and the temporary is gone.
+[[nodiscard]] std::error_code replaceFile(const Directory& directory, const std::string& name,
+                                          std::string_view content, unsigned mode);
 
-// Creates the file with `mode`, or cuts an existing one to length zero.
-std::error_code Truncate_File(const std::filesystem::path& file, unsigned mode);
+// Creates `name` empty with `mode`, flushed; fails with EEXIST if anything bears the name.
+[[nodiscard]] std::error_code createEmptyFile(const Directory& directory, const std::string& name, unsigned mode);
+
+// Keeps what `name` holds now under a new name "<name>.backup-YYYYMMDD-HHMMSS",
+// with "-2", "-3", ... added when that is taken: a hard link, so nothing is
+// copied and an earlier backup is never overwritten. A regular file's backup is
+// made private and synced. Returns the backup's name in `backupName`.
+[[nodiscard]] std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName);
+
+// Removes the temporaries "<name>.tmp-XXXXXX" that a replaceFile cut short by a
+// crash left behind. Only for a directory no other process is writing in.
+void removeStaleTemporaries(const Directory& directory, const std::string& name);
 
 } // namespace vault

@@ -51,19 +51,35 @@ std::string Make_Verifier(const VaultKey& key)
     return verifier;
 }
 
-std::error_code Create_Key_File(const std::filesystem::path& directory, std::string_view password)
+KeyFileWrite Create_Key_File(const Directory& directory, std::string_view password)
 {
     const std::string salt = Make_Salt();
     const VaultKey key = Derive_Key(password, salt);
     const std::string content = Make_Verifier(key) + '\n' + salt;
-    return Replace_File(directory / Key_File_Name, content, Private_File_Mode);
+    const std::string name(Key_File_Name);
+    KeyFileWrite result;
+    switch (presenceOf(directory, name, result.error)) {
+    case Presence::Unknown:
+        return result;
+    case Presence::Present: {
+        std::string backup;
+        if ((result.error = keepBackup(directory, name, backup)))
+            return result;
+        result.backup = backup;
+        break;
+    }
+    case Presence::Missing:
+        break;
+    }
+    result.error = replaceFile(directory, name, content, Private_File_Mode);
+    return result;
 }
 
-MasterCheck Check_Master(const std::filesystem::path& directory, std::string_view typed)
+MasterCheck Check_Master(const Directory& directory, std::string_view typed)
 {
     MasterCheck result;
     std::error_code error;
-    const auto content = Read_Regular_File(directory / Key_File_Name, maxKeyFileSize, error);
+    const auto content = readRegularFile(directory, std::string(Key_File_Name), maxKeyFileSize, error);
     if (!content)
         return result;
     const std::string_view text = *content;

@@ -2,9 +2,10 @@
 // The vault key, derived from the master password, and the key file "Key" that
 // holds the key verifier and the master salt.
 
+#include "vault/directory.h"
 #include "vault/secure.h"
 
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,14 +15,22 @@ namespace vault {
 inline constexpr std::string_view Key_File_Name = "Key";
 
 // SHA-256 of the password bytes followed by the salt bytes.
-VaultKey Derive_Key(std::string_view password, std::string_view salt);
+[[nodiscard]] VaultKey Derive_Key(std::string_view password, std::string_view salt);
 
 // SHA-256 of the vault key, as 64 lower-case hexadecimal digits.
-std::string Make_Verifier(const VaultKey& key);
+[[nodiscard]] std::string Make_Verifier(const VaultKey& key);
+
+struct KeyFileWrite {
+    std::error_code error;
+    // The name the earlier key file is kept under, when there was one: entries
+    // sealed under it can only be opened with it.
+    std::optional<std::string> backup;
+};
 
 // Draws a master salt and replaces the key file in `directory` with the verifier
-// of the key derived from `password`, an LF and the salt (no final LF).
-std::error_code Create_Key_File(const std::filesystem::path& directory, std::string_view password);
+// of the key derived from `password`, an LF and the salt (no final LF). An
+// earlier key file is kept as a backup first; if that fails, nothing changes.
+[[nodiscard]] KeyFileWrite Create_Key_File(const Directory& directory, std::string_view password);
 
 struct MasterCheck {
     enum class Outcome { Match, Mismatch, KeyFileUnreadable };
@@ -30,6 +39,6 @@ struct MasterCheck {
 };
 
 // Reads the key file in `directory` and tests `typed` against it.
-MasterCheck Check_Master(const std::filesystem::path& directory, std::string_view typed);
+[[nodiscard]] MasterCheck Check_Master(const Directory& directory, std::string_view typed);
 
 } // namespace vault

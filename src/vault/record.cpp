@@ -44,18 +44,27 @@ std::string A_Line(std::string_view salt)
     return line;
 }
 
+std::size_t Record_Size(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
+                        std::size_t passwordSize)
+{
+    const std::size_t separatorSize = saltSize + 4; // A_Line: "||" salt "||"
+    const std::size_t plainSize = serviceSize + loginSize + passwordSize + 2 * separatorSize;
+    const std::size_t textSize = saltSize + 2 * Record_Separator.size() + 2 * Nonce_Size + 2 * (plainSize + Tag_Size);
+    const std::size_t base64Size = 4 * ((textSize + 2) / 3);
+    return 2 * base64Size;
+}
+
 std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view salt, std::string_view service,
                                          std::string_view login, std::string_view password)
 {
-    if (!Is_Ascii(salt) || !Is_Ascii(service) || !Is_Ascii(login) || !Is_Ascii(password))
+    if (!Is_Ascii(salt) || !Is_Ascii(service) || !Is_Ascii(login) || !Is_Ascii(password)
+        || Record_Size(salt.size(), service.size(), login.size(), password.size()) > Max_Record_Size)
         return std::nullopt;
     const std::string separator = A_Line(salt);
     SecureBytes plain;
     plain.reserve(service.size() + login.size() + password.size() + 2 * separator.size());
     for (std::string_view part : {service, std::string_view(separator), login, std::string_view(separator), password})
         plain.insert(plain.end(), part.begin(), part.end());
-    if (plain.size() > INT_MAX / 4)
-        return std::nullopt;
 
     unsigned char nonce[Nonce_Size];
     if (RAND_bytes(nonce, sizeof nonce) != 1)

@@ -17,16 +17,23 @@ namespace vault {
 inline constexpr std::string_view Record_Separator = "||line_for_separation_Base64||";
 inline constexpr std::size_t Nonce_Size = 12;
 inline constexpr std::size_t Tag_Size = 16;
+// The longest entry record (without its LF) that a store reader accepts, and so
+// the longest that may be written: a longer line reads as a broken store.
+inline constexpr std::size_t Max_Record_Size = std::size_t{256} << 20;
 
 // The inner separator between the fields of an entry: "||" + salt + "||".
-std::string A_Line(std::string_view salt);
+[[nodiscard]] std::string A_Line(std::string_view salt);
 
 // The decrypted pieces of a record: normally service name, login and password.
 using Pieces = std::vector<SecureString, CleansingAllocator<SecureString>>;
 
-// Returns the entry record (no LF), or nothing when a field or the salt is not ASCII
-// or the cryptographic source or cipher fails.
-std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view salt, std::string_view service,
+// The length of the entry record that Encode_Record makes from fields of these sizes.
+[[nodiscard]] std::size_t Record_Size(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
+                                      std::size_t passwordSize);
+
+// Returns the entry record (no LF), or nothing when a field or the salt is not ASCII,
+// the record would be longer than Max_Record_Size, or the cryptographic source or cipher fails.
+[[nodiscard]] std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view salt, std::string_view service,
                                          std::string_view login, std::string_view password);
 
 // Decodes records one after another with reused buffers and one cipher context.
@@ -38,7 +45,7 @@ public:
     Record_Decoder& operator=(const Record_Decoder&) = delete;
 
     // Fills `pieces` from one entry record (a line without its LF); false on any fault.
-    bool decode(std::string_view record, Pieces& pieces);
+    [[nodiscard]] bool decode(std::string_view record, Pieces& pieces);
 
 private:
     bool decrypt(std::string_view nonceHex, std::string_view sealedHex);
@@ -51,6 +58,6 @@ private:
     SecureBytes plain_;
 };
 
-std::optional<Pieces> Decode_Record(const VaultKey& key, std::string_view record);
+[[nodiscard]] std::optional<Pieces> Decode_Record(const VaultKey& key, std::string_view record);
 
 } // namespace vault

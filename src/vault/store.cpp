@@ -1,8 +1,10 @@
 #include "vault/store.h"
 
+#include "vault/errors.h"
 #include "vault/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,44 +20,174 @@ namespace {
 // Reads in chunks into one reused buffer, so that a large store costs no more
 // fresh memory than one chunk and the longest line.
 constexpr std::size_t chunkSize = 1 << 20;
-// No record comes near this; a longer line means the file is not a store.
-constexpr std::size_t maxLineSize = std::size_t{256} << 20;
+
+const std::string storeName(Store_File_Name);
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// Holds a whole-file lock on an open store for its lifetime: appends exclude
+// each other and readers, so that no one sees or undoes another's half-written line.
+class FileLock {
+public:
+    FileLock(int fd, int operation) : fd_(fd)
+    {
+        while (::flock(fd_, operation) != 0)
+            if (errno != EINTR) {
+                error_ = lastError();
+                return;
+            }
+    }
+    ~FileLock()
+    {
+        if (!error_)
+            ::flock(fd_, LOCK_UN);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    std::error_code error() const { return error_; }
+
+private:
+    int fd_;
+    std::error_code error_;
+};
+
+std::error_code readAt(int fd, char* out, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, out, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        out += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return {};
+}
+
+std::error_code writeAt(int fd, std::string_view data, off_t offset)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return {};
+}
+
+// The offset just after the last LF of the first `size` bytes, or 0 when there is none.
+std::error_code lineBoundary(int fd, off_t size, off_t& boundary)
+{
+    char chunk[64 * 1024];
+    off_t end = size;
+    while (end > 0) {
+        const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof chunk));
+        const auto length = static_cast<std::size_t>(end - start);
+        if (std::error_code error = readAt(fd, chunk, length, start))
+            return error;
+        if (const void* lf = ::memrchr(chunk, '\n', length)) {
+            boundary = start + (static_cast<const char*>(lf) - chunk) + 1;
+            return {};
+        }
+        end = start;
+    }
+    boundary = 0;
+    return {};
+}
+
+std::error_code syncFile(int fd) { return ::fsync(fd) == 0 ? std::error_code{} : lastError(); }
 
 } // namespace
 
-std::error_code Append_Record(const std::filesystem::path& directory, std::string_view record)
+std::error_code Append_Record(const Directory& directory, std::string_view record)
 {
+    if (record.size() > Max_Record_Size)
+        return Error::RecordTooLong;
+    std::error_code error;
+    const Presence presence = presenceOf(directory, storeName, error);
+    if (presence == Presence::Unknown)
+        return error;
+    if (presence == Presence::Missing)
+        if ((error = createEmptyFile(directory, storeName, Private_File_Mode)) && error != std::errc::file_exists)
+            return error;
+
+    Descriptor file;
+    struct stat info {};
+    if ((error = openRegularFile(directory, storeName, O_RDWR, file, info)))
+        return error;
+    const FileLock lock(file.get(), LOCK_EX);
+    if (lock.error())
+        return lock.error();
+    if (::fstat(file.get(), &info) != 0) // the size may have changed before the lock was ours
+        return lastError();
+    const off_t size = info.st_size;
+    off_t boundary = 0;
+    if ((error = lineBoundary(file.get(), size, boundary)))
+        return error;
+    if (static_cast<std::size_t>(size - boundary) > Max_Record_Size)
+        return std::make_error_code(std::errc::file_too_large); // no reader accepts such a tail: leave it be
+    std::string tail(static_cast<std::size_t>(size - boundary), '\0');
+    if ((error = readAt(file.get(), tail.data(), tail.size(), boundary)))
+        return error;
+
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record);
     line.push_back('\n');
-    return Append_File(directory / Store_File_Name, line, Private_File_Mode);
+    const off_t end = boundary + static_cast<off_t>(line.size());
+    error = writeAt(file.get(), line, boundary);
+    if (!error && end < size && ::ftruncate(file.get(), end) != 0)
+        error = lastError();
+    if (!error)
+        error = syncFile(file.get());
+    if (error) {
+        // Put every byte back: a torn line would hide all entries from every later read.
+        static_cast<void>(::ftruncate(file.get(), size));
+        static_cast<void>(writeAt(file.get(), tail, boundary));
+        static_cast<void>(syncFile(file.get()));
+        return error;
+    }
+    return {}; // the data is on disk: a late close error changes nothing
 }
 
-StoreRead Read_Records(const std::filesystem::path& directory, const VaultKey& key)
+StoreRead Read_Records(const Directory& directory, const VaultKey& key)
 {
     StoreRead result;
-    Descriptor file(::open((directory / Store_File_Name).c_str(), O_RDONLY | O_CLOEXEC));
+    auto fail = [&result](StoreRead::Outcome outcome) {
+        result.entries.clear();
+        result.outcome = outcome;
+        return std::move(result);
+    };
+    Descriptor file;
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return result;
+    if (openRegularFile(directory, storeName, O_RDONLY, file, info))
+        return fail(StoreRead::Outcome::Unreadable);
+    const FileLock lock(file.get(), LOCK_SH);
+    if (lock.error())
+        return fail(StoreRead::Outcome::Unreadable);
 
     Record_Decoder decoder(key);
+    // The longest line a store may hold: one record and its LF.
+    constexpr std::size_t maxBuffer = Max_Record_Size + 1;
     // Small stores need no more than their size (one spare byte shows the end).
     std::vector<char> buffer(std::min<std::size_t>(chunkSize, static_cast<std::size_t>(info.st_size) + 1));
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size()) {
-            if (buffer.size() >= maxLineSize)
-                return result;
-            buffer.resize(buffer.size() * 2);
+            if (buffer.size() >= maxBuffer)
+                return fail(StoreRead::Outcome::Unreadable);
+            buffer.resize(std::min(2 * buffer.size(), maxBuffer));
         }
         const ssize_t n = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            result.entries.clear();
-            return result;
+            return fail(StoreRead::Outcome::Unreadable);
         }
         if (n == 0)
             break; // what follows the last LF is dropped, whatever it holds
@@ -65,11 +197,8 @@ StoreRead Read_Records(const std::filesystem::path& directory, const VaultKey& k
         while (const void* lf = std::memchr(buffer.data() + filled, '\n', end - filled)) {
             const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data());
             Pieces pieces;
-            if (!decoder.decode({buffer.data() + start, at - start}, pieces)) {
-                result.entries.clear();
-                result.outcome = StoreRead::Outcome::Damaged;
-                return result;
-            }
+            if (!decoder.decode({buffer.data() + start, at - start}, pieces))
+                return fail(StoreRead::Outcome::Damaged);
             result.entries.push_back(std::move(pieces));
             start = at + 1;
             filled = start;
@@ -81,15 +210,63 @@ StoreRead Read_Records(const std::filesystem::path& directory, const VaultKey& k
     return result;
 }
 
-std::error_code Ensure_Store(const std::filesystem::path& directory)
+StoreState Inspect_Store(const Directory& directory)
 {
-    return Append_File(directory / Store_File_Name, {}, Private_File_Mode);
+    StoreState state;
+    switch (presenceOf(directory, storeName, state.error)) {
+    case Presence::Missing:
+        state.kind = StoreState::Kind::Missing;
+        return state;
+    case Presence::Unknown:
+        return state;
+    case Presence::Present:
+        break;
+    }
+    Descriptor file;
+    struct stat info {};
+    if ((state.error = openRegularFile(directory, storeName, O_RDONLY, file, info)))
+        return state;
+    state.kind = info.st_size > 0 ? StoreState::Kind::HasContent : StoreState::Kind::Empty;
+    return state;
 }
 
-bool Store_Has_Content(const std::filesystem::path& directory)
+StorePreparation Prepare_Empty_Store(const Directory& directory)
 {
-    struct stat info {};
-    return ::stat((directory / Store_File_Name).c_str(), &info) == 0 && info.st_size > 0;
+    StorePreparation result;
+    const StoreState state = Inspect_Store(directory);
+    switch (state.kind) {
+    case StoreState::Kind::Unreadable:
+        result.error = state.error;
+        break;
+    case StoreState::Kind::Missing:
+        result.error = createEmptyFile(directory, storeName, Private_File_Mode);
+        break;
+    case StoreState::Kind::Empty:
+        break; // already what registration needs; there is nothing to cut
+    case StoreState::Kind::HasContent: {
+        std::string backup;
+        if ((result.error = keepBackup(directory, storeName, backup)))
+            break;
+        result.backup = backup;
+        result.error = replaceFile(directory, storeName, {}, Private_File_Mode);
+        break;
+    }
+    }
+    return result;
+}
+
+std::error_code Ensure_Store(const Directory& directory)
+{
+    std::error_code error;
+    switch (presenceOf(directory, storeName, error)) {
+    case Presence::Missing:
+        return createEmptyFile(directory, storeName, Private_File_Mode);
+    case Presence::Present:
+        return {};
+    case Presence::Unknown:
+        break;
+    }
+    return error;
 }
 
 } // namespace vault

@@ -1,10 +1,12 @@
 #pragma once
 // The store file "Passwords": one entry record and an LF per line, in saving order.
 
+#include "vault/directory.h"
 #include "vault/record.h"
 #include "vault/secure.h"
 
-#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -15,9 +17,12 @@ inline constexpr std::string_view Store_File_Name = "Passwords";
 
 using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 
-// Appends `record` and one LF in a single write, flushed to disk. On failure the
-// store is left byte for byte as it was.
-std::error_code Append_Record(const std::filesystem::path& directory, std::string_view record);
+// Appends `record` and one LF as a new line, flushed to disk, creating a missing
+// store. The new line starts right after the last LF: bytes after it are a save
+// cut short, never an entry, and are overwritten. The store is locked meanwhile;
+// on failure it is left byte for byte as it was. A record longer than
+// Max_Record_Size is refused with Error::RecordTooLong.
+[[nodiscard]] std::error_code Append_Record(const Directory& directory, std::string_view record);
 
 struct StoreRead {
     enum class Outcome { Ok, Unreadable, Damaged };
@@ -27,12 +32,28 @@ struct StoreRead {
 
 // Reads and decodes every line of the store. Text after the last LF is ignored.
 // Any line that does not decode fails the whole read.
-StoreRead Read_Records(const std::filesystem::path& directory, const VaultKey& key);
+[[nodiscard]] StoreRead Read_Records(const Directory& directory, const VaultKey& key);
 
-// Creates an empty store with private permissions if it is missing; never changes its content.
-std::error_code Ensure_Store(const std::filesystem::path& directory);
+struct StoreState {
+    enum class Kind { Missing, Empty, HasContent, Unreadable };
+    Kind kind = Kind::Unreadable;
+    std::error_code error; // why, when Unreadable
+};
 
-// Whether the store exists and holds at least one byte.
-bool Store_Has_Content(const std::filesystem::path& directory);
+// What the store is now, without reading its records.
+[[nodiscard]] StoreState Inspect_Store(const Directory& directory);
+
+struct StorePreparation {
+    std::error_code error;
+    std::optional<std::string> backup; // where the earlier content is kept, when there was any
+};
+
+// Leaves an empty private store for a new registration. A missing store is
+// created; a store with content is first kept as a backup, then replaced by an
+// empty one. Anything but a regular file (or a link to one) is left alone and reported.
+[[nodiscard]] StorePreparation Prepare_Empty_Store(const Directory& directory);
+
+// Creates an empty private store if nothing bears its name; never changes an existing one.
+[[nodiscard]] std::error_code Ensure_Store(const Directory& directory);
 
 } // namespace vault

@@ -7,11 +7,14 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 const QString disclaimerTitle = QString::fromUtf8("Пользовательское соглашение");
 const QString registrationTitle = QString::fromUtf8("Регистрация");
 const QString mainTitle = QString::fromUtf8("Менеджер паролей");
+const QString backupTitle = QString::fromUtf8("Резервная копия");
 const std::string someKey = std::string(64, 'a') + "\n" + std::string(40, 's');
 
 std::string agreementText(const QString& state)
@@ -52,29 +55,75 @@ void answerDisclaimer(ui::Window* w, const QString& answer)
         w->close();
 }
 
-// Runs the start-up sequence; answers the disclaimer with `answer` and closes
-// every other window at once. Returns the titles of the windows, in order.
-QStringList runStartUp(const TempDir& dir, const QString& answer)
+// Answers the disclaimer with `answer` and closes every other window at once,
+// until the start-up sequence begun when `finished` runs had finished is over.
+// Returns the titles of the windows, in order (those open side by side sorted).
+QStringList driveWindows(int finished, const QString& answer)
 {
-    const int finished = gui::finishedCount();
     QStringList titles;
-    app::Start_Up(dir.path());
     for (int step = 0; step < 8 && gui::finishedCount() == finished; ++step) {
         gui::settle();
         const auto open = gui::openWindows();
-        if (open.size() != 1)
+        if (open.isEmpty())
             break;
-        ui::Window* w = open.front();
-        titles << w->windowTitle();
-        if (w->windowTitle() == disclaimerTitle)
-            answerDisclaimer(w, answer);
-        else
-            w->close();
+        QStringList shown;
+        for (ui::Window* w : open)
+            shown << w->windowTitle();
+        shown.sort();
+        titles << shown;
+        for (ui::Window* w : open) {
+            if (w->windowTitle() == disclaimerTitle)
+                answerDisclaimer(w, answer);
+            else
+                w->close();
+        }
         gui::settle();
     }
     if (gui::finishedCount() != finished + 1)
         titles << "<not finished>";
     return titles;
+}
+
+// Runs the start-up sequence and drives its windows as driveWindows does.
+QStringList runStartUp(const TempDir& dir, const QString& answer)
+{
+    const int finished = gui::finishedCount();
+    app::Start_Up(dir.directory());
+    return driveWindows(finished, answer);
+}
+
+// Every name in the directory with its kind and content (a link's target), to
+// show that a run changed nothing.
+QStringList snapshot(const TempDir& dir)
+{
+    QStringList entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        QString line = QString::fromStdString(name);
+        if (entry.is_symlink())
+            line += " -> " + QString::fromStdString(std::filesystem::read_symlink(entry.path()).string());
+        else if (entry.is_regular_file())
+            line += " = " + QString::fromStdString(dir.read(name));
+        else
+            line += entry.is_directory() ? " (directory)" : " (other)";
+        entries << line;
+    }
+    entries.sort();
+    return entries;
+}
+
+// Puts something other than a regular file under `name`.
+void makeOdd(const TempDir& dir, const std::string& name, const QString& kind)
+{
+    std::filesystem::remove(dir.file(name));
+    if (kind == "directory")
+        std::filesystem::create_directories(dir.file(name) / "inside");
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(dir.file(name).c_str(), 0600), 0);
+    else if (kind == "dangling link")
+        std::filesystem::create_symlink(dir.file("missing-target"), dir.file(name));
+    else if (kind == "link loop")
+        std::filesystem::create_symlink(name, dir.file(name));
 }
 
 } // namespace
@@ -103,7 +152,7 @@ private slots:
         QTest::newRow("unanswered, no store") << "unanswered" << true << "none" << "accept" << toRegistration << "accepted" << "empty";
         QTest::newRow("accepted, key and store") << "accepted" << true << "content" << "-" << QStringList{mainTitle} << "accepted" << "content";
         QTest::newRow("accepted, key and empty store") << "accepted" << true << "empty" << "-" << QStringList{mainTitle} << "accepted" << "empty";
-        QTest::newRow("accepted, store, no key") << "accepted" << false << "content" << "-" << QStringList{registrationTitle} << "accepted" << "empty";
+        QTest::newRow("accepted, store, no key") << "accepted" << false << "content" << "-" << QStringList{registrationTitle, backupTitle} << "accepted" << "empty";
         QTest::newRow("accepted, key, no store") << "accepted" << true << "none" << "-" << QStringList{registrationTitle} << "accepted" << "empty";
         QTest::newRow("accepted, neither") << "accepted" << false << "none" << "-" << QStringList{registrationTitle} << "accepted" << "empty";
         QTest::newRow("no agreement, key and store") << "none" << true << "content" << "accept" << disclaimerOnly << "accepted" << "content";
@@ -136,14 +185,34 @@ private slots:
             QCOMPARE(dir.read("Key"), someKey);
     }
 
-    void preparedStoreIsPrivate()
+    // Without its key file a store cannot be opened, yet a restored key file opens
+    // it again: its content is kept aside, and the user is told where, every time.
+    void storeWithContentIsKeptBeforeItIsEmptied()
     {
         TempDir dir;
         dir.write("user_agreement", agreementText("accepted"));
-        dir.write("Passwords", "old record\n");
-        runStartUp(dir, "-");
-        QCOMPARE(storeState(dir), QString("empty"));
-        QCOMPARE(dir.mode("Passwords"), 0600u);
+        QStringList backups;
+        for (const std::string content : {"old record\n", "newer record\n"}) {
+            dir.write("Passwords", content);
+            app::Start_Up(dir.directory());
+            ui::Window* notice = gui::window(backupTitle);
+            QVERIFY(notice);
+            QVERIFY(gui::window(registrationTitle));
+            QCOMPARE(storeState(dir), QString("empty"));
+            QCOMPARE(dir.mode("Passwords"), 0600u);
+            const auto& texts = notice->canvas()->items();
+            QCOMPARE(texts[0]->text, QString::fromUtf8("Прежний файл «Passwords» сохранен как"));
+            QVERIFY(texts[1]->text.startsWith(QString::fromUtf8("«Passwords.backup-")));
+            const std::string backup = texts[1]->text.mid(1, texts[1]->text.size() - 2).toStdString();
+            QCOMPARE(dir.read(backup), content);
+            QCOMPARE(dir.mode(backup), 0600u);
+            QCOMPARE(gui::overflows(notice), QStringList());
+            backups << QString::fromStdString(backup);
+            gui::closeAll();
+        }
+        QCOMPARE(backups.size(), 2);
+        QVERIFY(backups[0] != backups[1]);
+        QCOMPARE(dir.read(backups[0].toStdString()), std::string("old record\n"));
     }
 
     void emptyStoreIsCutNotReplaced()
@@ -178,7 +247,7 @@ private slots:
         dir.write("user_agreement", agreementText("accepted").substr(0, 100)); // rewritten whole
         dir.write("Key", someKey);
         dir.write("Passwords", "x\n");
-        app::Start_Up(dir.path());
+        app::Start_Up(dir.directory());
         ui::Window* disclaimer = gui::window(disclaimerTitle);
         QVERIFY(disclaimer);
         QCOMPARE(dir.read("user_agreement").size(), std::size_t{698}); // while the window is open
@@ -214,37 +283,60 @@ private slots:
         QCOMPARE(app::isAccepted(content), accepted);
     }
 
-    // A file the program cannot use is reported in a window, not ignored.
-    void unusableFilesAreReported_data()
+    // Only "exists" and "no such file" decide the first window. A name that is there
+    // but is no regular file is never taken for a missing one, never waited on (a
+    // FIFO), and never removed, emptied or written through; what cannot be used is
+    // reported in a window.
+    void oddFilesChangeNothing_data()
     {
-        QTest::addColumn<QString>("directoryName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<QStringList>("windows");
         QTest::addColumn<QString>("message");
-        QTest::newRow("agreement is a directory") << "user_agreement"
-                                                  << QString::fromUtf8("Не удалось прочитать файл «user_agreement»:");
-        QTest::newRow("store is a directory") << "Passwords" << QString::fromUtf8("Не удалось подготовить файл «Passwords»:");
+        const QStringList failure{QString::fromUtf8("Ошибка")};
+        const QStringList main{mainTitle};
+        const QString readAgreement = QString::fromUtf8("Не удалось прочитать файл «user_agreement»:");
+        const QString prepareStore = QString::fromUtf8("Не удалось подготовить файл «Passwords»:");
+        for (const QString kind : {"directory", "fifo", "dangling link", "link loop"}) {
+            QTest::addRow("agreement: %s", qPrintable(kind)) << "user_agreement" << kind << true << failure << readAgreement;
+            QTest::addRow("store without key: %s", qPrintable(kind)) << "Passwords" << kind << false << failure << prepareStore;
+            QTest::addRow("store with key: %s", qPrintable(kind)) << "Passwords" << kind << true << main << QString();
+            QTest::addRow("key: %s", qPrintable(kind)) << "Key" << kind << true << main << QString();
+        }
     }
 
-    void unusableFilesAreReported()
+    void oddFilesChangeNothing()
     {
-        QFETCH(QString, directoryName);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, key);
+        QFETCH(QStringList, windows);
         QFETCH(QString, message);
         TempDir dir;
         dir.write("user_agreement", agreementText("accepted"));
-        std::filesystem::remove(dir.file(directoryName.toStdString()));
-        std::filesystem::create_directories(dir.file(directoryName.toStdString()) / "inside");
-        app::Start_Up(dir.path());
-        ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
-        QVERIFY(failure);
-        QVERIFY(failure->canvas()->items().front()->text == message);
-        QCOMPARE(gui::overflows(failure), QStringList());
-        gui::click(failure, "Failure_Close");
-        QCOMPARE(gui::openWindows().size(), 0);
-    }
+        if (key)
+            dir.write("Key", someKey);
+        dir.write("Passwords", "record\n");
+        makeOdd(dir, name.toStdString(), kind);
+        const QStringList before = snapshot(dir);
 
+        const int finished = gui::finishedCount();
+        app::Start_Up(dir.directory());
+        gui::settle();
+        if (!message.isEmpty()) {
+            ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
+            QVERIFY(failure);
+            QCOMPARE(failure->canvas()->items().front()->text, message);
+            QCOMPARE(gui::overflows(failure), QStringList());
+        }
+        QCOMPARE(driveWindows(finished, "-"), windows);
+        QCOMPARE(snapshot(dir), before);
+    }
     void disclaimerLayout()
     {
         TempDir dir;
-        app::Start_Up(dir.path());
+        app::Start_Up(dir.directory());
         ui::Window* w = gui::window(disclaimerTitle);
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(380, 425));

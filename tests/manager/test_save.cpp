@@ -42,8 +42,8 @@ class TestSave : public QObject, MainWindowFixture {
 
     QList<QStringList> storedEntries()
     {
-        const vault::MasterCheck check = vault::Check_Master(dir->path(), master.toStdString());
-        const vault::StoreRead read = vault::Read_Records(dir->path(), check.key);
+        const vault::MasterCheck check = vault::Check_Master(dir->directory(), master.toStdString());
+        const vault::StoreRead read = vault::Read_Records(dir->directory(), check.key);
         QList<QStringList> entries;
         for (const auto& entry : read.entries)
             entries << pieceStrings(entry);

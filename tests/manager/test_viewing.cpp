@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -24,8 +26,8 @@ class TestViewing : public QObject, MainWindowFixture {
 
     void save(const std::string& service, const std::string& login, const std::string& password)
     {
-        const vault::MasterCheck check = vault::Check_Master(dir->path(), master);
-        QVERIFY(!vault::Append_Record(dir->path(), *vault::Encode_Record(check.key, vault::Make_Salt(), service, login, password)));
+        const vault::MasterCheck check = vault::Check_Master(dir->directory(), master);
+        QVERIFY(!vault::Append_Record(dir->directory(), *vault::Encode_Record(check.key, vault::Make_Salt(), service, login, password)));
     }
 
     // The unlock dialog, tracked: a correct password closes it.
@@ -151,13 +153,13 @@ private slots:
         if (fault == "damaged")
             dir->write("Passwords", dir->read("Passwords") + "0123\n");
         if (fault == "other key")
-            QVERIFY(!vault::Append_Record(dir->path(), *vault::Encode_Record(vault::Derive_Key("x", "y"), "salt", "a", "b", "c")));
-        if (fault == "directory") {
+            QVERIFY(!vault::Append_Record(dir->directory(), *vault::Encode_Record(vault::Derive_Key("x", "y"), "salt", "a", "b", "c")));
+        QPointer<ui::Window> dialog = unlockWith(QString::fromUtf8("ключ")); // an earlier message must go
+        QVERIFY(dialog);
+        if (fault == "directory") { // made a directory while the dialog is open
             std::filesystem::remove(dir->file("Passwords"));
             std::filesystem::create_directories(dir->file("Passwords") / "inside");
         }
-        QPointer<ui::Window> dialog = unlockWith(QString::fromUtf8("ключ")); // an earlier message must go
-        QVERIFY(dialog);
         gui::child<QLineEdit>(dialog, "Show_pass_in")->clear();
         gui::type(dialog, "Show_pass_in", typed);
         gui::click(dialog, "Show");
@@ -165,6 +167,54 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(gui::windows(listTitle).size(), 0);
         QCOMPARE(gui::overflows(dialog), QStringList());
+    }
+
+    // Only a store that is there and empty, or not there at all, has no entries; one
+    // that cannot be read is reported as such, without waiting on a FIFO.
+    void storeStatesOnView_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        const QString failure = QString::fromUtf8("Ошибка");
+        QTest::newRow("missing") << "missing" << failure << QString();
+        QTest::newRow("empty") << "empty" << failure << QString();
+        QTest::newRow("with content") << "content" << QString() << QString();
+        QTest::newRow("FIFO") << "fifo" << failure << QString::fromUtf8("это не обычный файл.");
+        QTest::newRow("directory") << "directory" << failure << QString::fromUtf8("это не обычный файл.");
+        QTest::newRow("dangling link") << "dangling link" << failure
+                                       << QString::fromUtf8("ссылка указывает на несуществующий файл.");
+    }
+
+    void storeStatesOnView()
+    {
+        QFETCH(QString, store);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
+        std::filesystem::remove(dir->file("Passwords"));
+        if (store == "empty")
+            dir->write("Passwords", "");
+        if (store == "content")
+            save("mail", "me", "pw");
+        if (store == "fifo")
+            QCOMPARE(::mkfifo(dir->file("Passwords").c_str(), 0600), 0);
+        if (store == "directory")
+            std::filesystem::create_directories(dir->file("Passwords"));
+        if (store == "dangling link")
+            std::filesystem::create_symlink(dir->file("gone"), dir->file("Passwords"));
+        ui::Window* opened = gui::clickForWindow(main, "Sh_Pass");
+        QVERIFY(opened);
+        QCOMPARE(opened->windowTitle(), title);
+        const auto& texts = opened->canvas()->items();
+        if (reason.isEmpty()) {
+            const QString expected = title.isEmpty() ? QString::fromUtf8("Введите мастер-пароль:")
+                                                     : QString::fromUtf8("У вас нет сохраненных паролей!");
+            QCOMPARE(texts.front()->text, expected);
+        } else {
+            QCOMPARE(texts[0]->text, QString::fromUtf8("Не удалось прочитать файл «Passwords»:"));
+            QCOMPARE(texts[1]->text, reason);
+        }
+        QVERIFY(!std::filesystem::exists(dir->file("gone")));
     }
 
     void toggleShowsTheTypedPassword()
@@ -181,7 +231,7 @@ private slots:
     void singlePieceShowsOnlyTheLoginCaption()
     {
         // A record whose salt piece was changed opens as a single piece.
-        const vault::MasterCheck check = vault::Check_Master(dir->path(), master);
+        const vault::MasterCheck check = vault::Check_Master(dir->directory(), master);
         std::string text = recordText(*vault::Encode_Record(check.key, std::string(40, 'a'), "svc", "login", "pw"));
         text[0] = 'b';
         dir->write("Passwords", entryRecord(text) + "\n");

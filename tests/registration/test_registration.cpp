@@ -12,6 +12,7 @@ namespace {
 
 const QString registrationTitle = QString::fromUtf8("Регистрация");
 const QString mainTitle = QString::fromUtf8("Менеджер паролей");
+const QString backupTitle = QString::fromUtf8("Резервная копия");
 const QString registered = "<registered>";
 
 } // namespace
@@ -48,7 +49,7 @@ private slots:
     void init()
     {
         dir = std::make_unique<TempDir>();
-        registration::Open_Registration(dir->path());
+        registration::Open_Registration(dir->directory());
         okno_regi = gui::window(registrationTitle);
         QVERIFY(okno_regi);
     }
@@ -110,7 +111,7 @@ private slots:
             QCOMPARE(done->size(), QSize(400, 200));
             QCOMPARE(gui::shownSlots(okno_regi), QStringList());
             const QByteArray password = first.toLatin1();
-            QCOMPARE(vault::Check_Master(dir->path(), password.toStdString()).outcome, vault::MasterCheck::Outcome::Match);
+            QCOMPARE(vault::Check_Master(dir->directory(), password.toStdString()).outcome, vault::MasterCheck::Outcome::Match);
         } else {
             QVERIFY(!done);
             QCOMPARE(gui::shownSlots(okno_regi), outcome);
@@ -136,19 +137,32 @@ private slots:
         QCOMPARE(first->text(), QString("secret1!"));
     }
 
+    // A registration replaces the key file, but entries sealed under the old one
+    // can only ever be opened with it: it is kept, and the user told where.
     void twoRegistrationsThenOneHandOver()
     {
         fill("me", "First#111", "First#111");
         ui::Window* firstDone = press();
+        QVERIFY(firstDone);
+        const std::string firstKey = dir->read("Key");
         fill("me", "Second#22", "Second#22");
-        ui::Window* secondDone = press();
-        QVERIFY(firstDone && secondDone);
-        QCOMPARE(vault::Check_Master(dir->path(), "Second#22").outcome, vault::MasterCheck::Outcome::Match);
-        QCOMPARE(vault::Check_Master(dir->path(), "First#111").outcome, vault::MasterCheck::Outcome::Mismatch);
+        gui::click(okno_regi, "clc");
+        ui::Window* notice = gui::window(backupTitle);
+        QVERIFY(notice);
+        QCOMPARE(gui::windows(QString()).size(), 2); // both success dialogs
+        QCOMPARE(notice->canvas()->items()[0]->text, QString::fromUtf8("Прежний файл «Key» сохранен как"));
+        const QString backupText = notice->canvas()->items()[1]->text;
+        QVERIFY(backupText.startsWith(QString::fromUtf8("«Key.backup-")));
+        const std::string backup = backupText.mid(1, backupText.size() - 2).toStdString();
+        QCOMPARE(dir->read(backup), firstKey);
+        QCOMPARE(dir->mode(backup), 0600u);
+        QCOMPARE(vault::Check_Master(dir->directory(), "Second#22").outcome, vault::MasterCheck::Outcome::Match);
+        QCOMPARE(vault::Check_Master(dir->directory(), "First#111").outcome, vault::MasterCheck::Outcome::Mismatch);
         gui::click(firstDone, "exit_but");
         QCOMPARE(gui::windows(registrationTitle).size(), 0);
         QCOMPARE(gui::windows(QString()).size(), 0); // both dialogs
         QCOMPARE(gui::windows(mainTitle).size(), 1);
+        QCOMPARE(gui::windows(backupTitle).size(), 1); // the notice stays until the user has read it
     }
 
     void handOverClosesOnlyTheLatestSymbolsWindow_data()
@@ -207,13 +221,19 @@ private slots:
         QCOMPARE(dir->read("Passwords"), std::string("saved meanwhile\n"));
     }
 
-    void keyFileThatCannotBeWrittenOpensNoDialog()
+    // No success dialog for a key file that was not written: the user is told why.
+    void keyFileThatCannotBeWrittenIsReported()
     {
         std::filesystem::create_directories(dir->file("Key") / "inside");
         fill("me", "Abcdef1!", "Abcdef1!");
-        QVERIFY(!press());
+        gui::click(okno_regi, "clc");
         QCOMPARE(gui::shownSlots(okno_regi), QStringList());
-        QCOMPARE(gui::openWindows().size(), 1);
+        ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
+        QVERIFY(failure);
+        QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось записать файл «Key»:"));
+        QCOMPARE(failure->canvas()->items()[1]->text, QString::fromUtf8("это не обычный файл."));
+        QCOMPARE(gui::openWindows().size(), 2); // the failure window and the registration window
+        QVERIFY(std::filesystem::is_directory(dir->file("Key") / "inside"));
     }
 
     void windowsLookAsLaidOut()

@@ -2,6 +2,8 @@
 // A fresh working directory for one test, removed afterwards, with helpers to
 // read and write its files.
 
+#include "vault/directory.h"
+
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -11,6 +13,8 @@ class TempDir {
 public:
     TempDir();
     const std::filesystem::path& path() const { return path_; }
+    // The directory opened as the program opens its own.
+    vault::Directory directory() const { return vault::Directory(path_); }
     std::filesystem::path file(const std::string& name) const { return path_ / name; }
     bool exists(const std::string& name) const;
     std::string read(const std::string& name) const;

@@ -1,12 +1,13 @@
 #include "support/temp_dir.h"
 #include "vault/codec.h"
 #include "vault/key_file.h"
+#include "vault/process.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 using Outcome = vault::MasterCheck::Outcome;
@@ -42,7 +43,9 @@ private slots:
     void createdKeyFileIsExactAndPrivate()
     {
         TempDir dir;
-        QVERIFY(!vault::Create_Key_File(dir.path(), "Passw0rd!"));
+        const vault::KeyFileWrite first = vault::Create_Key_File(dir.directory(), "Passw0rd!");
+        QVERIFY(!first.error);
+        QVERIFY(!first.backup);
         const std::string content = dir.read("Key");
         QVERIFY(content.size() >= 105 && content.size() <= 165);
         QCOMPARE(content[64], '\n');
@@ -52,9 +55,24 @@ private slots:
         QCOMPARE(vault::Make_Verifier(vault::Derive_Key("Passw0rd!", content.substr(65))), verifier);
         QCOMPARE(dir.mode("Key"), 0600u);
 
-        // A second registration with the same password draws a new salt.
-        QVERIFY(!vault::Create_Key_File(dir.path(), "Passw0rd!"));
+        // A second registration with the same password draws a new salt, and keeps
+        // the first key file as a private backup named for the moment it was made.
+        const vault::KeyFileWrite second = vault::Create_Key_File(dir.directory(), "Passw0rd!");
+        QVERIFY(!second.error);
         QVERIFY(dir.read("Key") != content);
+        QVERIFY(second.backup);
+        QVERIFY2(QRegularExpression("^Key\\.backup-\\d{8}-\\d{6}$").match(QString::fromStdString(*second.backup)).hasMatch(),
+                 second.backup->c_str());
+        QCOMPARE(dir.read(*second.backup), content);
+        QCOMPARE(dir.mode(*second.backup), 0600u);
+
+        // A third in the same second never overwrites the earlier backup.
+        const std::string secondContent = dir.read("Key");
+        const vault::KeyFileWrite third = vault::Create_Key_File(dir.directory(), "Passw0rd!");
+        QVERIFY(!third.error);
+        QVERIFY(third.backup && *third.backup != *second.backup);
+        QCOMPARE(dir.read(*third.backup), secondContent);
+        QCOMPARE(dir.read(*second.backup), content);
     }
 
     void checkMaster_data()
@@ -89,7 +107,7 @@ private slots:
         TempDir dir;
         if (present)
             dir.write("Key", keyFile.toStdString());
-        const vault::MasterCheck check = vault::Check_Master(dir.path(), typed.toStdString());
+        const vault::MasterCheck check = vault::Check_Master(dir.directory(), typed.toStdString());
         QCOMPARE(check.outcome, expected);
         if (expected == Outcome::Match)
             QCOMPARE(check.key.bytes, vault::Derive_Key("Passw0rd!", "abc123|^").bytes);
@@ -99,7 +117,7 @@ private slots:
     {
         TempDir dir;
         std::filesystem::create_symlink("/dev/zero", dir.file("Key"));
-        QCOMPARE(vault::Check_Master(dir.path(), "x").outcome, Outcome::KeyFileUnreadable);
+        QCOMPARE(vault::Check_Master(dir.directory(), "x").outcome, Outcome::KeyFileUnreadable);
     }
 
     // A registration that cannot finish writing leaves the old key file whole.
@@ -109,17 +127,20 @@ private slots:
         dir.write("Key", knownKeyFile);
         const pid_t child = ::fork();
         if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
+            if (vault::protectProcess()) // the program's own guard against SIGXFSZ
+                ::_exit(2);
             const rlimit limit{100, 100}; // less than any key file
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(vault::Create_Key_File(dir.path(), "NewPassw0rd!") ? 0 : 1);
+            const vault::KeyFileWrite written = vault::Create_Key_File(dir.directory(), "NewPassw0rd!");
+            ::_exit(written.error == std::errc::file_too_large ? 0 : 1);
         }
         int status = 0;
         ::waitpid(child, &status, 0);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0); // the failure was reported
         QCOMPARE(dir.read("Key"), knownKeyFile);
-        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1); // no temporary left
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            QVERIFY2(entry.path().filename().string().find(".tmp-") == std::string::npos, "a temporary is left");
     }
 };
 

@@ -54,7 +54,7 @@ bool appendUnderLimit(const TempDir& dir, const std::string& line, rlim_t limit)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit fileSize{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &fileSize);
-        ::_exit(vault::Append_Record(dir.path(), line) ? 1 : 0);
+        ::_exit(vault::Append_Record(dir.directory(), line) ? 1 : 0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -103,7 +103,7 @@ private slots:
         QFETCH(QStringList, services);
         TempDir dir;
         dir.write("Passwords", content);
-        const vault::StoreRead read = vault::Read_Records(dir.path(), key);
+        const vault::StoreRead read = vault::Read_Records(dir.directory(), key);
         QCOMPARE(read.outcome, outcome);
         QStringList names;
         for (const auto& entry : read.entries) {
@@ -121,7 +121,7 @@ private slots:
         for (int i = 0; i < 3000; ++i) // well over one read chunk
             content += record("service-" + std::to_string(i)) + "\n";
         dir.write("Passwords", content);
-        const vault::StoreRead read = vault::Read_Records(dir.path(), key);
+        const vault::StoreRead read = vault::Read_Records(dir.directory(), key);
         QCOMPARE(read.outcome, Outcome::Ok);
         QCOMPARE(read.entries.size(), std::size_t{3000});
         QCOMPARE(std::string_view(read.entries[2999][0].data(), read.entries[2999][0].size()),
@@ -132,19 +132,19 @@ private slots:
     {
         TempDir dir;
         std::filesystem::create_symlink("/dev/zero", dir.file("Passwords"));
-        QCOMPARE(vault::Read_Records(dir.path(), key).outcome, Outcome::Unreadable);
+        QCOMPARE(vault::Read_Records(dir.directory(), key).outcome, Outcome::Unreadable);
         TempDir missing;
-        QCOMPARE(vault::Read_Records(missing.path(), key).outcome, Outcome::Unreadable);
+        QCOMPARE(vault::Read_Records(missing.directory(), key).outcome, Outcome::Unreadable);
     }
 
     void appendAddsOneLineToAPrivateFile()
     {
         TempDir dir;
         const std::string a = record("alpha");
-        QVERIFY(!vault::Append_Record(dir.path(), a));
+        QVERIFY(!vault::Append_Record(dir.directory(), a));
         QCOMPARE(dir.read("Passwords"), a + "\n");
         QCOMPARE(dir.mode("Passwords"), 0600u);
-        QVERIFY(!vault::Append_Record(dir.path(), a));
+        QVERIFY(!vault::Append_Record(dir.directory(), a));
         QCOMPARE(dir.read("Passwords"), a + "\n" + a + "\n");
     }
 
@@ -171,14 +171,14 @@ private slots:
     void ensureStoreCreatesButNeverChanges()
     {
         TempDir dir;
-        QVERIFY(!vault::Ensure_Store(dir.path()));
+        QVERIFY(!vault::Ensure_Store(dir.directory()));
         QCOMPARE(dir.read("Passwords"), std::string());
         QCOMPARE(dir.mode("Passwords"), 0600u);
-        QVERIFY(!vault::Store_Has_Content(dir.path()));
+        QCOMPARE(vault::Inspect_Store(dir.directory()).kind, vault::StoreState::Kind::Empty);
         dir.write("Passwords", "abc\n");
-        QVERIFY(!vault::Ensure_Store(dir.path()));
+        QVERIFY(!vault::Ensure_Store(dir.directory()));
         QCOMPARE(dir.read("Passwords"), std::string("abc\n"));
-        QVERIFY(vault::Store_Has_Content(dir.path()));
+        QCOMPARE(vault::Inspect_Store(dir.directory()).kind, vault::StoreState::Kind::HasContent);
     }
 };
 

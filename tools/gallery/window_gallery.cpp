@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     ui::loop::setFinishedHandler({});
     QDir().mkpath(out);
     QTemporaryDir work;
-    const std::filesystem::path directory = work.path().toStdString();
+    const vault::Directory directory(work.path().toStdString());
     Gallery gallery(out);
 
     app::Start_Up(directory);

@@ -1,0 +1,60 @@
+#include "vault/directory.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vault {
+
+Descriptor::~Descriptor() { reset(-1); }
+
+void Descriptor::reset(int fd)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+std::error_code Descriptor::close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? std::error_code{} : std::error_code{errno, std::generic_category()};
+}
+
+Directory::Directory(const std::filesystem::path& path)
+    : descriptor_(std::make_shared<Descriptor>(
+          ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
+{
+    if (descriptor_->get() < 0)
+        openError_ = {errno, std::generic_category()};
+}
+
+void Directory::sync() const { static_cast<void>(::fsync(fd())); }
+
+std::error_code Directory::lockExclusively() const
+{
+    while (::flock(fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return {errno == EWOULDBLOCK ? EAGAIN : errno, std::generic_category()};
+    }
+    return {};
+}
+
+Presence presenceOf(const Directory& directory, const std::string& name, std::error_code& error)
+{
+    struct stat info {};
+    error.clear();
+    if (::fstatat(directory.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return Presence::Present;
+    if (errno == ENOENT)
+        return Presence::Missing;
+    error = {errno, std::generic_category()};
+    return Presence::Unknown;
+}
+
+} // namespace vault

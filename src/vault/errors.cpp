@@ -1,0 +1,36 @@
+#include "vault/errors.h"
+
+#include <string>
+
+namespace vault {
+
+namespace {
+
+class Category final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vault"; }
+    std::string message(int value) const override
+    {
+        switch (static_cast<Error>(value)) {
+        case Error::NotRegularFile:
+            return "not a regular file";
+        case Error::DanglingLink:
+            return "symbolic link to a missing file";
+        case Error::RecordTooLong:
+            return "record too long";
+        case Error::NoSpareName:
+            return "no free backup name";
+        }
+        return "unknown vault error";
+    }
+};
+
+} // namespace
+
+const std::error_category& errorCategory()
+{
+    static const Category category;
+    return category;
+}
+
+} // namespace vault

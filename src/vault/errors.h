@@ -1,0 +1,23 @@
+#pragma once
+// Failures that are the vault's own, beside the system's errno values: every
+// vault operation reports one or the other as a std::error_code.
+
+#include <system_error>
+
+namespace vault {
+
+enum class Error {
+    NotRegularFile = 1, // a directory, FIFO, device or socket where a file belongs
+    DanglingLink,       // a symbolic link whose target does not exist
+    RecordTooLong,      // a record longer than any reader accepts
+    NoSpareName,        // every backup name of this second is taken
+};
+
+const std::error_category& errorCategory();
+
+inline std::error_code make_error_code(Error error) { return {static_cast<int>(error), errorCategory()}; }
+
+} // namespace vault
+
+template <>
+struct std::is_error_code_enum<vault::Error> : std::true_type {};

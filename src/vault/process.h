@@ -1,0 +1,15 @@
+#pragma once
+// Process-wide protection of the secrets a vault program holds in memory, and of
+// its files against being cut short by a signal. Called first thing in main().
+
+#include <system_error>
+
+namespace vault {
+
+// Makes the process undumpable (no core file, no ptrace attach or /proc/PID/mem
+// read by other processes of the same user), sets the core-size limit to zero,
+// and ignores SIGXFSZ so that a write past the file-size limit fails with EFBIG
+// and is undone, rather than killing the process halfway through it.
+[[nodiscard]] std::error_code protectProcess();
+
+} // namespace vault
