@@ -241,8 +241,15 @@ StorePreparation Prepare_Empty_Store(const Directory& directory)
     case StoreState::Kind::Missing:
         result.error = createEmptyFile(directory, storeName, Private_File_Mode);
         break;
-    case StoreState::Kind::Empty:
-        break; // already what registration needs; there is nothing to cut
+    case StoreState::Kind::Empty: {
+        // Nothing to cut, and the same file stays; but entries will go into it.
+        Descriptor file;
+        struct stat info {};
+        if (!(result.error = openRegularFile(directory, storeName, O_RDONLY, file, info))
+            && ::fchmod(file.get(), Private_File_Mode) != 0)
+            result.error = lastError();
+        break;
+    }
     case StoreState::Kind::HasContent: {
         std::string backup;
         if ((result.error = keepBackup(directory, storeName, backup)))

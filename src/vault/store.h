@@ -49,8 +49,8 @@ struct StorePreparation {
 };
 
 // Leaves an empty private store for a new registration. A missing store is
-// created; a store with content is first kept as a backup, then replaced by an
-// empty one. Anything but a regular file (or a link to one) is left alone and reported.
+// created; an empty one is kept and made private; a store with content is first
+// kept as a backup, then replaced by an empty one. Anything but a regular file (or a link to one) is left alone and reported.
 [[nodiscard]] StorePreparation Prepare_Empty_Store(const Directory& directory);
 
 // Creates an empty private store if nothing bears its name; never changes an existing one.

@@ -2,14 +2,22 @@
 #include "support/temp_dir.h"
 #include "vault/codec.h"
 #include "vault/key_file.h"
+#include "vault/errors.h"
+#include "vault/process.h"
 #include "vault/store.h"
 
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 using Outcome = vault::StoreRead::Outcome;
 Q_DECLARE_METATYPE(Outcome)
@@ -45,20 +53,35 @@ std::string changedDigit(int separators, std::ptrdiff_t at)
     return entryRecord(text);
 }
 
-// Appends `line` in a child process whose files may not grow past `limit` bytes;
-// returns whether the child saw the append succeed.
-bool appendUnderLimit(const TempDir& dir, const std::string& line, rlim_t limit)
+// Appends `line` in a child process, protected as the program protects itself,
+// whose files may not grow past `limit` bytes. Returns the child's exit status:
+// 0 when the append succeeded, 1 when it failed with EFBIG; anything else (a
+// death by SIGXFSZ included) is -1.
+int appendUnderLimit(const TempDir& dir, const std::string& line, rlim_t limit)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        if (vault::protectProcess())
+            ::_exit(2);
         const rlimit fileSize{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &fileSize);
-        ::_exit(vault::Append_Record(dir.directory(), line) ? 1 : 0);
+        const std::error_code error = vault::Append_Record(dir.directory(), line);
+        ::_exit(!error ? 0 : error == std::errc::file_too_large ? 1 : 3);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? WEXITSTATUS(status) : -1;
+}
+
+QStringList servicesIn(const TempDir& dir)
+{
+    const vault::StoreRead read = vault::Read_Records(dir.directory(), key);
+    if (read.outcome != Outcome::Ok)
+        return {"<not readable>"};
+    QStringList names;
+    for (const auto& entry : read.entries)
+        names << QString::fromLatin1(entry.front().data(), qsizetype(entry.front().size()));
+    return names;
 }
 
 } // namespace
@@ -164,8 +187,220 @@ private slots:
         dir.write("Passwords", before);
         const std::string line = record("beta");
         const rlim_t limit = before.size() + std::size_t(room < 0 ? line.size() : std::size_t(room));
-        QVERIFY(!appendUnderLimit(dir, line, limit));
+        QCOMPARE(appendUnderLimit(dir, line, limit), 1);
         QCOMPARE(dir.read("Passwords"), before);
+    }
+
+    // What follows the last LF is a save cut short: never an entry. A new line
+    // starts where it starts, and on failure every byte of it is put back.
+    void appendStartsOnALineBoundary_data()
+    {
+        QTest::addColumn<std::string>("lines");
+        QTest::addColumn<std::string>("tail");
+        const std::string alpha = record("alpha") + "\n";
+        // Under another salt, so that no byte of the tail matches the new line's at its place.
+        const std::string beta = *vault::Encode_Record(key, std::string(40, '~'), "beta", "login", "password");
+        QTest::newRow("torn record") << alpha << beta.substr(0, 50);
+        QTest::newRow("whole record without its LF") << alpha << beta;
+        QTest::newRow("tail longer than the new line") << alpha << beta + beta;
+        QTest::newRow("tail alone") << std::string() << beta.substr(0, 7);
+        QTest::newRow("no tail") << alpha << std::string();
+    }
+
+    void appendStartsOnALineBoundary()
+    {
+        QFETCH(std::string, lines);
+        QFETCH(std::string, tail);
+        TempDir dir;
+        dir.write("Passwords", lines + tail);
+        const std::string gamma = record("gamma");
+        QCOMPARE(appendUnderLimit(dir, gamma, lines.size() + 10), 1); // no room: every byte is put back
+        QCOMPARE(dir.read("Passwords"), lines + tail);
+        QVERIFY(!vault::Append_Record(dir.directory(), gamma));
+        QCOMPARE(dir.read("Passwords"), lines + gamma + "\n");
+        QCOMPARE(servicesIn(dir), (lines.empty() ? QStringList{"gamma"} : QStringList{"alpha", "gamma"}));
+    }
+
+    // A second process never interleaves with an append, nor undoes what another
+    // appended: appends hold an exclusive lock on the store.
+    void appendWaitsForTheStoreLock()
+    {
+        TempDir dir;
+        dir.write("Passwords", "");
+        vault::Descriptor held(::open(dir.file("Passwords").c_str(), O_RDONLY));
+        QCOMPARE(::flock(held.get(), LOCK_EX), 0);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(vault::Append_Record(dir.directory(), record("alpha")) ? 1 : 0);
+        int status = 0;
+        for (int i = 0; i < 20; ++i) { // a fifth of a second for an append that does not wait
+            QCOMPARE(::waitpid(child, &status, WNOHANG), 0);
+            ::usleep(10'000);
+        }
+        QCOMPARE(dir.read("Passwords"), std::string());
+        QCOMPARE(::flock(held.get(), LOCK_UN), 0);
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(servicesIn(dir), QStringList{"alpha"});
+    }
+
+    // Processes appending at once, some of them failing for lack of room: every
+    // append reported as done is in the store, every failed one is not, and the
+    // store reads whole.
+    void concurrentAppendsKeepEveryConfirmedRecord()
+    {
+        TempDir dir;
+        const std::string sample = record("p0-00") + "\n";
+        constexpr int processes = 4;
+        constexpr int appends = 30;
+        int results[processes];
+        pid_t children[processes];
+        for (int p = 0; p < processes; ++p) {
+            int pipeEnds[2];
+            QCOMPARE(::pipe(pipeEnds), 0);
+            children[p] = ::fork();
+            if (children[p] == 0) {
+                ::close(pipeEnds[0]);
+                static_cast<void>(vault::protectProcess());
+                if (p % 2 == 1) { // these run out of room halfway through
+                    const rlim_t limit = sample.size() * processes * appends / 2;
+                    const rlimit fileSize{limit, limit};
+                    ::setrlimit(RLIMIT_FSIZE, &fileSize);
+                }
+                for (int i = 0; i < appends; ++i) {
+                    char service[16];
+                    std::snprintf(service, sizeof service, "p%d-%02d", p, i);
+                    if (!vault::Append_Record(dir.directory(), record(service)))
+                        static_cast<void>(::write(pipeEnds[1], service, std::strlen(service) + 1));
+                }
+                ::_exit(0);
+            }
+            ::close(pipeEnds[1]);
+            results[p] = pipeEnds[0];
+        }
+        QStringList confirmed;
+        for (int p = 0; p < processes; ++p) {
+            std::string reported;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(results[p], buffer, sizeof buffer)) > 0;)
+                reported.append(buffer, std::size_t(n));
+            ::close(results[p]);
+            for (const QString& name : QString::fromStdString(reported).split(QChar(0), Qt::SkipEmptyParts))
+                confirmed << name;
+            int status = 0;
+            QCOMPARE(::waitpid(children[p], &status, 0), children[p]);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        QStringList stored = servicesIn(dir);
+        QVERIFY(confirmed.size() > processes * appends / 2); // some failed, most did not
+        QVERIFY(confirmed.size() < processes * appends);
+        stored.sort();
+        confirmed.sort();
+        QCOMPARE(stored, confirmed);
+    }
+
+    // The writer refuses what the reader would refuse: the longest record reads
+    // back, one more character is not written, and a line longer than any record
+    // fails the whole read with no entries.
+    void recordSizeLimit()
+    {
+        // A salt of even length makes the record text a whole number of Base64 groups.
+        const std::string evenSalt(40, 's');
+        // Each password character adds 16/3 record bytes: two hex digits, then Base64, then hex.
+        std::size_t longest = (vault::Max_Record_Size - vault::Record_Size(evenSalt.size(), 1, 1, 0)) * 3 / 16;
+        while (vault::Record_Size(evenSalt.size(), 1, 1, longest + 1) <= vault::Max_Record_Size)
+            ++longest;
+        QCOMPARE(vault::Record_Size(evenSalt.size(), 1, 1, longest), vault::Max_Record_Size);
+        QVERIFY(vault::Record_Size(evenSalt.size(), 1, 1, longest + 1) > vault::Max_Record_Size);
+        QVERIFY(!vault::Encode_Record(key, evenSalt, "s", "l", std::string(longest + 1, 'p')));
+
+        TempDir dir;
+        const std::optional<std::string> atLimit = vault::Encode_Record(key, evenSalt, "s", "l", std::string(longest, 'p'));
+        QVERIFY(atLimit);
+        QCOMPARE(atLimit->size(), vault::Max_Record_Size);
+        QVERIFY(!vault::Append_Record(dir.directory(), record("alpha")));
+        QVERIFY(!vault::Append_Record(dir.directory(), *atLimit));
+        {
+            const vault::StoreRead read = vault::Read_Records(dir.directory(), key);
+            QCOMPARE(read.outcome, Outcome::Ok);
+            QCOMPARE(read.entries.size(), std::size_t{2});
+            QCOMPARE(read.entries[1][2].size(), longest);
+        }
+        const std::string before = dir.read("Passwords");
+        QCOMPARE(vault::Append_Record(dir.directory(), *atLimit + "0"), make_error_code(vault::Error::RecordTooLong));
+        QCOMPARE(dir.read("Passwords").size(), before.size());
+
+        dir.write("Passwords", record("alpha") + "\n" + std::string(vault::Max_Record_Size + 1, 'a'));
+        const vault::StoreRead tooLong = vault::Read_Records(dir.directory(), key);
+        QCOMPARE(tooLong.outcome, Outcome::Unreadable);
+        QVERIFY(tooLong.entries.empty());
+    }
+
+    void recordSizeIsExact()
+    {
+        for (std::size_t saltSize : {40, 41, 42, 100})
+            for (std::size_t fields : {0, 1, 2, 3, 100}) {
+                const std::string salt(saltSize, 'x');
+                const auto made = vault::Encode_Record(key, salt, std::string(fields, 'a'), "b", std::string(fields * 2, 'c'));
+                QVERIFY(made);
+                QCOMPARE(made->size(), vault::Record_Size(saltSize, fields, 1, fields * 2));
+            }
+    }
+
+    // Registration needs an empty store, but nothing saved is lost on the way:
+    // content is kept as a backup, and what is no regular file is left alone.
+    void prepareEmptyStore_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<int>("error"); // 0, or the vault::Error expected
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("missing") << "missing" << 0 << false;
+        QTest::newRow("empty") << "empty" << 0 << false;
+        QTest::newRow("content") << "content" << 0 << true;
+        QTest::newRow("link to content") << "link" << 0 << true;
+        QTest::newRow("directory") << "directory" << int(vault::Error::NotRegularFile) << false;
+        QTest::newRow("FIFO") << "fifo" << int(vault::Error::NotRegularFile) << false;
+        QTest::newRow("dangling link") << "dangling" << int(vault::Error::DanglingLink) << false;
+    }
+
+    void prepareEmptyStore()
+    {
+        QFETCH(QString, store);
+        QFETCH(int, error);
+        QFETCH(bool, backup);
+        TempDir dir;
+        const std::string content = record("alpha") + "\n";
+        if (store == "empty")
+            dir.write("Passwords", "");
+        if (store == "content")
+            dir.write("Passwords", content);
+        if (store == "link") {
+            dir.write("elsewhere", content);
+            std::filesystem::create_symlink("elsewhere", dir.file("Passwords"));
+        }
+        if (store == "directory")
+            std::filesystem::create_directory(dir.file("Passwords"));
+        if (store == "fifo")
+            QCOMPARE(::mkfifo(dir.file("Passwords").c_str(), 0600), 0);
+        if (store == "dangling")
+            std::filesystem::create_symlink("gone", dir.file("Passwords"));
+
+        const vault::StorePreparation prepared = vault::Prepare_Empty_Store(dir.directory());
+        if (error) {
+            QCOMPARE(prepared.error, make_error_code(vault::Error(error)));
+            QVERIFY(!std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("Passwords"))));
+            QVERIFY(!dir.exists("gone"));
+            return;
+        }
+        QVERIFY2(!prepared.error, prepared.error.message().c_str());
+        QVERIFY(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("Passwords"))));
+        QCOMPARE(dir.read("Passwords"), std::string());
+        QCOMPARE(dir.mode("Passwords"), 0600u);
+        QCOMPARE(bool(prepared.backup), backup);
+        if (backup)
+            QCOMPARE(dir.read(*prepared.backup), content);
+        if (store == "link")
+            QCOMPARE(dir.read("elsewhere"), content);
     }
 
     void ensureStoreCreatesButNeverChanges()
