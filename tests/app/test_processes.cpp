@@ -1,0 +1,179 @@
+// The program as separate processes: one copy per directory, a process that
+// cannot be dumped, a directory that refuses the program's user.
+
+#include "app/agreement.h"
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+// The start-up windows the probe saw, one "window: " or "text: " line each.
+QStringList probe(const TempDir& dir, const QStringList& arguments = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    process.start(START_PROBE, arguments);
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {"<probe failed>"};
+    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Whether some process holds the lock the program takes on its directory.
+bool directoryLocked(const TempDir& dir)
+{
+    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+// Every name in the directory with its content.
+QStringList snapshot(const TempDir& dir)
+{
+    QStringList entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        entries << QString::fromStdString(name + " = " + (entry.is_regular_file() ? dir.read(name) : "(other)"));
+    }
+    entries.sort();
+    return entries;
+}
+
+void writeAccepted(const TempDir& dir)
+{
+    dir.write("user_agreement", (app::disclaimerFileText() + app::acceptanceLine().toUtf8()).toStdString());
+}
+
+class RunningProgram {
+public:
+    // Starts the program in `dir`, optionally as the unprivileged user 65534.
+    RunningProgram(const TempDir& dir, bool asNobody)
+    {
+        process_.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+        if (asNobody)
+            process_.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", PASSWORD_MANAGER});
+        else
+            process_.start(PASSWORD_MANAGER, QStringList{});
+    }
+    ~RunningProgram()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+class TestProcesses : public QObject {
+    Q_OBJECT
+private slots:
+    // A second copy could replace the key file under the first one's entries, or
+    // undo an entry the first one saved: it is turned away and touches nothing.
+    void secondCopyIsTurnedAway_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("firstWindow");
+        QTest::newRow("first copy in registration") << false << u("Регистрация");
+        QTest::newRow("first copy in the main window") << true << u("Менеджер паролей");
+    }
+
+    void secondCopyIsTurnedAway()
+    {
+        QFETCH(bool, registered);
+        QFETCH(QString, firstWindow);
+        TempDir dir;
+        writeAccepted(dir);
+        if (registered) {
+            dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
+            dir.write("Passwords", "entry\n");
+        }
+        {
+            const RunningProgram first(dir, false);
+            QTRY_VERIFY_WITH_TIMEOUT(directoryLocked(dir), 30'000);
+            const QStringList before = snapshot(dir);
+            QCOMPARE(probe(dir), (QStringList{"window: " + u("Ошибка"),
+                                              "text: " + u("Менеджер паролей уже открыт в этой папке."),
+                                              "text: " + u("Закройте его, прежде чем открывать снова.")}));
+            QCOMPARE(snapshot(dir), before);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!directoryLocked(dir), 30'000);
+        QCOMPARE(probe(dir).value(0), "window: " + firstWindow); // the lock ends with the process
+    }
+
+    // Another process of the same user can neither read the program's memory nor
+    // get a core file of it.
+    void runningProgramCannotBeDumped()
+    {
+        TempDir dir;
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+        const RunningProgram program(dir, true);
+        QTRY_VERIFY_WITH_TIMEOUT(dir.exists("user_agreement"), 30'000); // the disclaimer is up
+        const std::string proc = "/proc/" + std::to_string(program.pid());
+        std::ifstream status(proc + "/status");
+        std::string line;
+        while (std::getline(status, line) && line.rfind("Uid:", 0) != 0) {
+        }
+        QVERIFY2(line.find("65534") != std::string::npos, line.c_str()); // it runs as that user...
+        struct stat info {};
+        QCOMPARE(::stat((proc + "/mem").c_str(), &info), 0);
+        QCOMPARE(info.st_uid, uid_t{0}); // ...yet its memory file is root's: it is not dumpable
+        std::ifstream limits(proc + "/limits");
+        bool noCore = false;
+        while (std::getline(limits, line))
+            noCore = noCore || (line.rfind("Max core file size", 0) == 0 && line.find(" 0 ") != std::string::npos);
+        QVERIFY(noCore);
+    }
+
+    // A name that cannot be checked is not a missing one: nothing is removed or
+    // created, and the user is told.
+    void namesThatCannotBeCheckedChangeNothing()
+    {
+        TempDir dir;
+        writeAccepted(dir);
+        dir.write("Passwords", "entry\n");
+        const QStringList before = snapshot(dir);
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+        const QStringList windows = probe(dir, {"--as-nobody"});
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        QCOMPARE(windows, (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось прочитать файл «user_agreement»:"),
+                                       "text: " + u("нет прав доступа.")}));
+        QCOMPARE(snapshot(dir), before);
+    }
+
+    // Temporaries of a key or agreement file write cut short are removed at the
+    // next start; nothing else is.
+    void staleTemporariesAreRemoved()
+    {
+        TempDir dir;
+        writeAccepted(dir);
+        dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
+        dir.write("Passwords", "");
+        for (const char* name : {"Key.tmp-AbC123", "user_agreement.tmp-zz09Zq", "Key.tmp-toolong7", "Key.tmp-ab!123",
+                                 "Passwords.tmp-AbC123"})
+            dir.write(name, "partial");
+        QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
+        QVERIFY(!dir.exists("Key.tmp-AbC123"));
+        QVERIFY(!dir.exists("user_agreement.tmp-zz09Zq"));
+        for (const char* kept : {"Key.tmp-toolong7", "Key.tmp-ab!123", "Passwords.tmp-AbC123"})
+            QVERIFY2(dir.exists(kept), kept);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcesses)
+#include "test_processes.moc"
