@@ -7,6 +7,9 @@
 #include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
+#include "vault/store.h"
+
+#include <string>
 
 namespace app {
 
@@ -24,8 +27,9 @@ void Start_Program(const vault::Directory& directory)
                               QStringLiteral("Закройте его, прежде чем открывать снова."));
         return;
     }
-    vault::removeStaleTemporaries(directory, std::string(vault::Key_File_Name));
-    vault::removeStaleTemporaries(directory, Agreement_File_Name);
+    for (const std::string& name : {std::string(vault::Key_File_Name), std::string(vault::Store_File_Name),
+                                   std::string(Agreement_File_Name)})
+        vault::removeStaleTemporaries(directory, name);
     Start_Up(directory);
 }
 

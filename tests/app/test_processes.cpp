@@ -156,22 +156,25 @@ private slots:
         QCOMPARE(snapshot(dir), before);
     }
 
-    // Temporaries of a key or agreement file write cut short are removed at the
-    // next start; nothing else is.
+    // Temporaries of a file replacement cut short are removed at the next start;
+    // nothing else is.
     void staleTemporariesAreRemoved()
     {
         TempDir dir;
         writeAccepted(dir);
         dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
         dir.write("Passwords", "");
-        for (const char* name : {"Key.tmp-AbC123", "user_agreement.tmp-zz09Zq", "Key.tmp-toolong7", "Key.tmp-ab!123",
-                                 "Passwords.tmp-AbC123"})
+        const char* stale[] = {"Key.tmp-AbC123", "user_agreement.tmp-zz09Zq", "Passwords.tmp-000000"};
+        const char* others[] = {"Key.tmp-toolong7", "Key.tmp-ab!123", "Notes.tmp-AbC123", "Key.tmp-Ab12"};
+        for (const char* name : stale)
+            dir.write(name, "partial");
+        for (const char* name : others)
             dir.write(name, "partial");
         QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
-        QVERIFY(!dir.exists("Key.tmp-AbC123"));
-        QVERIFY(!dir.exists("user_agreement.tmp-zz09Zq"));
-        for (const char* kept : {"Key.tmp-toolong7", "Key.tmp-ab!123", "Passwords.tmp-AbC123"})
-            QVERIFY2(dir.exists(kept), kept);
+        for (const char* name : stale)
+            QVERIFY2(!dir.exists(name), name);
+        for (const char* name : others)
+            QVERIFY2(dir.exists(name), name);
     }
 };
 
