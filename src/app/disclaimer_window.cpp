@@ -6,11 +6,11 @@
 
 namespace app {
 
-void User_Agreement_Conf(const vault::Directory& directory)
+bool User_Agreement_Conf(const vault::Directory& directory)
 {
     if (const std::error_code error = writeDisclaimer(directory)) {
         ui::openFailureWindow(QStringLiteral("записать"), Agreement_File_Name, error);
-        return;
+        return false;
     }
 
     using namespace ui;
@@ -46,6 +46,7 @@ void User_Agreement_Conf(const vault::Directory& directory)
     window->button(QStringLiteral("No"), ButtonStyle::Plain, QStringLiteral("Не принимаю"), headerFont(12),
                    topLeft(190, 364, 150, 50), No);
     window->open();
+    return true;
 }
 
 } // namespace app

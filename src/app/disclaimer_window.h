@@ -6,6 +6,7 @@ namespace app {
 
 // Writes the disclaimer into the agreement file anew and opens the disclaimer
 // window, whose two buttons record the verdict and close it.
-void User_Agreement_Conf(const vault::Directory& directory);
+// False when the file could not be written: that is reported instead.
+[[nodiscard]] bool User_Agreement_Conf(const vault::Directory& directory);
 
 } // namespace app

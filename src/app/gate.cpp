@@ -27,10 +27,8 @@ bool openFirstWindow(const vault::Directory& directory)
         ui::openFailureWindow(QStringLiteral("прочитать"), Agreement_File_Name, error);
         return false;
     }
-    if (agreement != AgreementState::Accepted) {
-        User_Agreement_Conf(directory);
-        return true;
-    }
+    if (agreement != AgreementState::Accepted)
+        return User_Agreement_Conf(directory);
     // Only "exists" and "no such file" are answers: a name that cannot be checked
     // must not be taken for a missing one, which would lead to emptying the store.
     auto check = [&directory, &error](const std::string& name, vault::Presence& presence) {

@@ -333,6 +333,20 @@ private slots:
         QCOMPARE(driveWindows(finished, "-"), windows);
         QCOMPARE(snapshot(dir), before);
     }
+    // A directory that is gone (or read-only) fails every write: the failure is
+    // reported once, and the start-up sequence ends when its window is closed.
+    void failureIsReportedOnce()
+    {
+        const int finished = gui::finishedCount();
+        {
+            TempDir dir;
+            const vault::Directory directory = dir.directory();
+            std::filesystem::remove_all(dir.path());
+            app::Start_Up(directory);
+        }
+        QCOMPARE(driveWindows(finished, "-"), QStringList{QString::fromUtf8("Ошибка")});
+    }
+
     void disclaimerLayout()
     {
         TempDir dir;

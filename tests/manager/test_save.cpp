@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -120,6 +122,10 @@ private slots:
         QTest::newRow("add-entry window closed") << "window closed" << QStringList{"Master_err_Closed"};
         QTest::newRow("field made non-ASCII") << "non-ASCII field" << QStringList{"Master_err_Fields"};
         QTest::newRow("store cannot be written") << "store unwritable" << QStringList{"Master_err_Write"};
+        QTest::newRow("store is a FIFO") << "store FIFO" << QStringList{"Master_err_Write"};
+        QTest::newRow("key file is a FIFO") << "key FIFO" << QStringList{"Master_err_Key"};
+        // Longer than any record the store reader accepts, whatever salt is drawn.
+        QTest::newRow("entry too long") << "too long" << QStringList{"Master_err_Size"};
     }
 
     void failuresAreShownAndSaveNothing()
@@ -138,11 +144,18 @@ private slots:
             std::filesystem::remove(dir->file("Passwords"));
             std::filesystem::create_directories(dir->file("Passwords") / "inside");
         }
+        if (fault.endsWith("FIFO")) {
+            const auto file = dir->file(fault.startsWith("key") ? "Key" : "Passwords");
+            std::filesystem::remove(file);
+            QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+        }
+        if (fault == "too long")
+            gui::child<QLineEdit>(add, "password")->setText(QString(int(vault::Max_Record_Size / 16 * 3), 'p'));
         gui::settle();
         QVERIFY(!saveWith(dialog, master)); // no notice
         QCOMPARE(gui::shownSlots(dialog), shown);
         QVERIFY(dialog->isVisible());
-        if (fault != "store unwritable")
+        if (!fault.startsWith("store"))
             QCOMPARE(dir->read("Passwords"), std::string("earlier record\n"));
         QCOMPARE(gui::overflows(dialog), QStringList());
     }

@@ -217,6 +217,29 @@ private slots:
         QVERIFY(!std::filesystem::exists(dir->file("gone")));
     }
 
+    // The program keeps to the directory it started in, under whatever name.
+    void renamedDirectoryKeepsWorking()
+    {
+        save("mail", "me", "pw");
+        const std::filesystem::path moved = dir->path().string() + "-moved";
+        std::filesystem::rename(dir->path(), moved);
+        ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+        gui::type(add, "service", "bank");
+        gui::type(add, "login", "you");
+        gui::type(add, "password", "pw2");
+        ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
+        gui::type(confirmation, "Confirm", QString::fromStdString(master));
+        const bool saved = gui::clickForWindow(confirmation, "Save") != nullptr;
+        ui::Window* list = openList();
+        std::filesystem::rename(moved, dir->path());
+        QVERIFY(saved);
+        QVERIFY(list);
+        auto* services = gui::child<QComboBox>(list, "com");
+        QCOMPARE(services->count(), 2);
+        QCOMPARE(services->itemText(1), QString("bank"));
+        QCOMPARE(labelText(showEntry(list, 1), "Password2"), QString("pw2"));
+    }
+
     void toggleShowsTheTypedPassword()
     {
         save("mail", "me", "pw");

@@ -211,6 +211,21 @@ private slots:
         QCOMPARE(dir->mode("Passwords"), 0600u);
     }
 
+    void storeThatCannotBeCreatedIsReported()
+    {
+        fill("me", "Abcdef1!", "Abcdef1!");
+        ui::Window* done = press();
+        QVERIFY(done);
+        std::filesystem::remove_all(dir->path()); // nowhere left to create it
+        gui::click(done, "exit_but");
+        gui::window(mainTitle)->close();
+        gui::settle();
+        ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
+        QVERIFY(failure);
+        QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось создать файл «Passwords»:"));
+        QCOMPARE(failure->canvas()->items()[1]->text, QString::fromUtf8("файл не найден."));
+    }
+
     void storeContentIsNeverChangedByRegistration()
     {
         fill("me", "Abcdef1!", "Abcdef1!");

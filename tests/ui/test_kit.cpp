@@ -103,6 +103,26 @@ private slots:
         QCOMPARE(gui::finishedCount(), finishedBefore + 1);
     }
 
+    // Typed and shown secrets are overwritten where Qt keeps them, not merely freed:
+    // a copy that shares a widget's text buffer sees that buffer wiped on close.
+    void closingAWindowWipesItsFieldsAndLabels()
+    {
+        ui::Window* window = ui::Window::application("wipe", {200, 100});
+        QLineEdit* masked = window->maskedField("secret", ui::topLeft(0, 0, 100, 30));
+        QLineEdit* plain = window->field("plain", ui::topLeft(0, 40, 100, 30));
+        QLabel* label = window->label("shown", {0, 80}, QString::fromLatin1("s3cret-label"), QFont());
+        window->open();
+        gui::type(window, "secret", "typed-Secret1");
+        plain->setText(QString::fromLatin1("pasted-secret"));
+        const QString typed = masked->text();
+        const QString pasted = plain->text();
+        const QString shown = label->text();
+        QCOMPARE(typed, QString("typed-Secret1"));
+        window->close();
+        for (const QString& text : {typed, pasted, shown})
+            QVERIFY2(text.count(QChar(0)) == text.size(), qPrintable(text));
+    }
+
     void returnInAFieldPressesNoButton()
     {
         Window* w = Window::application("kit", {300, 200});
