@@ -1,5 +1,6 @@
 #include "app/agreement.h"
 #include "app/gate.h"
+#include "app/program.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
 
@@ -344,6 +345,17 @@ private slots:
             std::filesystem::remove_all(dir.path());
             app::Start_Up(directory);
         }
+        QCOMPARE(driveWindows(finished, "-"), QStringList{QString::fromUtf8("Ошибка")});
+    }
+
+    void directoryThatCannotBeOpenedIsReported()
+    {
+        const int finished = gui::finishedCount();
+        app::Start_Program(vault::Directory("/nonexistent/password-manager-test"));
+        ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
+        QVERIFY(failure);
+        QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось открыть рабочую папку:"));
+        QCOMPARE(failure->canvas()->items()[1]->text, QString::fromUtf8("файл не найден."));
         QCOMPARE(driveWindows(finished, "-"), QStringList{QString::fromUtf8("Ошибка")});
     }
 
