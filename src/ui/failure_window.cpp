@@ -1,9 +1,7 @@
 #include "ui/failure_window.h"
 
+#include "reasons/failure_reason.h"
 #include "ui/window.h"
-#include "vault/errors.h"
-
-#include <cerrno>
 
 namespace ui {
 
@@ -13,43 +11,7 @@ QString fileText(const std::string& name) { return QString::fromStdString(name);
 
 } // namespace
 
-QString reasonText(std::error_code error)
-{
-    if (error.category() == vault::errorCategory()) {
-        switch (static_cast<vault::Error>(error.value())) {
-        case vault::Error::NotRegularFile:
-            return QStringLiteral("это не обычный файл.");
-        case vault::Error::DanglingLink:
-            return QStringLiteral("ссылка указывает на несуществующий файл.");
-        case vault::Error::RecordTooLong:
-            return QStringLiteral("запись слишком длинная.");
-        case vault::Error::NoSpareName:
-            return QStringLiteral("не нашлось свободного имени для копии.");
-        }
-    }
-    if (error.category() != std::generic_category() && error.category() != std::system_category())
-        return QStringLiteral("неизвестная ошибка.");
-    switch (error.value()) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("нет прав доступа.");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("на диске нет места.");
-    case EFBIG:
-        return QStringLiteral("файл слишком большой.");
-    case EROFS:
-        return QStringLiteral("диск доступен только для чтения.");
-    case EISDIR:
-        return QStringLiteral("это не обычный файл.");
-    case ELOOP:
-        return QStringLiteral("ссылки указывают друг на друга по кругу.");
-    case ENOENT:
-        return QStringLiteral("файл не найден.");
-    default:
-        return QStringLiteral("ошибка ввода-вывода (код %1).").arg(error.value());
-    }
-}
+QString reasonText(std::error_code error) { return QString::fromStdString(reasons::failureReason(error)); }
 
 void openMessageWindow(const QString& title, const QString& headline, const QString& detail)
 {

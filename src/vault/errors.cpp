@@ -20,6 +20,8 @@ public:
             return "record too long";
         case Error::NoSpareName:
             return "no free backup name";
+        case Error::NotKeyFile:
+            return "not a key file";
         }
         return "unknown vault error";
     }

@@ -11,6 +11,7 @@ enum class Error {
     DanglingLink,       // a symbolic link whose target does not exist
     RecordTooLong,      // a record longer than any reader accepts
     NoSpareName,        // every backup name of this second is taken
+    NotKeyFile,         // the key file lacks the LF between verifier and salt
 };
 
 const std::error_category& errorCategory();

@@ -2,6 +2,7 @@
 
 #include "vault/charset.h"
 #include "vault/codec.h"
+#include "vault/errors.h"
 #include "vault/file_io.h"
 
 #include <openssl/crypto.h>
@@ -78,14 +79,15 @@ KeyFileWrite Create_Key_File(const Directory& directory, std::string_view passwo
 MasterCheck Check_Master(const Directory& directory, std::string_view typed)
 {
     MasterCheck result;
-    std::error_code error;
-    const auto content = readRegularFile(directory, std::string(Key_File_Name), maxKeyFileSize, error);
+    const auto content = readRegularFile(directory, std::string(Key_File_Name), maxKeyFileSize, result.error);
     if (!content)
         return result;
     const std::string_view text = *content;
     const std::size_t firstLf = text.find('\n');
-    if (firstLf == std::string_view::npos)
+    if (firstLf == std::string_view::npos) {
+        result.error = Error::NotKeyFile;
         return result;
+    }
     const std::string_view stored = text.substr(0, firstLf);
     std::string_view salt = text.substr(firstLf + 1);
     salt = salt.substr(0, salt.find('\n'));

@@ -35,7 +35,8 @@ struct KeyFileWrite {
 struct MasterCheck {
     enum class Outcome { Match, Mismatch, KeyFileUnreadable };
     Outcome outcome = Outcome::KeyFileUnreadable;
-    VaultKey key; // set only on Match
+    VaultKey key;          // set only on Match
+    std::error_code error; // why, on KeyFileUnreadable
 };
 
 // Reads the key file in `directory` and tests `typed` against it.

@@ -105,22 +105,24 @@ Record_Decoder::Record_Decoder(const VaultKey& key)
 
 Record_Decoder::~Record_Decoder() { EVP_CIPHER_CTX_free(context_); }
 
-bool Record_Decoder::decode(std::string_view record, Pieces& pieces)
+RecordFault Record_Decoder::decode(std::string_view record, Pieces& pieces)
 {
     pieces.clear();
-    if (!ready_ || record.size() > INT_MAX)
-        return false;
+    if (!ready_)
+        return RecordFault::AuthenticationFailed; // no cipher: nothing can be opened
+    if (record.size() > INT_MAX)
+        return RecordFault::NotHex;
 
     base64_.resize(record.size() / 2);
     if (!Decode_Hex(record, base64_.data()))
-        return false;
+        return RecordFault::NotHex;
     text_.resize(Base64_Decoded_Capacity(base64_.size()));
     std::size_t textSize = 0;
     if (!Decode_Base64(view(base64_.data(), base64_.size()), text_.data(), textSize))
-        return false;
+        return RecordFault::NotBase64;
     const std::string_view text = view(text_.data(), textSize);
     if (!Is_Ascii(text))
-        return false;
+        return RecordFault::TextNotAscii;
 
     std::string_view parts[3];
     std::size_t count = 0;
@@ -129,24 +131,26 @@ bool Record_Decoder::decode(std::string_view record, Pieces& pieces)
             parts[count] = part;
         ++count;
     });
-    if (count < 3 || !decrypt(parts[1], parts[2]))
-        return false;
+    if (count < 3)
+        return RecordFault::MissingSeparator;
+    if (const RecordFault fault = decrypt(parts[1], parts[2]); fault != RecordFault::None)
+        return fault;
 
     const std::string_view plain = view(plain_.data(), plain_.size());
     if (!Is_Ascii(plain))
-        return false;
+        return RecordFault::PlainNotAscii;
     splitInto(plain, A_Line(parts[0]), [&](std::string_view piece) { pieces.emplace_back(piece); });
-    return true;
+    return RecordFault::None;
 }
 
-bool Record_Decoder::decrypt(std::string_view nonceHex, std::string_view sealedHex)
+RecordFault Record_Decoder::decrypt(std::string_view nonceHex, std::string_view sealedHex)
 {
     unsigned char nonce[Nonce_Size];
     if (nonceHex.size() != 2 * Nonce_Size || !Decode_Hex(nonceHex, nonce))
-        return false;
+        return RecordFault::BadNonce;
     sealed_.resize(sealedHex.size() / 2);
     if (!Decode_Hex(sealedHex, sealed_.data()) || sealed_.size() < Tag_Size)
-        return false;
+        return RecordFault::BadSealedEntry;
 
     const std::size_t cipherSize = sealed_.size() - Tag_Size;
     plain_.resize(cipherSize);
@@ -160,16 +164,16 @@ bool Record_Decoder::decrypt(std::string_view nonceHex, std::string_view sealedH
         // A failed tag check yields no plaintext.
         OPENSSL_cleanse(plain_.data(), plain_.size());
         plain_.clear();
-        return false;
+        return RecordFault::AuthenticationFailed;
     }
-    return true;
+    return RecordFault::None;
 }
 
 std::optional<Pieces> Decode_Record(const VaultKey& key, std::string_view record)
 {
     Record_Decoder decoder(key);
     Pieces pieces;
-    if (!decoder.decode(record, pieces))
+    if (decoder.decode(record, pieces) != RecordFault::None)
         return std::nullopt;
     return pieces;
 }

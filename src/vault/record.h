@@ -36,6 +36,20 @@ using Pieces = std::vector<SecureString, CleansingAllocator<SecureString>>;
 [[nodiscard]] std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view salt, std::string_view service,
                                          std::string_view login, std::string_view password);
 
+// Why an entry record did not decode, layer by layer from the outside in.
+enum class RecordFault {
+    None,
+    NotHex,                // the line is not hexadecimal digits of even count
+    NotBase64,             // the hex does not hold strict Base64
+    TextNotAscii,          // the record text holds a byte above 0x7F
+    MissingSeparator,      // fewer than three pieces: salt, nonce, sealed entry
+    BadNonce,              // the nonce is not 24 hexadecimal digits
+    BadSealedEntry,        // the sealed entry is not hexadecimal or shorter than a tag
+    AuthenticationFailed,  // damaged, or sealed under another vault key
+    PlainNotAscii,         // the opened entry holds a byte above 0x7F
+    TooLong,               // the line is longer than Max_Record_Size
+};
+
 // Decodes records one after another with reused buffers and one cipher context.
 class Record_Decoder {
 public:
@@ -44,11 +58,11 @@ public:
     Record_Decoder(const Record_Decoder&) = delete;
     Record_Decoder& operator=(const Record_Decoder&) = delete;
 
-    // Fills `pieces` from one entry record (a line without its LF); false on any fault.
-    [[nodiscard]] bool decode(std::string_view record, Pieces& pieces);
+    // Fills `pieces` from one entry record (a line without its LF), or says why not.
+    [[nodiscard]] RecordFault decode(std::string_view record, Pieces& pieces);
 
 private:
-    bool decrypt(std::string_view nonceHex, std::string_view sealedHex);
+    [[nodiscard]] RecordFault decrypt(std::string_view nonceHex, std::string_view sealedHex);
 
     EVP_CIPHER_CTX* context_;
     bool ready_;

@@ -106,8 +106,19 @@ std::error_code syncFile(int fd) { return ::fsync(fd) == 0 ? std::error_code{} :
 
 std::error_code Append_Record(const Directory& directory, std::string_view record)
 {
-    if (record.size() > Max_Record_Size)
-        return Error::RecordTooLong;
+    return Append_Records(directory, {std::string(record)});
+}
+
+std::error_code Append_Records(const Directory& directory, const std::vector<std::string>& records)
+{
+    std::string lines;
+    for (const std::string& record : records) {
+        if (record.size() > Max_Record_Size)
+            return Error::RecordTooLong;
+        lines.reserve(lines.size() + record.size() + 1);
+        lines.append(record);
+        lines.push_back('\n');
+    }
     std::error_code error;
     const Presence presence = presenceOf(directory, storeName, error);
     if (presence == Presence::Unknown)
@@ -135,12 +146,8 @@ std::error_code Append_Record(const Directory& directory, std::string_view recor
     if ((error = readAt(file.get(), tail.data(), tail.size(), boundary)))
         return error;
 
-    std::string line;
-    line.reserve(record.size() + 1);
-    line.append(record);
-    line.push_back('\n');
-    const off_t end = boundary + static_cast<off_t>(line.size());
-    error = writeAt(file.get(), line, boundary);
+    const off_t end = boundary + static_cast<off_t>(lines.size());
+    error = writeAt(file.get(), lines, boundary);
     if (!error && end < size && ::ftruncate(file.get(), end) != 0)
         error = lastError();
     if (!error)
@@ -155,56 +162,90 @@ std::error_code Append_Record(const Directory& directory, std::string_view recor
     return {}; // the data is on disk: a late close error changes nothing
 }
 
-StoreRead Read_Records(const Directory& directory, const VaultKey& key)
+StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
+                       const std::function<bool(const StoreLine&)>& visit)
 {
-    StoreRead result;
-    auto fail = [&result](StoreRead::Outcome outcome) {
-        result.entries.clear();
-        result.outcome = outcome;
-        return std::move(result);
-    };
+    StoreScan scan;
     Descriptor file;
     struct stat info {};
-    if (openRegularFile(directory, storeName, O_RDONLY, file, info))
-        return fail(StoreRead::Outcome::Unreadable);
+    if ((scan.error = openRegularFile(directory, storeName, O_RDONLY, file, info)))
+        return scan;
     const FileLock lock(file.get(), LOCK_SH);
-    if (lock.error())
-        return fail(StoreRead::Outcome::Unreadable);
+    if ((scan.error = lock.error()))
+        return scan;
 
     Record_Decoder decoder(key);
+    Pieces pieces;
+    auto show = [&](std::string_view bytes, RecordFault fault) {
+        return visit(StoreLine{++scan.lines, bytes, fault, pieces});
+    };
     // The longest line a store may hold: one record and its LF.
     constexpr std::size_t maxBuffer = Max_Record_Size + 1;
     // Small stores need no more than their size (one spare byte shows the end).
     std::vector<char> buffer(std::min<std::size_t>(chunkSize, static_cast<std::size_t>(info.st_size) + 1));
     std::size_t filled = 0;
+    bool skipping = false; // inside a line too long to hold, up to its LF
     for (;;) {
         if (filled == buffer.size()) {
-            if (buffer.size() >= maxBuffer)
-                return fail(StoreRead::Outcome::Unreadable);
-            buffer.resize(std::min(2 * buffer.size(), maxBuffer));
+            if (buffer.size() >= maxBuffer) {
+                if (!show({}, RecordFault::TooLong))
+                    return scan;
+                skipping = true;
+                filled = 0;
+            } else {
+                buffer.resize(std::min(2 * buffer.size(), maxBuffer));
+            }
         }
         const ssize_t n = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(StoreRead::Outcome::Unreadable);
+            scan.error = lastError();
+            return scan;
         }
         if (n == 0)
-            break; // what follows the last LF is dropped, whatever it holds
+            break;
 
         const std::size_t end = filled + static_cast<std::size_t>(n);
         std::size_t start = 0;
         while (const void* lf = std::memchr(buffer.data() + filled, '\n', end - filled)) {
             const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data());
-            Pieces pieces;
-            if (!decoder.decode({buffer.data() + start, at - start}, pieces))
-                return fail(StoreRead::Outcome::Damaged);
-            result.entries.push_back(std::move(pieces));
+            if (skipping) {
+                skipping = false;
+            } else {
+                const std::string_view line(buffer.data() + start, at - start);
+                if (!show(line, decoder.decode(line, pieces)))
+                    return scan;
+            }
             start = at + 1;
             filled = start;
         }
+        if (skipping) {
+            filled = 0;
+            continue;
+        }
         std::memmove(buffer.data(), buffer.data() + start, end - start);
         filled = end - start;
+    }
+    scan.tailSize = skipping ? 0 : filled;
+    return scan;
+}
+
+StoreRead Read_Records(const Directory& directory, const VaultKey& key)
+{
+    StoreRead result;
+    RecordFault firstFault = RecordFault::None;
+    const StoreScan scan = Scan_Records(directory, key, [&](const StoreLine& line) {
+        firstFault = line.fault;
+        if (line.fault == RecordFault::None)
+            result.entries.push_back(line.pieces);
+        return line.fault == RecordFault::None;
+    });
+    if (scan.error || firstFault != RecordFault::None) {
+        result.entries.clear();
+        result.outcome = scan.error || firstFault == RecordFault::TooLong ? StoreRead::Outcome::Unreadable
+                                                                          : StoreRead::Outcome::Damaged;
+        return result;
     }
     result.outcome = StoreRead::Outcome::Ok;
     return result;

@@ -5,6 +5,7 @@
 #include "vault/record.h"
 #include "vault/secure.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 // Max_Record_Size is refused with Error::RecordTooLong.
 [[nodiscard]] std::error_code Append_Record(const Directory& directory, std::string_view record);
 
+// Appends several records as Append_Record does one: in one write, all or none.
+[[nodiscard]] std::error_code Append_Records(const Directory& directory, const std::vector<std::string>& records);
+
 struct StoreRead {
     enum class Outcome { Ok, Unreadable, Damaged };
     Outcome outcome = Outcome::Unreadable;
@@ -31,8 +35,28 @@ struct StoreRead {
 };
 
 // Reads and decodes every line of the store. Text after the last LF is ignored.
-// Any line that does not decode fails the whole read.
+// Any line that does not decode fails the whole read (Damaged); so does an
+// unreadable file or a line longer than any record (Unreadable).
 [[nodiscard]] StoreRead Read_Records(const Directory& directory, const VaultKey& key);
+
+// One line of the store as a scan sees it.
+struct StoreLine {
+    std::size_t number;     // from 1
+    std::string_view bytes; // the line without its LF; empty when fault is TooLong
+    RecordFault fault;
+    const Pieces& pieces;   // the entry, when fault is None
+};
+
+struct StoreScan {
+    std::error_code error;   // the file could not be opened or read
+    std::size_t lines = 0;   // lines visited
+    std::size_t tailSize = 0; // bytes after the last LF: a save cut short, not an entry
+};
+
+// Decodes the store line by line and shows each line to `visit`, damaged ones
+// too; `visit` returns false to stop early. The store is read under a shared lock.
+[[nodiscard]] StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
+                                     const std::function<bool(const StoreLine&)>& visit);
 
 struct StoreState {
     enum class Kind { Missing, Empty, HasContent, Unreadable };

@@ -1,0 +1,128 @@
+#include "cli/csv.h"
+
+namespace cli {
+
+bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
+{
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, byteOrderMark.size()) == byteOrderMark)
+        text.remove_prefix(byteOrderMark.size());
+    // The length of the line break at `at` (LF or CR LF), or 0.
+    auto lineBreak = [text](std::size_t at) -> std::size_t {
+        if (at < text.size() && text[at] == '\n')
+            return 1;
+        return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' ? 2 : 0;
+    };
+    std::size_t line = 1;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        CsvRow row;
+        row.line = line;
+        for (;;) { // one field after another, up to the end of the row
+            std::string field;
+            if (i < text.size() && text[i] == '"') {
+                const std::size_t opened = line;
+                for (++i;; ++i) {
+                    if (i >= text.size()) {
+                        error = {opened, "кавычка не закрыта до конца файла"};
+                        return false;
+                    }
+                    if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                        field += '"';
+                        ++i;
+                    } else if (text[i] == '"') {
+                        ++i;
+                        break;
+                    } else {
+                        line += text[i] == '\n' ? 1 : 0;
+                        field += text[i];
+                    }
+                }
+                if (i < text.size() && text[i] != ',' && !lineBreak(i)) {
+                    error = {line, "после закрывающей кавычки ожидается запятая или конец строки"};
+                    return false;
+                }
+            } else {
+                while (i < text.size() && text[i] != ',' && !lineBreak(i)) {
+                    if (text[i] == '"') {
+                        error = {line, "кавычка внутри поля без кавычек"};
+                        return false;
+                    }
+                    field += text[i++];
+                }
+            }
+            row.fields.push_back(std::move(field));
+            if (i < text.size() && text[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (const std::size_t length = lineBreak(i)) {
+                i += length;
+                ++line;
+            }
+            break;
+        }
+        if (row.fields.size() > 1 || !row.fields.front().empty())
+            rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+void appendCsvRow(vault::SecureString& out, const std::vector<std::string_view>& fields)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += '"';
+        for (char c : fields[i]) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += "\r\n";
+}
+
+std::size_t firstLineNotUtf8(std::string_view text)
+{
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t lowest = 0;
+        if (byte < 0x80) {
+            line += byte == '\n' ? 1 : 0;
+            ++i;
+            continue;
+        }
+        if ((byte & 0xE0) == 0xC0) {
+            length = 2;
+            lowest = 0x80;
+        } else if ((byte & 0xF0) == 0xE0) {
+            length = 3;
+            lowest = 0x800;
+        } else if ((byte & 0xF8) == 0xF0) {
+            length = 4;
+            lowest = 0x10000;
+        } else {
+            return line;
+        }
+        if (i + length > text.size())
+            return line;
+        char32_t code = byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return line;
+            code = code << 6 | (next & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
+        if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return line;
+        i += length;
+    }
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,34 @@
+#pragma once
+// Comma-separated values as password managers export them (RFC 4180): fields
+// in double quotes may hold commas, line breaks and doubled quotes.
+
+#include "vault/secure.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+struct CsvRow {
+    std::size_t line = 0; // where the row starts in the file, from 1
+    std::vector<std::string> fields;
+};
+
+struct CsvError {
+    std::size_t line = 0;
+    std::string reason; // in Russian, without a full stop
+};
+
+// Splits `text` into rows; false with `error` set when the quoting is broken.
+// A UTF-8 byte-order mark at the start and blank lines are skipped.
+[[nodiscard]] bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error);
+
+// Appends one row, every field quoted, ended by CR LF.
+void appendCsvRow(vault::SecureString& out, const std::vector<std::string_view>& fields);
+
+// The line of the first byte that is not UTF-8, or 0 when all of `text` is.
+[[nodiscard]] std::size_t firstLineNotUtf8(std::string_view text);
+
+} // namespace cli

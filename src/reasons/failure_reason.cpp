@@ -1,0 +1,51 @@
+#include "reasons/failure_reason.h"
+
+#include "vault/errors.h"
+
+#include <cerrno>
+
+namespace reasons {
+
+std::string failureReason(std::error_code error)
+{
+    if (error.category() == vault::errorCategory()) {
+        switch (static_cast<vault::Error>(error.value())) {
+        case vault::Error::NotRegularFile:
+            return "это не обычный файл.";
+        case vault::Error::DanglingLink:
+            return "ссылка указывает на несуществующий файл.";
+        case vault::Error::RecordTooLong:
+            return "запись слишком длинная.";
+        case vault::Error::NoSpareName:
+            return "не нашлось свободного имени для копии.";
+        case vault::Error::NotKeyFile:
+            return "это не файл ключа.";
+        }
+    }
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return "неизвестная ошибка.";
+    switch (error.value()) {
+    case EACCES:
+    case EPERM:
+        return "нет прав доступа.";
+    case ENOSPC:
+    case EDQUOT:
+        return "на диске нет места.";
+    case EFBIG:
+        return "файл слишком большой.";
+    case EROFS:
+        return "диск доступен только для чтения.";
+    case EISDIR:
+        return "это не обычный файл.";
+    case ELOOP:
+        return "ссылки указывают друг на друга по кругу.";
+    case ENOENT:
+        return "файл не найден.";
+    case EEXIST:
+        return "файл уже существует.";
+    default:
+        return "ошибка ввода-вывода (код " + std::to_string(error.value()) + ").";
+    }
+}
+
+} // namespace reasons
