@@ -13,6 +13,7 @@ packages=(
   libxcb1-dev
   libssl-dev
   fonts-liberation2
+  keepassxc
 )
 
 missing=()
