@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/csv.h"
+#include "cli/export_output.h"
 #include "cli/import_csv.h"
 #include "cli/keepass_xml.h"
 #include "cli/master_prompt.h"
@@ -235,40 +236,37 @@ private:
         return Refused;
     }
 
-    // Every entry of an undamaged store, in file order.
-    std::optional<vault::Entries> readAll(int& status)
+    // Shows every entry to `visit`, in file order, when no line of the store is damaged;
+    // otherwise lists the damaged lines. Done, or the exit status of the failure.
+    int forEachEntry(const std::function<void(const vault::Pieces&)>& visit)
     {
+        int status = Done;
         const auto key = unlock(status);
         if (!key)
-            return std::nullopt;
-        vault::Entries entries;
+            return status;
         bool damaged = false;
         vault::StoreScan scanned;
         if (!scan(*key, [&](const vault::StoreLine& line) {
                 if (line.fault != vault::RecordFault::None) {
                     damaged = true;
                     reportDamage(line);
-                } else {
-                    entries.push_back(line.pieces);
+                } else if (!damaged) {
+                    visit(line.pieces);
                 }
             }, scanned, status))
-            return std::nullopt;
-        if (damaged) {
-            status = fail(Refused, "Файл Passwords поврежден: «check» покажет строки, «salvage» спасет остальные.");
-            return std::nullopt;
-        }
-        return entries;
+            return status;
+        if (damaged)
+            return fail(Refused, "Файл Passwords поврежден: «check» покажет строки, «salvage» спасет остальные.");
+        return Done;
     }
 
     int list()
     {
-        int status = Done;
-        const auto entries = readAll(status);
-        if (!entries)
-            return status;
-        for (const vault::Pieces& entry : *entries)
-            out_ << piece(entry, 0) << '\n';
-        return Done;
+        std::string names;
+        const int status = forEachEntry([&names](const vault::Pieces& entry) { names.append(piece(entry, 0)) += '\n'; });
+        if (status == Done)
+            out_ << names;
+        return status;
     }
 
     int exportEntries()
@@ -278,64 +276,51 @@ private:
             return fail(Usage, "Укажите --format keepass-xml или --format csv.");
         if (!options_.output && ::isatty(STDOUT_FILENO) && !options_.toTerminal)
             return fail(Usage, "Выгрузка покажет все пароли на экране: укажите -o ФАЙЛ или --to-terminal.");
-        if (options_.output && std::filesystem::symlink_status(*options_.output).type() != std::filesystem::file_type::not_found)
-            return fail(FileFailure, "Файл " + *options_.output + " уже существует: выгрузка его не перезаписывает.");
-        int status = Done;
-        const auto entries = readAll(status);
-        if (!entries)
-            return status;
+        const std::string target = options_.output.value_or("");
+        ExportOutput output;
+        if (const std::error_code error = output.open(options_.output))
+            return fail(FileFailure, error == std::errc::file_exists
+                                         ? "Файл " + target + " уже существует: выгрузка его не перезаписывает."
+                                         : "Не удалось создать файл " + target + ": " + reasons::failureReason(error));
 
-        vault::SecureString text;
+        vault::SecureString& text = output.text();
         if (format == "csv")
             appendCsvRow(text, {"Group", "Title", "Username", "Password", "URL", "Notes"});
         else
             beginKeePassXml(text);
-        std::size_t number = 0;
-        for (const vault::Pieces& entry : *entries) {
-            ++number;
+        std::size_t entries = 0;
+        std::size_t notInXml = 0; // the first entry XML cannot carry
+        std::error_code writeError;
+        vault::SecureString notes;
+        const int status = forEachEntry([&](const vault::Pieces& entry) {
+            ++entries;
             // A record of more than three pieces keeps the rest, as a person would want to see it.
-            vault::SecureString notes;
+            notes.clear();
             for (std::size_t i = 3; i < entry.size(); ++i)
                 notes.append(i > 3 ? "\n" : "").append(piece(entry, i));
-            if (format == "csv") {
+            if (format == "csv")
                 appendCsvRow(text, {"Root", piece(entry, 0), piece(entry, 1), piece(entry, 2), "", notes});
-            } else if (!appendKeePassEntry(text, {piece(entry, 0), piece(entry, 1), piece(entry, 2), notes})) {
-                return fail(Refused, "Запись " + std::to_string(number)
-                                         + " содержит управляющий символ, которого нет в XML: выгрузите в --format csv.");
-            }
-        }
+            else if (!notInXml && !appendKeePassEntry(text, {piece(entry, 0), piece(entry, 1), piece(entry, 2), notes}))
+                notInXml = entries;
+            if (!writeError)
+                writeError = output.written();
+        });
+        if (status != Done)
+            return status;
+        if (notInXml)
+            return fail(Refused, "Запись " + std::to_string(notInXml)
+                                     + " содержит управляющий символ, которого нет в XML: выгрузите в --format csv.");
         if (format != "csv")
             endKeePassXml(text);
-
+        if (!writeError)
+            writeError = output.finish(out_);
+        if (writeError)
+            return fail(FileFailure, "Не удалось записать выгрузку: " + reasons::failureReason(writeError));
         err_ << "Внимание: выгрузка не зашифрована. Любой, кто ее прочтет, увидит все пароли;\n"
                 "удалите ее, как только перенесете записи.\n";
-        if (!options_.output) {
-            out_ << text;
-            out_.flush();
-            return out_ ? Done : fail(FileFailure, "Не удалось вывести выгрузку.");
-        }
-        if (const std::error_code error = writeNewFile(*options_.output, text))
-            return fail(FileFailure, "Не удалось записать файл " + *options_.output + ": " + reasons::failureReason(error));
-        err_ << "Записей выгружено: " << entries->size() << '\n';
+        if (options_.output)
+            err_ << "Записей выгружено: " << entries << '\n';
         return Done;
-    }
-
-    // Creates `path` (relative to the working directory), private and synced; never replaces a file.
-    static std::error_code writeNewFile(const std::string& path, std::string_view content)
-    {
-        vault::Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.get() < 0)
-            return {errno, std::generic_category()};
-        std::error_code error = vault::writeAll(file.get(), content);
-        if (!error && ::fsync(file.get()) != 0)
-            error = {errno, std::generic_category()};
-        if (const std::error_code closed = file.close(); !error)
-            error = closed;
-        if (error)
-            ::unlink(path.c_str());
-        else
-            vault::Directory(std::filesystem::path(path).parent_path()).sync();
-        return error;
     }
 
     int importEntries()

@@ -1,10 +1,10 @@
 #include "cli/keepass_xml.h"
 
-#include "vault/codec.h"
-
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
 
 namespace cli {
 
@@ -14,39 +14,52 @@ bool allowedInXml(char c) { return static_cast<unsigned char>(c) >= 0x20 || c ==
 
 void appendEscaped(vault::SecureString& out, std::string_view text)
 {
-    for (char c : text) {
-        switch (c) {
+    // Plain runs are copied whole; only the five special characters are replaced.
+    while (!text.empty()) {
+        const std::size_t special = text.find_first_of("&<>\"\r\t");
+        out.append(text.substr(0, special));
+        if (special == std::string_view::npos)
+            return;
+        switch (text[special]) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         // Kept as references so that no XML reader folds them into spaces or LFs.
         case '\r': out += "&#13;"; break;
-        case '\t': out += "&#9;"; break;
-        default: out += c;
+        default: out += "&#9;"; break;
         }
+        text.remove_prefix(special + 1);
     }
 }
 
-// A random 16-byte identifier, as KeePass writes them: Base64.
+// A 16-byte identifier, as KeePass writes them: Base64. One random start per
+// export, counted up from there: unique within the file, and one draw from the
+// random source instead of one per entry.
 void appendUuid(vault::SecureString& out)
 {
-    unsigned char bytes[16];
-    // Only a label: a failing random source still gives a valid, if less unique, one.
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        std::fill(std::begin(bytes), std::end(bytes), static_cast<unsigned char>(out.size()));
+    static std::array<unsigned char, 16> next = [] {
+        std::array<unsigned char, 16> start{};
+        // Only a label: a failing random source still leaves distinct, if predictable, ones.
+        static_cast<void>(RAND_bytes(start.data(), static_cast<int>(start.size())));
+        return start;
+    }();
+    char base64[25];
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64), next.data(), static_cast<int>(next.size()));
     out += "<UUID>";
-    out += vault::Encode_Base64(bytes, sizeof bytes);
+    out.append(base64, 24);
     out += "</UUID>";
+    for (auto byte = next.rbegin(); byte != next.rend() && ++*byte == 0; ++byte) {
+    }
 }
 
 void appendString(vault::SecureString& out, std::string_view key, std::string_view value, bool secret = false)
 {
-    out += "\t\t\t\t<String><Key>";
+    out += "<String><Key>";
     out += key;
     out += secret ? "</Key><Value ProtectInMemory=\"True\">" : "</Key><Value>";
     appendEscaped(out, value);
-    out += "</Value></String>\n";
+    out += "</Value></String>";
 }
 
 } // namespace
@@ -67,15 +80,15 @@ bool appendKeePassEntry(vault::SecureString& out, const ExportEntry& entry)
     for (std::string_view field : {entry.service, entry.login, entry.password, entry.notes})
         if (!std::all_of(field.begin(), field.end(), allowedInXml))
             return false;
-    out += "\t\t\t<Entry>\n\t\t\t\t";
+    // One line an entry, and no empty fields: exports of large stores stay small.
+    out += "<Entry>";
     appendUuid(out);
-    out += '\n';
     appendString(out, "Title", entry.service);
     appendString(out, "UserName", entry.login);
     appendString(out, "Password", entry.password, true);
-    appendString(out, "URL", {});
-    appendString(out, "Notes", entry.notes);
-    out += "\t\t\t</Entry>\n";
+    if (!entry.notes.empty())
+        appendString(out, "Notes", entry.notes);
+    out += "</Entry>\n";
     return true;
 }
 

@@ -238,7 +238,7 @@ StoreRead Read_Records(const Directory& directory, const VaultKey& key)
     const StoreScan scan = Scan_Records(directory, key, [&](const StoreLine& line) {
         firstFault = line.fault;
         if (line.fault == RecordFault::None)
-            result.entries.push_back(line.pieces);
+            result.entries.push_back(std::move(line.pieces));
         return line.fault == RecordFault::None;
     });
     if (scan.error || firstFault != RecordFault::None) {

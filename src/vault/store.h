@@ -44,7 +44,7 @@ struct StoreLine {
     std::size_t number;     // from 1
     std::string_view bytes; // the line without its LF; empty when fault is TooLong
     RecordFault fault;
-    const Pieces& pieces;   // the entry, when fault is None
+    Pieces& pieces;         // the entry, when fault is None; a visitor may move it out
 };
 
 struct StoreScan {

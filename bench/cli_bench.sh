@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Times the companion's check and export against "vault-bench unlock" on one
+# store, each as a whole process, in alternating runs; prints the medians and
+# the ratios to unlock. The master password comes on standard input.
+# Usage: echo 'MasterPass#1' | bench/cli_bench.sh STORE_DIR [RUNS]
+set -euo pipefail
+bin=$(cd "$(dirname "${BASH_SOURCE[0]}")/../build/bin" && pwd)
+store=$(cd "$1" && pwd)
+runs=${2:-11}
+password=$(mktemp)
+scratch=$(mktemp -d)
+trap 'rm -rf "$password" "$scratch"' EXIT
+head -n 1 > "$password"
+
+milliseconds() { # runs "$@" once and prints its wall-clock time in ms
+    local start end
+    start=$(date +%s%N)
+    "$@" < "$password" > /dev/null 2>&1
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+declare -A times
+for ((i = 0; i < runs; i++)); do
+    times[unlock]+="$(milliseconds "$bin/vault-bench" unlock "$store" 1) "
+    times[check]+="$(milliseconds "$bin/password-manager-cli" --directory "$store" check --password-stdin) "
+    for format in keepass-xml csv; do
+        rm -f "$scratch/export"
+        times[$format]+="$(milliseconds "$bin/password-manager-cli" --directory "$store" export --format "$format" \
+            -o "$scratch/export" --password-stdin) "
+    done
+done
+unlock=$(tr ' ' '\n' <<< "${times[unlock]}" | grep . | median)
+echo "vault-bench unlock: ${unlock} ms"
+for name in check keepass-xml csv; do
+    ms=$(tr ' ' '\n' <<< "${times[$name]}" | grep . | median)
+    label=$name; [[ $name == check ]] || label="export $name"
+    awk -v n="$label" -v t="$ms" -v u="$unlock" 'BEGIN { printf "%-18s %d ms  (%.2fx)\n", n ":", t, t / u }'
+done
