@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
-# The one list of Debian packages the project needs to build, run, test,
-# benchmark and fuzz. Installs only what is missing.
+# The one list of Debian packages the project needs, and what for. Installs only
+# what is missing: "deps.sh run" what building and running the programs needs,
+# "deps.sh" (or "deps.sh all") also what the tests, benchmarks and fuzzing need.
 set -euo pipefail
 
+# package              needed to
 packages=(
-  cmake
-  ninja-build
-  g++
-  clang
-  libclang-rt-14-dev
-  qt6-base-dev
-  libxcb1-dev
-  libssl-dev
-  fonts-liberation2
-  keepassxc
+  "cmake               run"
+  "ninja-build         run"
+  "g++                 run"
+  "qt6-base-dev        run"
+  "libxcb1-dev         run"
+  "libssl-dev          run"
+  "fonts-liberation2   run"
+  "clang               all"   # the fuzzing build
+  "libclang-rt-14-dev  all"   # libFuzzer and the sanitizer runtimes for clang
+  "keepassxc           all"   # the companion's round trips through KeePassXC
 )
 
+wanted=${1:-all}
 missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+for entry in "${packages[@]}"; do
+  read -r package purpose <<< "$entry"
+  [[ $wanted == all || $purpose == run ]] || continue
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
 
 if ((${#missing[@]})); then
