@@ -1,5 +1,6 @@
 #include "ui/kit.h"
 
+#include "ui/palette.h"
 #include "ui/style.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@ namespace ui {
 void initialise(QApplication& application)
 {
     application.setStyle(new KitStyle);
+    // After the style: setting a style resets the palette to the style's, which a desktop theme colours.
+    application.setPalette(lightPalette());
     QFont font(QString::fromLatin1(Default_Family));
     font.setPointSize(Default_Point_Size);
     application.setFont(font);

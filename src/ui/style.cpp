@@ -1,5 +1,7 @@
 #include "ui/style.h"
 
+#include "ui/palette.h"
+
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -68,6 +70,8 @@ QString fieldStyleSheet()
 QString toggleStyleSheet() { return QStringLiteral("QCheckBox { background: white; border: none; }"); }
 
 KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+QPalette KitStyle::standardPalette() const { return lightPalette(); }
 
 int KitStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                         QStyleHintReturn* returnData) const

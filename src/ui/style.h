@@ -41,6 +41,8 @@ QString toggleStyleSheet();
 class KitStyle : public QProxyStyle {
 public:
     KitStyle();
+    // The program's own palette, whatever palette a desktop theme would give the style.
+    QPalette standardPalette() const override;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

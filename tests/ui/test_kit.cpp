@@ -1,11 +1,62 @@
 #include "support/gui_test.h"
 #include "ui/event_loop.h"
+#include "ui/kit.h"
+#include "ui/palette.h"
 #include "ui/window.h"
 
+#include <QApplication>
 #include <QFontInfo>
+#include <QAbstractItemView>
+#include <QMenu>
 #include <QTest>
 
 using ui::Window;
+
+namespace {
+
+// A window with one item of every kind the kit makes, drawn into an image.
+QImage everyKindOfItem()
+{
+    Window* w = Window::application("every kind", {420, 330});
+    w->text({210, 20}, "canvas text", ui::headerFont(12));
+    w->line({10, 40}, {410, 40});
+    const ui::Slot shown = w->slot("shown", {210, 55}, "shown slot", ui::textFont(9));
+    shown.show();
+    w->field("field", ui::topLeft(10, 70, 190, 30))->setText("text");
+    w->maskedField("masked", ui::topLeft(220, 70, 190, 30))->setText("secret");
+    w->button("primary", ui::ButtonStyle::Primary, "primary", ui::headerFont(10), ui::topLeft(10, 110, 120, 40), [] {});
+    w->button("plain", ui::ButtonStyle::Plain, "plain", ui::headerFont(10), ui::topLeft(150, 110, 120, 40), [] {});
+    w->button("link", ui::ButtonStyle::Link, "link", ui::textFont(10, ui::Underline), ui::topLeft(290, 110, 120, 40), [] {});
+    w->toggle("captioned", {80, 180}, QString::fromUtf8("Показать пароль"), [](bool) {});
+    w->toggle("bare", {250, 180}, QString(), [](bool) {})->setChecked(true);
+    w->label("label", {10, 210}, "label", ui::textFont(11));
+    w->dropDown("list", ui::topLeft(10, 250, 200, 30), {"a", "b"})->setCurrentIndex(0);
+    w->open();
+    const QImage image = w->grab().toImage();
+    w->close();
+    gui::settle();
+    return image;
+}
+
+// The colours of a field's context menu and of a drop-down's list.
+QStringList popupColours()
+{
+    Window* w = Window::application("menus", {300, 200});
+    QLineEdit* field = w->field("field", ui::topLeft(10, 10, 200, 30));
+    QComboBox* box = w->dropDown("list", ui::topLeft(10, 50, 200, 30), {"a"});
+    w->open();
+    const QMenu* menu = field->createStandardContextMenu(); // the field's child, gone with the window
+    QStringList colours;
+    for (const QPalette& palette : {menu->palette(), box->view()->palette()})
+        for (const auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                QPalette::Highlight, QPalette::HighlightedText, QPalette::Button, QPalette::ButtonText})
+            colours << palette.color(role).name();
+    w->close();
+    gui::settle();
+    return colours;
+}
+
+} // namespace
 
 class TestKit : public QObject {
     Q_OBJECT
@@ -138,6 +189,29 @@ private slots:
         QCOMPARE(presses, 0);
         gui::click(w, "button");
         QCOMPARE(presses, 1);
+    }
+
+    // A desktop theme's palette (a dark one, say) is set before the program sets
+    // up its kit: no item of any kind may change colour, nor the field's context
+    // menu or the drop-down's list.
+    void desktopPaletteChangesNoColour()
+    {
+        const QImage before = everyKindOfItem();
+        const QStringList popupsBefore = popupColours();
+        QPalette dark = ui::lightPalette();
+        for (int group = 0; group < QPalette::NColorGroups; ++group)
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto g = QPalette::ColorGroup(group);
+                const auto r = QPalette::ColorRole(role);
+                const QColor c = dark.color(g, r);
+                dark.setColor(g, r, QColor(255 - c.red(), 255 - c.green(), 255 - c.blue(), c.alpha()));
+            }
+        QApplication::setPalette(dark);
+        ui::initialise(*qApp);
+        const QImage after = everyKindOfItem();
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(after == before);
+        QCOMPARE(popupColours(), popupsBefore);
     }
 
     void fontsFallBackToTheDefaultFamily()
