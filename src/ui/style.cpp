@@ -2,6 +2,7 @@
 
 #include "ui/palette.h"
 
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -84,14 +85,14 @@ int KitStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
 void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
-    const bool noFocusFrame = widget && widget->property("noFocusFrame").toBool();
-    if (noFocusFrame && element == PE_FrameFocusRect)
-        return;
-    if (noFocusFrame && element == PE_IndicatorCheckBox && (option->state & State_HasFocus)) {
-        QStyleOptionButton plain;
-        plain.QStyleOption::operator=(*option);
-        plain.state &= ~State_HasFocus;
-        QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+    if (element == PE_FrameFocusRect) {
+        // Keyboard focus, plainly visible on every background the windows use:
+        // a dotted black frame just inside the widget.
+        painter->save();
+        painter->setPen(QPen(colour::black, 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);

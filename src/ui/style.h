@@ -37,7 +37,7 @@ QString buttonStyleSheet(ButtonStyle style);
 QString fieldStyleSheet();
 QString toggleStyleSheet();
 
-// Stars for masked fields; no focus frame on widgets marked noFocusFrame.
+// Stars for masked fields; a plainly visible frame around the widget with keyboard focus.
 class KitStyle : public QProxyStyle {
 public:
     KitStyle();

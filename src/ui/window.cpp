@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QListView>
 #include <QStringListModel>
+#include <QStyleOptionButton>
 
 #include <openssl/crypto.h>
 #include <xcb/xcb.h>
@@ -117,6 +118,10 @@ void Window::becomeDialogOwner() { dialogOwner() = this; }
 
 void Window::open()
 {
+    // The window itself holds the focus at first, so that activating it focuses no
+    // widget: a Space typed into a new window presses nothing and types nothing.
+    // Tab then moves on to the first widget.
+    setFocus();
     show();
     if (windowTitle().isEmpty())
         clearX11Title(this);
@@ -189,7 +194,8 @@ QPushButton* Window::button(const QString& name, ButtonStyle style, const QStrin
     button->setObjectName(name);
     button->setFont(font);
     button->setStyleSheet(buttonStyleSheet(style));
-    button->setProperty("noFocusFrame", style == ButtonStyle::Link);
+    // Focus comes only from Tab: a click presses the button without leaving a focus frame.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setGeometry(placement);
     connect(button, &QPushButton::clicked, this, std::move(handler));
     return button;
@@ -200,8 +206,13 @@ QCheckBox* Window::toggle(const QString& name, QPoint centre, const QString& tex
     auto* box = new QCheckBox(text, canvas_);
     box->setObjectName(name);
     box->setStyleSheet(toggleStyleSheet());
-    box->setProperty("noFocusFrame", true);
-    const QSize natural = box->sizeHint();
+    box->setFocusPolicy(Qt::TabFocus);
+    // A toggle without text is centred on its check box alone: its natural size
+    // holds room for a text after the box, which would pull the box to the left.
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QSize natural = text.isEmpty() ? box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).size()
+                                         : box->sizeHint();
     box->setGeometry(centred(centre.x(), centre.y(), natural.width(), natural.height()));
     connect(box, &QCheckBox::clicked, this, std::move(handler));
     return box;

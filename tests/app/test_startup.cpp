@@ -4,6 +4,7 @@
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -357,6 +358,27 @@ private slots:
         QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось открыть рабочую папку:"));
         QCOMPARE(failure->canvas()->items()[1]->text, QString::fromUtf8("файл не найден."));
         QCOMPARE(driveWindows(finished, "-"), QStringList{QString::fromUtf8("Ошибка")});
+    }
+
+    // Activated by a window manager, the disclaimer takes no answer from a Space
+    // typed before the user chose a button.
+    void spaceAloneAnswersNothing()
+    {
+        TempDir dir;
+        app::Start_Up(dir.directory());
+        ui::Window* disclaimer = gui::window(disclaimerTitle);
+        QVERIFY(disclaimer);
+        QApplication::setActiveWindow(disclaimer);
+        QTest::keyClick(disclaimer, Qt::Key_Space);
+        QTest::keyClick(disclaimer, Qt::Key_Return);
+        gui::settle();
+        QVERIFY(disclaimer->isVisible());
+        QCOMPARE(agreementState(dir), QString("unanswered"));
+        QTest::keyClick(disclaimer, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("Yes"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        gui::settle();
+        QCOMPARE(agreementState(dir), QString("accepted"));
     }
 
     void disclaimerLayout()

@@ -4,6 +4,7 @@
 #include "vault/charset.h"
 #include "vault/key_file.h"
 
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <memory>
@@ -256,6 +257,14 @@ private slots:
         QCOMPARE(okno_regi->size(), QSize(600, 500));
         QCOMPARE(gui::child<QLineEdit>(okno_regi, "username")->geometry(), QRect(245, 193, 325, 34));
         QCOMPARE(okno_regi->canvas()->items().size(), std::size_t{8 + 18});
+        // The text-less toggle's check box itself sits on its point (255, 350).
+        auto* toggle = gui::child<QCheckBox>(okno_regi, "Pass_Conf");
+        QStyleOptionButton option;
+        option.initFrom(toggle);
+        const QRect box = toggle->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, toggle)
+                              .translated(toggle->mapTo(okno_regi, QPoint(0, 0)));
+        QVERIFY2(qAbs(box.center().x() + 0.5 - 255) <= 0.5 && qAbs(box.center().y() + 0.5 - 350) <= 0.5,
+                 qPrintable(QString("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
         for (std::size_t i = 8; i < 26; ++i) // the slots are made last, hidden
             QCOMPARE(okno_regi->canvas()->items()[i]->fill, ui::colour::white);
         QCOMPARE(gui::overflows(okno_regi), QStringList());

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QAbstractItemView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 using ui::Window;
@@ -212,6 +213,43 @@ private slots:
         QCOMPARE(after.size(), before.size());
         QVERIFY(after == before);
         QCOMPARE(popupColours(), popupsBefore);
+    }
+
+    // A window manager activates each new window; that must focus no widget. Tab
+    // then walks the widgets, and Space presses the focused button, in a frame
+    // that is plainly visible.
+    void noWidgetHasFocusUntilTab()
+    {
+        int presses = 0;
+        Window* w = Window::application("focus", {300, 200});
+        QLineEdit* field = w->field("field", ui::topLeft(10, 10, 200, 30));
+        QPushButton* button = w->button("press", ui::ButtonStyle::Primary, "press", ui::headerFont(10),
+                                        ui::topLeft(10, 60, 120, 40), [&presses] { ++presses; });
+        w->open();
+        const QImage unfocused = button->grab().toImage();
+        QApplication::setActiveWindow(w);
+        QVERIFY(w->isActiveWindow());
+        QVERIFY(!field->hasFocus() && !button->hasFocus());
+        QTest::keyClick(w, Qt::Key_Space);
+        QTest::keyClick(w, Qt::Key_A);
+        QCOMPARE(presses, 0);
+        QCOMPARE(field->text(), QString());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(presses, 1);
+        const QImage focused = button->grab().toImage();
+        int changed = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x)
+                changed += qGray(focused.pixel(x, y)) < 40 && qGray(unfocused.pixel(x, y)) > 80 ? 1 : 0;
+        QVERIFY2(changed > 60, qPrintable(QString::number(changed))); // a dotted dark frame on a blue button
+
+        QTest::mouseClick(button, Qt::LeftButton); // a click presses without taking the focus
+        QCOMPARE(presses, 2);
     }
 
     void fontsFallBackToTheDefaultFamily()
