@@ -22,14 +22,11 @@ void openEntryWindow(const QString& title, const vault::Pieces& entry)
     Window* Prosmotr = Window::plainApplication(title, {300, 130}, Window::Resize::WidthOnly);
     Prosmotr->label(QStringLiteral("Login1"), {20, 20}, QStringLiteral("Логин:"), headerFont(15));
     if (entry.size() > 1) {
-        // Selectable so that the login and password can be copied out.
-        Prosmotr->label(QStringLiteral("Login2"), {100, 25}, text(entry[1]), textFont(11))
-            ->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        Prosmotr->secretLabel(QStringLiteral("Login2"), {100, 25}, text(entry[1]), textFont(11));
         Prosmotr->label(QStringLiteral("Password1"), {20, 70}, QStringLiteral("Пароль:"), headerFont(15));
     }
     if (entry.size() > 2)
-        Prosmotr->label(QStringLiteral("Password2"), {110, 75}, text(entry[2]), textFont(11))
-            ->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        Prosmotr->secretLabel(QStringLiteral("Password2"), {110, 75}, text(entry[2]), textFont(11));
     Prosmotr->open();
 }
 

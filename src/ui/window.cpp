@@ -1,6 +1,8 @@
 #include "ui/window.h"
 
 #include "ui/event_loop.h"
+#include "ui/secret_text.h"
+#include "ui/wipe.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -8,7 +10,6 @@
 #include <QStringListModel>
 #include <QStyleOptionButton>
 
-#include <openssl/crypto.h>
 #include <xcb/xcb.h>
 
 #include <climits>
@@ -47,6 +48,16 @@ void clearX11Title(QWidget* window)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), property,
                         type, 8, 0, nullptr);
     xcb_flush(connection);
+}
+
+QLabel* placeLabel(QLabel* label, const QString& name, QPoint topLeft, const QFont& font)
+{
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; }"));
+    label->move(topLeft);
+    label->adjustSize();
+    return label;
 }
 
 } // namespace
@@ -143,11 +154,6 @@ void Window::wipeTexts()
 {
     // Fields and labels may hold passwords and logins: overwrite the one buffer
     // the widget and every copy of its text share before Qt frees it unwiped.
-    auto wipeShared = [](QString text) {
-        if (text.isEmpty() || !text.data_ptr().isMutable())
-            return; // literal texts live in read-only memory and are no secret
-        OPENSSL_cleanse(const_cast<QChar*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    };
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         wipeShared(edit->text());
         edit->clear();
@@ -220,13 +226,12 @@ QCheckBox* Window::toggle(const QString& name, QPoint centre, const QString& tex
 
 QLabel* Window::label(const QString& name, QPoint topLeft, const QString& text, const QFont& font)
 {
-    auto* label = new QLabel(text, this);
-    label->setObjectName(name);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; }"));
-    label->move(topLeft);
-    label->adjustSize();
-    return label;
+    return placeLabel(new QLabel(text, this), name, topLeft, font);
+}
+
+QLabel* Window::secretLabel(const QString& name, QPoint topLeft, const QString& text, const QFont& font)
+{
+    return placeLabel(new SecretText(text, this), name, topLeft, font);
 }
 
 QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringList& items)

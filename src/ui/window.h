@@ -75,6 +75,8 @@ public:
     // its handler gets the new state.
     QCheckBox* toggle(const QString& name, QPoint centre, const QString& text, std::function<void(bool)> handler);
     QLabel* label(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
+    // A label for a login or password: copied whole, never selected (see SecretText).
+    QLabel* secretLabel(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
     // Read-only, nothing chosen at first.
     QComboBox* dropDown(const QString& name, QRect placement, const QStringList& items);
 

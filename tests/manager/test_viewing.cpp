@@ -3,11 +3,19 @@
 #include "support/main_window_fixture.h"
 #include "support/record_text.h"
 #include "support/temp_dir.h"
+#include "ui/secret_clipboard.h"
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -107,7 +115,6 @@ private slots:
         QCOMPARE(labelText(entry, "Login2"), QString("me@example.org"));
         QCOMPARE(labelText(entry, "Password1"), QString::fromUtf8("Пароль:"));
         QCOMPARE(labelText(entry, "Password2"), QString("s3cret pass"));
-        QVERIFY(gui::child<QLabel>(entry, "Password2")->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(entry->minimumHeight(), 130);
         QCOMPARE(entry->maximumHeight(), 130);
         QVERIFY(entry->maximumWidth() > 300);
@@ -238,6 +245,61 @@ private slots:
         QCOMPARE(services->count(), 2);
         QCOMPARE(services->itemText(1), QString("bank"));
         QCOMPARE(labelText(showEntry(list, 1), "Password2"), QString("pw2"));
+    }
+
+    // A login or password is copied whole, as plain text marked secret for
+    // clipboard managers, never published by a mouse selection, and taken back
+    // after 30 seconds unless something else has been copied meanwhile.
+    void copyingAnEntry()
+    {
+        save("mail", "me@example.org", "s3cret pass");
+        ui::Window* entry = showEntry(openList(), 0);
+        QVERIFY(entry);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        for (const char* name : {"Login2", "Password2"})
+            QCOMPARE(gui::child<QLabel>(entry, name)->textInteractionFlags(), Qt::NoTextInteraction);
+
+        QTest::mouseDClick(gui::child<QLabel>(entry, "Password2"), Qt::LeftButton);
+        const QMimeData* copied = clipboard->mimeData();
+        QVERIFY(copied);
+        QCOMPARE(copied->formats(), (QStringList{"text/plain", "x-kde-passwordManagerHint"}));
+        QCOMPARE(copied->text(), QString("s3cret pass"));
+        QCOMPARE(copied->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+        const QMimeData* selection = clipboard->mimeData(QClipboard::Selection);
+        QVERIFY(!selection || !selection->hasText());
+        QTimer* clearing = ui::SecretClipboard::instance().clearTimer();
+        QVERIFY(clearing->isActive());
+        QCOMPARE(clearing->interval(), 30'000);
+
+        // The context menu of the login, in Russian.
+        QLabel* login = gui::child<QLabel>(entry, "Login2");
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), login->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(login, &menuEvent);
+        auto* menu = login->findChild<QMenu*>();
+        QVERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().front()->text(), QString::fromUtf8("Копировать"));
+        menu->actions().front()->trigger();
+        menu->close();
+        QCOMPARE(clipboard->text(), QString("me@example.org"));
+
+        // Closing the window wipes its texts, not what the clipboard holds.
+        entry->close();
+        gui::settle();
+        QCOMPARE(clipboard->text(), QString("me@example.org"));
+
+        clearing->setInterval(1); // the 30 seconds, shortened
+        clearing->start();
+        QTRY_COMPARE(clipboard->text(), QString());
+
+        ui::SecretClipboard::instance().copy("copied secret");
+        clipboard->setText("copied by the user later");
+        clearing->setInterval(1);
+        clearing->start();
+        QTRY_VERIFY(!clearing->isActive());
+        QCOMPARE(clipboard->text(), QString("copied by the user later"));
+        clearing->setInterval(30'000);
     }
 
     void toggleShowsTheTypedPassword()

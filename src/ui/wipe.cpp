@@ -1,0 +1,16 @@
+#include "ui/wipe.h"
+
+#include <openssl/crypto.h>
+
+namespace ui {
+
+void wipeShared(QString text)
+{
+    if (text.isEmpty() || !text.data_ptr().isMutable())
+        return;
+    OPENSSL_cleanse(const_cast<QChar*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}
+
+QString unsharedCopy(const QString& text) { return QString(text.constData(), text.size()); }
+
+} // namespace ui
