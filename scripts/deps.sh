@@ -13,6 +13,8 @@ packages=(
   "libxcb1-dev         run"
   "libssl-dev          run"
   "fonts-liberation2   run"
+  "libqt6svg6          run"   # draws the window icon
+  "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
   "clang               all"   # the fuzzing build
   "libclang-rt-14-dev  all"   # libFuzzer and the sanitizer runtimes for clang
   "keepassxc           all"   # the companion's round trips through KeePassXC
@@ -21,7 +23,7 @@ packages=(
 wanted=${1:-all}
 missing=()
 for entry in "${packages[@]}"; do
-  read -r package purpose <<< "$entry"
+  read -r package purpose _ <<< "$entry"
   [[ $wanted == all || $purpose == run ]] || continue
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace ui {
 
@@ -19,6 +23,12 @@ void initialise(QApplication& application)
     QFont::insertSubstitution(QStringLiteral("header_font"), QString::fromLatin1(Default_Family));
     QFont::insertSubstitution(QStringLiteral("text_font"), QString::fromLatin1(Default_Family));
     application.setQuitOnLastWindowClosed(false);
+    application.setWindowIcon(QIcon(QStringLiteral(":/ui/password-manager.svg")));
+    // Qt's own texts (the fields' context menus) in Russian, like the rest.
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
 }
 
 void silenceQtMessages()

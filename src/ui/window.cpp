@@ -6,6 +6,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QListView>
 #include <QStringListModel>
 #include <QStyleOptionButton>
@@ -91,7 +93,8 @@ Window::Window(const QString& title, QSize size, Resize resizing, bool applicati
     if (resizing == Resize::WidthOnly) {
         resize(size);
         setFixedHeight(size.height());
-        setMinimumWidth(1);
+        // Narrow enough to shorten, wide enough to keep its title bar and labels.
+        setMinimumWidth(200);
     } else {
         setFixedSize(size);
     }
@@ -115,8 +118,10 @@ Window* Window::application(const QString& title, QSize size, Resize resize)
 Window* Window::dialog(const QString& title, QSize size)
 {
     auto* window = new Window(title, size, Resize::Fixed, false, true);
-    if (Window* owner = dialogOwner(); owner && !owner->closed_)
+    if (Window* owner = dialogOwner(); owner && !owner->closed_) {
         connect(owner, &Window::closing, window, &QWidget::close);
+        window->owner_ = owner;
+    }
     return window;
 }
 
@@ -133,6 +138,14 @@ void Window::open()
     // widget: a Space typed into a new window presses nothing and types nothing.
     // Tab then moves on to the first widget.
     setFocus();
+    // A window manager keeps a dialog above its owner and places it near it; and
+    // with no window manager, windows open in the middle rather than all at (0, 0).
+    const QRect around = owner_ ? owner_->frameGeometry() : screen()->availableGeometry();
+    move(around.center() - rect().center());
+    if (owner_) {
+        winId();
+        windowHandle()->setTransientParent(owner_->windowHandle());
+    }
     show();
     if (windowTitle().isEmpty())
         clearX11Title(this);

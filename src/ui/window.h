@@ -93,6 +93,7 @@ private:
     bool application_;
     bool closed_ = false;
     Canvas* canvas_ = nullptr;
+    QPointer<Window> owner_; // a dialog's owner
 };
 
 // Shows the fields' text in clear, or one "*" per character.

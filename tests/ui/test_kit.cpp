@@ -8,6 +8,9 @@
 #include <QFontInfo>
 #include <QAbstractItemView>
 #include <QMenu>
+#include <QScreen>
+#include <QWindow>
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 
@@ -250,6 +253,40 @@ private slots:
 
         QTest::mouseClick(button, Qt::LeftButton); // a click presses without taking the focus
         QCOMPARE(presses, 2);
+    }
+
+    // What a window manager needs to treat the windows well: the program's icon,
+    // dialogs transient for their owner and placed over it, and with no window
+    // manager at all, windows in the middle of the screen.
+    void windowsIntegrateWithTheDesktop()
+    {
+        QVERIFY(!QApplication::windowIcon().availableSizes().isEmpty() || !QApplication::windowIcon().pixmap(32).isNull());
+        Window* owner = Window::application("owner", {300, 220});
+        owner->becomeDialogOwner();
+        owner->open();
+        Window* dialog = Window::dialog("dialog", {200, 100});
+        dialog->open();
+        QVERIFY(!dialog->windowIcon().pixmap(32).isNull());
+        QCOMPARE(dialog->windowHandle()->transientParent(), owner->windowHandle());
+        // Centred, give or take the window frame the platform adds.
+        QVERIFY((dialog->frameGeometry().center() - owner->frameGeometry().center()).manhattanLength() <= 6);
+        QVERIFY((owner->frameGeometry().center() - owner->screen()->availableGeometry().center()).manhattanLength() <= 6);
+        Window* wide = Window::plainApplication("wide", {300, 130}, Window::Resize::WidthOnly);
+        QCOMPARE(wide->minimumWidth(), 200);
+        wide->close();
+    }
+
+    // Qt's own texts, such as the fields' context menus, are Russian too.
+    void contextMenusAreRussian()
+    {
+        Window* w = Window::application("menu", {300, 100});
+        QLineEdit* field = w->field("field", ui::topLeft(10, 10, 200, 30));
+        w->open();
+        QStringList texts;
+        for (const QAction* action : field->createStandardContextMenu()->actions())
+            texts << action->text();
+        QVERIFY2(texts.contains(QString::fromUtf8("&Копировать")) || texts.join('|').contains(QString::fromUtf8("Копировать")),
+                 qPrintable(texts.join('|')));
     }
 
     void fontsFallBackToTheDefaultFamily()
