@@ -18,6 +18,8 @@ packages=(
   "clang               all"   # the fuzzing build
   "libclang-rt-14-dev  all"   # libFuzzer and the sanitizer runtimes for clang
   "keepassxc           all"   # the companion's round trips through KeePassXC
+  "weston              all"   # a headless Wayland compositor for the Wayland test
+  "qt6-wayland         all"   # Qt's Wayland platform, for that test
 )
 
 wanted=${1:-all}

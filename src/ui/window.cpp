@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QStringListModel>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -52,6 +53,8 @@ void clearX11Title(QWidget* window)
     xcb_flush(connection);
 }
 
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 QLabel* placeLabel(QLabel* label, const QString& name, QPoint topLeft, const QFont& font)
 {
     label->setObjectName(name);
@@ -87,16 +90,24 @@ void showSlots(std::initializer_list<Slot> messages)
 Window::Window(const QString& title, QSize size, Resize resizing, bool application, bool withCanvas)
     : QWidget(nullptr, Qt::Window)
     , application_(application)
+    , resizing_(resizing)
+    , laidOutSize_(size)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
+    resize(size);
+    // On Wayland a size the window cannot leave is fatal: maximizing it (Qt draws
+    // a maximize button on every window there) ends the program with a protocol
+    // error. There the size is kept by undoing each change instead (see below).
     if (resizing == Resize::WidthOnly) {
-        resize(size);
-        setFixedHeight(size.height());
         // Narrow enough to shorten, wide enough to keep its title bar and labels.
-        setMinimumWidth(200);
+        setMinimumSize(200, size.height());
+        if (!onWayland())
+            setMaximumHeight(size.height());
     } else {
-        setFixedSize(size);
+        setMinimumSize(size);
+        if (!onWayland())
+            setMaximumSize(size);
     }
     QPalette p = palette();
     p.setColor(QPalette::Window, colour::white);
@@ -149,6 +160,16 @@ void Window::open()
     show();
     if (windowTitle().isEmpty())
         clearX11Title(this);
+}
+
+void Window::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    const Qt::WindowStates whole = Qt::WindowMaximized | Qt::WindowFullScreen;
+    // A window of fixed size would only show white space around its layout when
+    // maximized: maximizing it does nothing. (The width-only window maximizes.)
+    if (event->type() == QEvent::WindowStateChange && resizing_ == Resize::Fixed && (windowState() & whole))
+        QTimer::singleShot(0, this, [this, whole] { setWindowState(windowState() & ~whole); });
 }
 
 void Window::closeEvent(QCloseEvent* event)

@@ -84,6 +84,7 @@ signals:
     void closing();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -91,6 +92,8 @@ private:
     void wipeTexts();
 
     bool application_;
+    Resize resizing_;
+    QSize laidOutSize_;
     bool closed_ = false;
     Canvas* canvas_ = nullptr;
     QPointer<Window> owner_; // a dialog's owner
