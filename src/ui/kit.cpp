@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -14,12 +15,16 @@ namespace ui {
 
 void initialise(QApplication& application)
 {
+    // The layouts fit only this family: the program carries it rather than trust
+    // what is installed, which may lack it or substitute a wider one.
+    for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
+        QFontDatabase::addApplicationFont(QStringLiteral(":/ui/fonts/LiberationSans-%1.ttf").arg(QLatin1String(style)));
     application.setStyle(new KitStyle);
     // After the style: setting a style resets the palette to the style's, which a desktop theme colours.
     application.setPalette(lightPalette());
     QFont font(QString::fromLatin1(Default_Family));
     font.setPointSize(Default_Point_Size);
-    application.setFont(font);
+    application.setFont(withFixedRendering(font));
     QFont::insertSubstitution(QStringLiteral("header_font"), QString::fromLatin1(Default_Family));
     QFont::insertSubstitution(QStringLiteral("text_font"), QString::fromLatin1(Default_Family));
     application.setQuitOnLastWindowClosed(false);

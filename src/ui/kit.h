@@ -7,8 +7,9 @@
 
 namespace ui {
 
-// Installs the style, the default font and the font-family fallbacks, so that
-// no desktop theme changes the fixed-pixel layouts.
+// Registers the program's own fonts and installs the style, palette, default
+// font and font-family fallbacks, so that no desktop theme or missing font
+// changes the fixed-pixel layouts.
 void initialise(QApplication& application);
 
 // Keeps Qt's own diagnostics (XDG_RUNTIME_DIR, locale, fonts) off the console.

@@ -23,8 +23,21 @@ QFont familyFont(const char* family, int size, int styles)
     font.setBold(styles & Bold);
     font.setItalic(styles & Italic);
     font.setUnderline(styles & Underline);
+    return withFixedRendering(font);
+}
+
+} // namespace
+
+QFont withFixedRendering(QFont font)
+{
+    // Fontconfig's per-system rules would otherwise decide hinting and subpixel
+    // rendering: these are the values Debian's defaults give.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     return font;
 }
+
+namespace {
 
 QString raisedBorder(const QColor& light, const QColor& dark)
 {

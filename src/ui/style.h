@@ -25,6 +25,9 @@ inline constexpr int Default_Point_Size = 10;
 
 enum FontStyle { Plain = 0, Bold = 1, Italic = 2, Underline = 4 };
 
+// The font with its hinting and antialiasing fixed, whatever the system's font configuration says.
+QFont withFixedRendering(QFont font);
+
 // "header_font N bold": always bold. A negative size is in pixels.
 QFont headerFont(int size);
 // "text_font N" with the given styles. A negative size is in pixels.
