@@ -13,7 +13,6 @@ packages=(
   "libxcb1-dev         run"
   "libssl-dev          run"
   "fonts-liberation2   run"
-  "libqt6svg6          run"   # draws the window icon
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
   "clang               all"   # the fuzzing build
   "libclang-rt-14-dev  all"   # libFuzzer and the sanitizer runtimes for clang

@@ -27,9 +27,7 @@ void Start_Program(const vault::Directory& directory)
                               QStringLiteral("Закройте его, прежде чем открывать снова."));
         return;
     }
-    for (const std::string& name : {std::string(vault::Key_File_Name), std::string(vault::Store_File_Name),
-                                   std::string(Agreement_File_Name)})
-        vault::removeStaleTemporaries(directory, name);
+    vault::removeStaleTemporaries(directory, {vault::Key_File_Name, vault::Store_File_Name, Agreement_File_Name});
     Start_Up(directory);
 }
 

@@ -4,21 +4,48 @@
 #include "ui/style.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
-#include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 namespace ui {
 
+namespace {
+
+// Qt's own texts (the fields' context menus) in Russian, like the rest. They are
+// loaded when the first context menu is asked for: nothing else needs them, and
+// start-up need not wait for them.
+class QtTextsInRussian : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ContextMenu && !loaded_) {
+            loaded_ = true;
+            auto* translator = new QTranslator(this);
+            if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                QCoreApplication::installTranslator(translator);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool loaded_ = false;
+};
+
+} // namespace
+
 void initialise(QApplication& application)
 {
-    // The layouts fit only this family: the program carries it rather than trust
-    // what is installed, which may lack it or substitute a wider one.
-    for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/ui/fonts/LiberationSans-%1.ttf").arg(QLatin1String(style)));
+    registerFonts(Plain);
     application.setStyle(new KitStyle);
     // After the style: setting a style resets the palette to the style's, which a desktop theme colours.
     application.setPalette(lightPalette());
@@ -28,12 +55,18 @@ void initialise(QApplication& application)
     QFont::insertSubstitution(QStringLiteral("header_font"), QString::fromLatin1(Default_Family));
     QFont::insertSubstitution(QStringLiteral("text_font"), QString::fromLatin1(Default_Family));
     application.setQuitOnLastWindowClosed(false);
-    application.setWindowIcon(QIcon(QStringLiteral(":/ui/password-manager.svg")));
-    // Qt's own texts (the fields' context menus) in Russian, like the rest.
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
+    // Raw pixels: decoding any image format first loads every image plug-in.
+    QIcon icon;
+    for (int size : {32, 64}) {
+        const QResource pixels(QStringLiteral(":/ui/icons/password-manager-%1.rgba").arg(size));
+        const QByteArray bytes = pixels.uncompressedData();
+        if (bytes.size() == size * size * 4)
+            icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(bytes.constData()), size, size,
+                                                     QImage::Format_RGBA8888_Premultiplied)
+                                                  .copy()));
+    }
+    application.setWindowIcon(icon);
+    application.installEventFilter(new QtTextsInRussian(&application));
 }
 
 void silenceQtMessages()

@@ -2,6 +2,7 @@
 
 #include "ui/palette.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -13,6 +14,7 @@ namespace {
 
 QFont familyFont(const char* family, int size, int styles)
 {
+    registerFonts(styles);
     // The family names name no installed font: the substitution set up at start
     // makes them fall back to the default family.
     QFont font(QString::fromLatin1(family));
@@ -27,6 +29,23 @@ QFont familyFont(const char* family, int size, int styles)
 }
 
 } // namespace
+
+void registerFonts(int styles)
+{
+    // The layouts fit only this family: the program carries it rather than trust
+    // what is installed, which may lack it or substitute a wider one. The italic
+    // faces, which one window uses, are registered when first asked for.
+    static bool upright = false;
+    static bool italic = false;
+    auto add = [](std::initializer_list<const char*> faces) {
+        for (const char* face : faces)
+            QFontDatabase::addApplicationFont(QStringLiteral(":/ui/fonts/LiberationSans-%1.ttf").arg(QLatin1String(face)));
+        return true;
+    };
+    upright = upright || add({"Regular", "Bold"});
+    if (styles & Italic)
+        italic = italic || add({"Italic", "BoldItalic"});
+}
 
 QFont withFixedRendering(QFont font)
 {

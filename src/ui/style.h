@@ -25,6 +25,10 @@ inline constexpr int Default_Point_Size = 10;
 
 enum FontStyle { Plain = 0, Bold = 1, Italic = 2, Underline = 4 };
 
+// Registers the program's own faces of the default family: upright ones always,
+// italic ones once `styles` holds Italic.
+void registerFonts(int styles);
+
 // The font with its hinting and antialiasing fixed, whatever the system's font configuration says.
 QFont withFixedRendering(QFont font);
 

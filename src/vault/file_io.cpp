@@ -9,6 +9,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -208,15 +209,16 @@ std::error_code keepBackup(const Directory& directory, const std::string& name, 
     return Error::NoSpareName;
 }
 
-void removeStaleTemporaries(const Directory& directory, const std::string& name)
+void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names)
 {
     DIR* listing = ::fdopendir(::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing)
         return;
     while (const dirent* entry = ::readdir(listing)) {
         struct stat info {};
-        if (isStaleTemporaryOf(entry->d_name, name)
-            && ::fstatat(directory.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        const bool stale = std::any_of(names.begin(), names.end(),
+                                       [entry](std::string_view name) { return isStaleTemporaryOf(entry->d_name, name); });
+        if (stale && ::fstatat(directory.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             ::unlinkat(directory.fd(), entry->d_name, 0);
     }
     ::closedir(listing);

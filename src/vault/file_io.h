@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,8 +47,9 @@ inline constexpr unsigned Private_File_Mode = 0600;
 // made private and synced. Returns the backup's name in `backupName`.
 [[nodiscard]] std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName);
 
-// Removes the temporaries "<name>.tmp-XXXXXX" that a replaceFile cut short by a
-// crash left behind. Only for a directory no other process is writing in.
-void removeStaleTemporaries(const Directory& directory, const std::string& name);
+// Removes the temporaries "<name>.tmp-XXXXXX", for each of `names`, that a
+// replaceFile cut short by a crash left behind. Only for a directory no other
+// process is writing in.
+void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names);
 
 } // namespace vault

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
@@ -282,9 +283,14 @@ private slots:
         Window* w = Window::application("menu", {300, 100});
         QLineEdit* field = w->field("field", ui::topLeft(10, 10, 200, 30));
         w->open();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(field, &rightClick);
+        auto* menu = field->findChild<QMenu*>();
+        QVERIFY(menu);
         QStringList texts;
-        for (const QAction* action : field->createStandardContextMenu()->actions())
+        for (const QAction* action : menu->actions())
             texts << action->text();
+        menu->close();
         QVERIFY2(texts.contains(QString::fromUtf8("&Копировать")) || texts.join('|').contains(QString::fromUtf8("Копировать")),
                  qPrintable(texts.join('|')));
     }
