@@ -19,6 +19,8 @@ packages=(
   "keepassxc           all"   # the companion's round trips through KeePassXC
   "weston              all"   # a headless Wayland compositor for the Wayland test
   "qt6-wayland         all"   # Qt's Wayland platform, for that test
+  "dpkg-dev            all"   # dpkg-shlibdeps: the Debian package's dependencies
+  "lintian             all"   # checks the Debian package
 )
 
 wanted=${1:-all}
