@@ -111,6 +111,8 @@ std::error_code Append_Record(const Directory& directory, std::string_view recor
 
 std::error_code Append_Records(const Directory& directory, const std::vector<std::string>& records)
 {
+    if (records.empty())
+        return {}; // not even a torn tail is cleared: nothing was asked to change
     std::string lines;
     for (const std::string& record : records) {
         if (record.size() > Max_Record_Size)

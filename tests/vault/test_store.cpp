@@ -216,6 +216,8 @@ private slots:
         const std::string gamma = record("gamma");
         QCOMPARE(appendUnderLimit(dir, gamma, lines.size() + 10), 1); // no room: every byte is put back
         QCOMPARE(dir.read("Passwords"), lines + tail);
+        QVERIFY(!vault::Append_Records(dir.directory(), {})); // nothing to add changes nothing
+        QCOMPARE(dir.read("Passwords"), lines + tail);
         QVERIFY(!vault::Append_Record(dir.directory(), gamma));
         QCOMPARE(dir.read("Passwords"), lines + gamma + "\n");
         QCOMPARE(servicesIn(dir), (lines.empty() ? QStringList{"gamma"} : QStringList{"alpha", "gamma"}));
