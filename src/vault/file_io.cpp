@@ -4,10 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,9 +28,11 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
                                 std::string& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // The kernel's generator, not OpenSSL's: a name needs no secrecy, and
+        // seeding OpenSSL's generator costs more than the rest of a start.
         unsigned char random[temporarySuffixSize];
-        if (RAND_bytes(random, sizeof random) != 1)
-            return std::make_error_code(std::errc::io_error);
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return lastError();
         temporary = name;
         temporary += temporaryInfix;
         for (unsigned char byte : random)
