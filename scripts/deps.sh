@@ -19,6 +19,8 @@ packages=(
   "keepassxc           all"   # the companion's round trips through KeePassXC
   "weston              all"   # a headless Wayland compositor for the Wayland test
   "qt6-wayland         all"   # Qt's Wayland platform, for that test
+  "fontconfig          all"   # fc-list, and DejaVu to stand in for hidden fonts,
+  "fonts-dejavu-core   all"   # in the test of the program's own fonts
   "dpkg-dev            all"   # dpkg-shlibdeps: the Debian package's dependencies
   "lintian             all"   # checks the Debian package
 )
