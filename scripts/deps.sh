@@ -12,15 +12,15 @@ packages=(
   "qt6-base-dev        run"
   "libxcb1-dev         run"
   "libssl-dev          run"
-  "fonts-liberation2   run"
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
   "clang               all"   # the fuzzing build
   "libclang-rt-14-dev  all"   # libFuzzer and the sanitizer runtimes for clang
   "keepassxc           all"   # the companion's round trips through KeePassXC
   "weston              all"   # a headless Wayland compositor for the Wayland test
   "qt6-wayland         all"   # Qt's Wayland platform, for that test
-  "fontconfig          all"   # fc-list, and DejaVu to stand in for hidden fonts,
-  "fonts-dejavu-core   all"   # in the test of the program's own fonts
+  "fonts-liberation2   all"   # the installed copy of the program's own fonts, which
+  "fontconfig          all"   # the font test hides (fc-list), with DejaVu
+  "fonts-dejavu-core   all"   # standing in for them
   "dpkg-dev            all"   # dpkg-shlibdeps: the Debian package's dependencies
   "lintian             all"   # checks the Debian package
 )
