@@ -35,16 +35,15 @@ void registerFonts(int styles)
     // The layouts fit only this family: the program carries it rather than trust
     // what is installed, which may lack it or substitute a wider one. The italic
     // faces, which one window uses, are registered when first asked for.
-    static bool upright = false;
-    static bool italic = false;
     auto add = [](std::initializer_list<const char*> faces) {
         for (const char* face : faces)
             QFontDatabase::addApplicationFont(QStringLiteral(":/ui/fonts/LiberationSans-%1.ttf").arg(QLatin1String(face)));
         return true;
     };
-    upright = upright || add({"Regular", "Bold"});
-    if (styles & Italic)
-        italic = italic || add({"Italic", "BoldItalic"});
+    [[maybe_unused]] static const bool upright = add({"Regular", "Bold"});
+    if (styles & Italic) {
+        [[maybe_unused]] static const bool italic = add({"Italic", "BoldItalic"});
+    }
 }
 
 QFont withFixedRendering(QFont font)
