@@ -1,7 +1,8 @@
 #include "ui/event_loop.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMetaObject>
+#include <QWidget>
 
 #include <vector>
 
@@ -9,8 +10,9 @@ namespace ui::loop {
 
 namespace {
 
+const char* const applicationWindowProperty = "ui_applicationWindow";
+
 struct State {
-    int openWindows = 0;
     bool drainQueued = false;
     std::vector<std::function<void()>> continuations;
     std::function<void()> finished = [] { QCoreApplication::quit(); };
@@ -27,7 +29,7 @@ void drain()
 {
     State& s = state();
     s.drainQueued = false;
-    while (s.openWindows == 0) {
+    while (openApplicationWindows() == 0) {
         if (s.continuations.empty()) {
             if (s.finished)
                 s.finished();
@@ -39,28 +41,40 @@ void drain()
     }
 }
 
+// Checked only once the current handler has returned: a handler may close the
+// last window and open the next one (the hand-over to the main window does).
+void checkSoon()
+{
+    State& s = state();
+    if (s.drainQueued)
+        return;
+    s.drainQueued = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &drain, Qt::QueuedConnection);
+}
+
 } // namespace
 
-void runAfterLastWindow(std::function<void()> after) { state().continuations.push_back(std::move(after)); }
+void runAfterLastWindow(std::function<void()> after)
+{
+    state().continuations.push_back(std::move(after));
+    if (openApplicationWindows() == 0) // no window will close to trigger it
+        checkSoon();
+}
 
 void setFinishedHandler(std::function<void()> finished) { state().finished = std::move(finished); }
 
-int openApplicationWindows() { return state().openWindows; }
+int openApplicationWindows()
+{
+    int open = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        open += widget->isVisible() && widget->property(applicationWindowProperty).toBool() ? 1 : 0;
+    return open;
+}
 
 bool hasPendingContinuations() { return !state().continuations.empty(); }
 
-void applicationWindowOpened() { ++state().openWindows; }
+void markApplicationWindow(QWidget* window) { window->setProperty(applicationWindowProperty, true); }
 
-void applicationWindowClosed()
-{
-    State& s = state();
-    --s.openWindows;
-    // Checked only once the handler that closed the window has returned: a handler
-    // may close the last window and open the next one (the hand-over does).
-    if (s.openWindows == 0 && !s.drainQueued) {
-        s.drainQueued = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &drain, Qt::QueuedConnection);
-    }
-}
+void applicationWindowClosed() { checkSoon(); }
 
 } // namespace ui::loop

@@ -118,7 +118,7 @@ Window::Window(const QString& title, QSize size, Resize resizing, bool applicati
         canvas_->setGeometry(0, 0, size.width(), size.height());
     }
     if (application_)
-        loop::applicationWindowOpened();
+        loop::markApplicationWindow(this);
 }
 
 Window* Window::application(const QString& title, QSize size, Resize resize)

@@ -128,7 +128,7 @@ class TestCrashes : public QObject {
 
 private slots:
     void initTestCase() { gui::initialise(); }
-    void cleanup() { gui::closeAll(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void diesMidWrite_data()
     {

@@ -134,7 +134,7 @@ class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { gui::initialise(); }
-    void cleanup() { gui::closeAll(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void fileStates_data()
     {

@@ -14,7 +14,7 @@ class TestAddEntry : public QObject, MainWindowFixture {
 private slots:
     void initTestCase() { gui::initialise(); }
     void init() { QVERIFY(open("Master#1")); }
-    void cleanup() { gui::closeAll(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void rules_data()
     {

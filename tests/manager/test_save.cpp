@@ -55,7 +55,7 @@ class TestSave : public QObject, MainWindowFixture {
 private slots:
     void initTestCase() { gui::initialise(); }
     void init() { QVERIFY(open(master.toStdString())); }
-    void cleanup() { gui::closeAll(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void wrongPasswordsSaveNothing_data()
     {

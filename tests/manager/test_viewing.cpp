@@ -72,7 +72,7 @@ class TestViewing : public QObject, MainWindowFixture {
 private slots:
     void initTestCase() { gui::initialise(); }
     void init() { QVERIFY(open(master)); }
-    void cleanup() { gui::closeAll(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void noEntriesWindowForAnEmptyOrMissingStore_data()
     {

@@ -54,7 +54,7 @@ private slots:
         okno_regi = gui::window(registrationTitle);
         QVERIFY(okno_regi);
     }
-    void cleanup() { gui::closeAll(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void rules_data()
     {

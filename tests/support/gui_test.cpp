@@ -36,6 +36,12 @@ void closeAll()
 }
 
 
+bool closeAllLeavingNothing()
+{
+    closeAll();
+    return openWindows().isEmpty() && ui::loop::openApplicationWindows() == 0 && !ui::loop::hasPendingContinuations();
+}
+
 QList<ui::Window*> windows(const QString& title)
 {
     QList<ui::Window*> result;

@@ -21,6 +21,8 @@ using driver::settle;
 
 // Closes every open window and lets everything queued run.
 void closeAll();
+// closeAll(), then whether no window and no continuation is left (a suite's cleanup).
+[[nodiscard]] bool closeAllLeavingNothing();
 
 QList<ui::Window*> windows(const QString& title);
 // The one open window with this title; fails the test when there is not exactly one.

@@ -67,7 +67,7 @@ class TestKit : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { gui::initialise(); }
-    void cleanup() { gui::closeAll(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void shownSlotIsRedAndAboveSlotsSharingItsPoint()
     {
@@ -157,6 +157,38 @@ private slots:
         gui::settle();
         QCOMPARE(order, QStringList({"inner", "outer"}));
         QCOMPARE(gui::finishedCount(), finishedBefore + 1);
+    }
+
+    // The count of open windows comes from the live windows: one built but never
+    // shown keeps nothing waiting, one closed twice ends nothing early, and work
+    // pushed while no window is open still runs.
+    void openWindowsAreCountedFromTheLiveOnes()
+    {
+        QStringList order;
+        const int finishedBefore = gui::finishedCount();
+        Window* neverShown = Window::application("never shown", {100, 100});
+        QCOMPARE(ui::loop::openApplicationWindows(), 0);
+        ui::loop::runAfterLastWindow([&] { order << "with none open"; });
+        gui::settle();
+        QCOMPARE(order, QStringList{"with none open"});
+        QCOMPARE(gui::finishedCount(), finishedBefore + 1);
+
+        Window* first = Window::application("first", {100, 100});
+        Window* second = Window::application("second", {100, 100});
+        first->open();
+        second->open();
+        QCOMPARE(ui::loop::openApplicationWindows(), 2);
+        ui::loop::runAfterLastWindow([&] { order << "after both"; });
+        first->close();
+        first->close();
+        gui::settle();
+        QCOMPARE(ui::loop::openApplicationWindows(), 1);
+        QCOMPARE(order.size(), 1); // the second window still holds it back
+        second->close();
+        gui::settle();
+        QCOMPARE(order.last(), QString("after both"));
+        QCOMPARE(gui::finishedCount(), finishedBefore + 2);
+        delete neverShown;
     }
 
     // Typed and shown secrets are overwritten where Qt keeps them, not merely freed:

@@ -43,7 +43,7 @@ private slots:
         gui::initialise();
         QCOMPARE(QGuiApplication::platformName(), QString("wayland"));
     }
-    void cleanup() { gui::closeAll(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void everyWindowSurvivesMaximizing()
     {
