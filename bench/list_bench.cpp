@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         }
         while (!watch.painted)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         entries = list->findChild<QComboBox*>("com")->count();
         list->close();
         driver::settle();

@@ -47,7 +47,7 @@ double timeOne(const std::string& program, const char* argument)
     ::close(pipeFds[0]);
     ::waitpid(child, nullptr, 0);
     std::filesystem::remove_all(directory);
-    return n > 0 ? (std::atoll(buffer) - start) / 1e6 : -1;
+    return n > 0 ? static_cast<double>(std::atoll(buffer) - start) / 1e6 : -1;
 }
 
 double median(const std::string& program, int runs, const char* argument = nullptr)

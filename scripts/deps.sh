@@ -14,7 +14,7 @@ packages=(
   "libssl-dev          run"
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
   "clang               all"   # the fuzzing build
-  "libclang-rt-14-dev  all"   # libFuzzer and the sanitizer runtimes for clang
+  "libclang-rt-dev     all"   # libFuzzer and the sanitizer runtimes for clang
   "keepassxc           all"   # the companion's round trips through KeePassXC
   "weston              all"   # a headless Wayland compositor for the Wayland test
   "qt6-wayland         all"   # Qt's Wayland platform, for that test

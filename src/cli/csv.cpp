@@ -34,7 +34,7 @@ bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
                         ++i;
                         break;
                     } else {
-                        line += text[i] == '\n' ? 1 : 0;
+                        line += text[i] == '\n' ? 1u : 0u;
                         field += text[i];
                     }
                 }

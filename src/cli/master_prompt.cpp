@@ -42,7 +42,12 @@ std::optional<vault::SecureString> readLine(int fd)
     return line;
 }
 
-void writeText(int fd, std::string_view text) { static_cast<void>(::write(fd, text.data(), text.size())); }
+// A prompt that cannot be shown is no reason to stop: the password can still be typed.
+void writeText(int fd, std::string_view text)
+{
+    if (::write(fd, text.data(), text.size()) < 0) {
+    }
+}
 
 } // namespace
 

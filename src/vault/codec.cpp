@@ -12,9 +12,9 @@ namespace {
 constexpr std::array<signed char, 256> hexValues = [] {
     std::array<signed char, 256> table{};
     table.fill(-1);
-    for (int i = 0; i < 10; ++i)
+    for (std::size_t i = 0; i < 10; ++i)
         table['0' + i] = static_cast<signed char>(i);
-    for (int i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < 6; ++i) {
         table['a' + i] = static_cast<signed char>(10 + i);
         table['A' + i] = static_cast<signed char>(10 + i);
     }

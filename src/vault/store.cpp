@@ -156,7 +156,9 @@ std::error_code Append_Records(const Directory& directory, const std::vector<std
         error = syncFile(file.get());
     if (error) {
         // Put every byte back: a torn line would hide all entries from every later read.
-        static_cast<void>(::ftruncate(file.get(), size));
+        // (A failure here leaves nothing more to try; the first error is the one reported.)
+        if (::ftruncate(file.get(), size) != 0) {
+        }
         static_cast<void>(writeAt(file.get(), tail, boundary));
         static_cast<void>(syncFile(file.get()));
         return error;

@@ -272,8 +272,9 @@ private slots:
                 for (int i = 0; i < appends; ++i) {
                     char service[16];
                     std::snprintf(service, sizeof service, "p%d-%02d", p, i);
-                    if (!vault::Append_Record(dir.directory(), record(service)))
-                        static_cast<void>(::write(pipeEnds[1], service, std::strlen(service) + 1));
+                    if (!vault::Append_Record(dir.directory(), record(service))
+                        && ::write(pipeEnds[1], service, std::strlen(service) + 1) < 0)
+                        ::_exit(3); // a confirmation that could not be reported
                 }
                 ::_exit(0);
             }
@@ -340,8 +341,8 @@ private slots:
 
     void recordSizeIsExact()
     {
-        for (std::size_t saltSize : {40, 41, 42, 100})
-            for (std::size_t fields : {0, 1, 2, 3, 100}) {
+        for (std::size_t saltSize : {40u, 41u, 42u, 100u})
+            for (std::size_t fields : {0u, 1u, 2u, 3u, 100u}) {
                 const std::string salt(saltSize, 'x');
                 const auto made = vault::Encode_Record(key, salt, std::string(fields, 'a'), "b", std::string(fields * 2, 'c'));
                 QVERIFY(made);
