@@ -1,47 +1,41 @@
-// Feeds arbitrary bytes to the record decoder and, as a whole store file, to the
-// store reader, both under a fixed vault key.
+// Feeds arbitrary bytes to the record decoder and, as the content of a whole
+// store, to the store reader, both under a fixed vault key and all in memory.
+// Properties: a decoded record has at least one piece and reads back identical
+// through the store reader; the reader sees one line per LF, and the rest as
+// the tail.
 
 #include "fuzz_key.h"
 #include "vault/record.h"
 #include "vault/store.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-namespace {
-
-const std::filesystem::path& storeDirectory()
-{
-    static const std::filesystem::path directory = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-records-XXXXXX").string();
-        return std::filesystem::path(::mkdtemp(pattern.data()));
-    }();
-    return directory;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const vault::VaultKey key = Fuzz_Key();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    if (const auto pieces = vault::Decode_Record(key, input)) {
-        if (pieces->empty())
-            __builtin_trap(); // a decoded record always has at least one piece
+    const auto pieces = vault::Decode_Record(key, input);
+    if (pieces && pieces->empty())
+        __builtin_trap(); // a decoded record always has at least one piece
+    if (pieces) {
+        bool identical = false;
+        const vault::StoreScan scan =
+            vault::Scan_Record_Bytes(std::string(input) + '\n', key, [&](const vault::StoreLine& line) {
+                identical = line.fault == vault::RecordFault::None && line.pieces == *pieces;
+                return true;
+            });
+        if (!identical || scan.lines != 1 || scan.tailSize != 0)
+            __builtin_trap(); // what the decoder accepts, the store reader returns unchanged
     }
 
-    {
-        std::ofstream store(storeDirectory() / vault::Store_File_Name, std::ios::binary | std::ios::trunc);
-        store.write(input.data(), static_cast<std::streamsize>(input.size()));
-    }
-    const vault::StoreRead read = vault::Read_Records(vault::Directory(storeDirectory()), key);
-    if (read.outcome != vault::StoreRead::Outcome::Ok && !read.entries.empty())
-        __builtin_trap(); // a failed read returns no entries
+    const vault::StoreScan scan = vault::Scan_Record_Bytes(input, key, [](const vault::StoreLine&) { return true; });
+    const auto lastLf = input.rfind('\n');
+    const std::size_t tail = lastLf == std::string_view::npos ? input.size() : input.size() - lastLf - 1;
+    if (scan.error || scan.lines != static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'))
+        || scan.tailSize != tail)
+        __builtin_trap(); // one line per LF, and what follows the last one is the tail
     return 0;
 }

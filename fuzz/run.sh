@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and runs it for a bounded time.
+# Builds the fuzz target with clang and runs it for a bounded time, starting
+# from the corpus kept in fuzz/corpus (which it does not change). Inputs that
+# crash it are kept in build-fuzz/artifacts/.
 # Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,5 +11,7 @@ CC=clang CXX=clang++ cmake -S "$repo" -B "$repo/build-fuzz" -G Ninja -DCMAKE_BUI
 cmake --build "$repo/build-fuzz" >&2
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-"$repo/build-fuzz/bin/fuzz-seeds" "$corpus"
-"$repo/build-fuzz/bin/fuzz-records" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$corpus"
+cp "$repo"/fuzz/corpus/* "$corpus"/
+mkdir -p "$repo/build-fuzz/artifacts"
+"$repo/build-fuzz/bin/fuzz-records" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+  -artifact_prefix="$repo/build-fuzz/artifacts/" "$corpus"

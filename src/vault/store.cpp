@@ -166,18 +166,15 @@ std::error_code Append_Records(const Directory& directory, const std::vector<std
     return {}; // the data is on disk: a late close error changes nothing
 }
 
-StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
-                       const std::function<bool(const StoreLine&)>& visit)
+namespace {
+
+// The store reader proper, over any source of bytes: `read(into, room)` returns
+// the bytes read, 0 at the end, or -1 with errno set.
+template <class Read>
+StoreScan scanLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
+                    const std::function<bool(const StoreLine&)>& visit)
 {
     StoreScan scan;
-    Descriptor file;
-    struct stat info {};
-    if ((scan.error = openRegularFile(directory, storeName, O_RDONLY, file, info)))
-        return scan;
-    const FileLock lock(file.get(), LOCK_SH);
-    if ((scan.error = lock.error()))
-        return scan;
-
     Record_Decoder decoder(key);
     Pieces pieces;
     auto show = [&](std::string_view bytes, RecordFault fault) {
@@ -186,7 +183,7 @@ StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
     // The longest line a store may hold: one record and its LF.
     constexpr std::size_t maxBuffer = Max_Record_Size + 1;
     // Small stores need no more than their size (one spare byte shows the end).
-    std::vector<char> buffer(std::min<std::size_t>(chunkSize, static_cast<std::size_t>(info.st_size) + 1));
+    std::vector<char> buffer(std::min(chunkSize, sizeHint + 1));
     std::size_t filled = 0;
     bool skipping = false; // inside a line too long to hold, up to its LF
     for (;;) {
@@ -200,7 +197,7 @@ StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
                 buffer.resize(std::min(2 * buffer.size(), maxBuffer));
             }
         }
-        const ssize_t n = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
+        const ssize_t n = read(buffer.data() + filled, buffer.size() - filled);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -233,6 +230,40 @@ StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
     }
     scan.tailSize = skipping ? 0 : filled;
     return scan;
+}
+
+} // namespace
+
+StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
+                       const std::function<bool(const StoreLine&)>& visit)
+{
+    StoreScan scan;
+    Descriptor file;
+    struct stat info {};
+    if ((scan.error = openRegularFile(directory, storeName, O_RDONLY, file, info)))
+        return scan;
+    const FileLock lock(file.get(), LOCK_SH);
+    if ((scan.error = lock.error()))
+        return scan;
+    const int fd = file.get();
+    return scanLines([fd](char* into, std::size_t room) { return ::read(fd, into, room); },
+                     static_cast<std::size_t>(info.st_size), key, visit);
+}
+
+StoreScan Scan_Record_Bytes(std::string_view content, const VaultKey& key,
+                            const std::function<bool(const StoreLine&)>& visit)
+{
+    // Handed out in small, uneven pieces, as reads of a file may come.
+    std::size_t piece = 1;
+    return scanLines(
+        [&content, &piece](char* into, std::size_t room) {
+            const std::size_t size = std::min({room, content.size(), piece});
+            piece = piece % 4093 + 7;
+            std::memcpy(into, content.data(), size);
+            content.remove_prefix(size);
+            return static_cast<ssize_t>(size);
+        },
+        content.size(), key, visit);
 }
 
 StoreRead Read_Records(const Directory& directory, const VaultKey& key)

@@ -58,6 +58,11 @@ struct StoreScan {
 [[nodiscard]] StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
                                      const std::function<bool(const StoreLine&)>& visit);
 
+// Scan_Records over the bytes of a store held in memory (for the fuzzer), read
+// through the same buffering in small, uneven pieces.
+[[nodiscard]] StoreScan Scan_Record_Bytes(std::string_view content, const VaultKey& key,
+                                          const std::function<bool(const StoreLine&)>& visit);
+
 struct StoreState {
     enum class Kind { Missing, Empty, HasContent, Unreadable };
     Kind kind = Kind::Unreadable;
