@@ -11,6 +11,7 @@ packages=(
   "g++                 run"
   "qt6-base-dev        run"
   "libxcb1-dev         run"
+  "pkgconf             run"   # finds libxcb
   "libssl-dev          run"
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
   "clang               all"   # the fuzzing build
