@@ -16,8 +16,6 @@
 
 
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 
 namespace ui {
 
