@@ -39,18 +39,6 @@ bool directoryLocked(const TempDir& dir)
     return locked;
 }
 
-// Every name in the directory with its content.
-QStringList snapshot(const TempDir& dir)
-{
-    QStringList entries;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        entries << QString::fromStdString(name + " = " + (entry.is_regular_file() ? dir.read(name) : "(other)"));
-    }
-    entries.sort();
-    return entries;
-}
-
 void writeAccepted(const TempDir& dir)
 {
     dir.write("user_agreement", (app::disclaimerFileText() + app::acceptanceLine().toUtf8()).toStdString());
@@ -106,11 +94,11 @@ private slots:
         {
             const RunningProgram first(dir, false);
             QTRY_VERIFY_WITH_TIMEOUT(directoryLocked(dir), 30'000);
-            const QStringList before = snapshot(dir);
+            const QStringList before = dir.snapshot();
             QCOMPARE(probe(dir), (QStringList{"window: " + u("Ошибка"),
                                               "text: " + u("Менеджер паролей уже открыт в этой папке."),
                                               "text: " + u("Закройте его, прежде чем открывать снова.")}));
-            QCOMPARE(snapshot(dir), before);
+            QCOMPARE(dir.snapshot(), before);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!directoryLocked(dir), 30'000);
         QCOMPARE(probe(dir).value(0), "window: " + firstWindow); // the lock ends with the process
@@ -147,13 +135,13 @@ private slots:
         TempDir dir;
         writeAccepted(dir);
         dir.write("Passwords", "entry\n");
-        const QStringList before = snapshot(dir);
+        const QStringList before = dir.snapshot();
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
         const QStringList windows = probe(dir, {"--as-nobody"});
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
         QCOMPARE(windows, (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось прочитать файл «user_agreement»:"),
                                        "text: " + u("нет прав доступа.")}));
-        QCOMPARE(snapshot(dir), before);
+        QCOMPARE(dir.snapshot(), before);
     }
 
     // Temporaries of a file replacement cut short are removed at the next start;

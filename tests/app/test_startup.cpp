@@ -94,26 +94,6 @@ QStringList runStartUp(const TempDir& dir, const QString& answer)
     return driveWindows(finished, answer);
 }
 
-// Every name in the directory with its kind and content (a link's target), to
-// show that a run changed nothing.
-QStringList snapshot(const TempDir& dir)
-{
-    QStringList entries;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        QString line = QString::fromStdString(name);
-        if (entry.is_symlink())
-            line += " -> " + QString::fromStdString(std::filesystem::read_symlink(entry.path()).string());
-        else if (entry.is_regular_file())
-            line += " = " + QString::fromStdString(dir.read(name));
-        else
-            line += entry.is_directory() ? " (directory)" : " (other)";
-        entries << line;
-    }
-    entries.sort();
-    return entries;
-}
-
 // Puts something other than a regular file under `name`.
 void makeOdd(const TempDir& dir, const std::string& name, const QString& kind)
 {
@@ -321,7 +301,7 @@ private slots:
             dir.write("Key", someKey);
         dir.write("Passwords", "record\n");
         makeOdd(dir, name.toStdString(), kind);
-        const QStringList before = snapshot(dir);
+        const QStringList before = dir.snapshot();
 
         const int finished = gui::finishedCount();
         app::Start_Up(dir.directory());
@@ -333,7 +313,7 @@ private slots:
             QCOMPARE(gui::overflows(failure), QStringList());
         }
         QCOMPARE(driveWindows(finished, "-"), windows);
-        QCOMPARE(snapshot(dir), before);
+        QCOMPARE(dir.snapshot(), before);
     }
     // A directory that is gone (or read-only) fails every write: the failure is
     // reported once, and the start-up sequence ends when its window is closed.

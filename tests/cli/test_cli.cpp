@@ -390,15 +390,7 @@ private slots:
         vault::Descriptor lock(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
         if (fault == "locked")
             QCOMPARE(::flock(lock.get(), LOCK_EX), 0);
-        const auto snapshot = [&dir] {
-            QStringList files;
-            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-                files << QString::fromStdString(entry.path().filename().string() + "="
-                                                + (entry.is_regular_file() ? dir.read(entry.path().filename().string()) : ""));
-            files.sort();
-            return files;
-        };
-        const QStringList before = snapshot();
+        const QStringList before = dir.snapshot();
         const std::string password = fault == "wrong password" ? "Master#2" : fault == "Cyrillic password" ? "Пароль#1" : master;
         Run run;
         if (fault == "full") // the store may grow by less than the new record
@@ -410,7 +402,7 @@ private slots:
         QCOMPARE(run.status, status);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(run.out, QString());
-        QCOMPARE(snapshot(), before);
+        QCOMPARE(dir.snapshot(), before);
     }
 
     void helpForEveryCommand()

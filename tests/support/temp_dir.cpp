@@ -26,3 +26,21 @@ unsigned TempDir::mode(const std::string& name) const
     ::stat(file(name).c_str(), &info);
     return info.st_mode & 0777;
 }
+
+QStringList TempDir::snapshot() const
+{
+    QStringList entries;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        const std::string name = entry.path().filename().string();
+        QString line = QString::fromStdString(name);
+        if (entry.is_symlink())
+            line += " -> " + QString::fromStdString(std::filesystem::read_symlink(entry.path()).string());
+        else if (entry.is_regular_file())
+            line += " = " + QString::fromStdString(read(name));
+        else
+            line += entry.is_directory() ? " (directory)" : " (other)";
+        entries << line;
+    }
+    entries.sort();
+    return entries;
+}

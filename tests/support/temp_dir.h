@@ -4,6 +4,7 @@
 
 #include "vault/directory.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -20,6 +21,9 @@ public:
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& content) const;
     unsigned mode(const std::string& name) const;
+    // Every name in the directory with its kind and content (a link's target),
+    // sorted: equal snapshots show that nothing was created, removed or changed.
+    QStringList snapshot() const;
 
 private:
     QTemporaryDir dir_;
