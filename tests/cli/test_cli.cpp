@@ -405,6 +405,24 @@ private slots:
         QCOMPARE(dir.snapshot(), before);
     }
 
+    // Passwords on a screen need asking for: a terminal as output takes --to-terminal.
+    void exportToATerminalNeedsTheFlag()
+    {
+        TempDir dir;
+        writeStore(dir, {{"mail", "me", "s3cret-pass"}});
+        const QString command = QString(PASSWORD_MANAGER_CLI) + " export --format csv --password-stdin";
+        // script(1) gives the companion a terminal as its standard output.
+        const Run refused = runIn(dir.path(), "script", {"-q", "-e", "-c", command, "/dev/null"},
+                                  QByteArray::fromStdString(master + "\n"));
+        QCOMPARE(refused.status, 2);
+        QVERIFY(refused.out.contains(QString::fromUtf8("укажите -o ФАЙЛ или --to-terminal")));
+        QVERIFY(!refused.out.contains("s3cret-pass"));
+        const Run shown = runIn(dir.path(), "script", {"-q", "-e", "-c", command + " --to-terminal", "/dev/null"},
+                                QByteArray::fromStdString(master + "\n"));
+        QCOMPARE(shown.status, 0);
+        QVERIFY(shown.out.contains("s3cret-pass"));
+    }
+
     void helpForEveryCommand()
     {
         TempDir dir;
