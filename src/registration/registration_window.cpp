@@ -2,12 +2,11 @@
 
 #include "manager/main_window.h"
 #include "manager/master_password.h"
+#include "registration/master_rules.h"
 #include "registration/symbols_window.h"
 #include "ui/event_loop.h"
 #include "ui/failure_window.h"
-#include "ui/text_rules.h"
 #include "ui/window.h"
-#include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 
@@ -87,45 +86,27 @@ void Open_Registration(const vault::Directory& directory)
     const Slot Lat_2easy2 = okno_regi->slot("Lat_2easy2", {408, 247}, QStringLiteral("добавьте знаков пунктуации!"), small);
 
     auto Register = [=] {
-        const QString name = username->text();
         const QString first = password1->text();
-        const QString second = password2->text();
-        const bool N_Lat = containsClass(first.toLower(), vault::Lat);
-        const bool N_Num = containsClass(first, vault::Num);
-        const bool N_Sym = containsClass(first, vault::Sym);
         hideSlots({Ascii1, Ascii2, No_username, Diff_pass, Pass_2easy, Space_in_pass,
                    No_pass, Num_sym_2easy1, Num_sym_2easy2, Sym_Lat_2easy1, Sym_Lat_2easy2,
                    Num_Lat_2easy1, Num_Lat_2easy2, Num_2easy, Sym_2easy1, Sym_2easy2,
                    Lat_2easy1, Lat_2easy2});
-        const QChar space(u' ');
-        if (first.contains(space) || second.contains(space))
-            return showSlots({Space_in_pass});
-        if (name.isEmpty() && first.isEmpty() && second.isEmpty())
-            return showSlots({No_username, No_pass});
-        if (name.isEmpty() && isAscii(first) && isAscii(second) && first == second)
-            return showSlots({No_username});
-        if (first.isEmpty() && second.isEmpty())
-            return showSlots({No_pass});
-        if (!first.isEmpty() && !second.isEmpty() && !isAscii(first) && !isAscii(second) && first == second)
-            return showSlots({Ascii1, Ascii2});
-        if (first != second)
-            return showSlots({Diff_pass});
-        if (first.size() < 8)
-            return showSlots({Pass_2easy});
-        // A password of control characters only holds none of the classes: it is
-        // refused like a letters-only one rather than accepted.
-        if (!N_Num && !N_Sym)
-            return showSlots({Num_sym_2easy1, Num_sym_2easy2});
-        if (N_Num && !N_Lat && !N_Sym)
-            return showSlots({Sym_Lat_2easy1, Sym_Lat_2easy2});
-        if (N_Sym && !N_Lat && !N_Num)
-            return showSlots({Num_Lat_2easy1, Num_Lat_2easy2});
-        if (N_Sym && N_Lat && !N_Num)
-            return showSlots({Num_2easy});
-        if (N_Sym && N_Num && !N_Lat)
-            return showSlots({Sym_2easy1, Sym_2easy2});
-        if (N_Num && N_Lat && !N_Sym)
-            return showSlots({Lat_2easy1, Lat_2easy2});
+        switch (judgeRegistration(username->text(), first, password2->text())) {
+        case MasterVerdict::SpaceInPassword: return showSlots({Space_in_pass});
+        case MasterVerdict::NothingTyped: return showSlots({No_username, No_pass});
+        case MasterVerdict::NoUserName: return showSlots({No_username});
+        case MasterVerdict::NoPassword: return showSlots({No_pass});
+        case MasterVerdict::NotAscii: return showSlots({Ascii1, Ascii2});
+        case MasterVerdict::PasswordsDiffer: return showSlots({Diff_pass});
+        case MasterVerdict::TooShort: return showSlots({Pass_2easy});
+        case MasterVerdict::NeedDigitsAndSymbols: return showSlots({Num_sym_2easy1, Num_sym_2easy2});
+        case MasterVerdict::NeedSymbolsAndLetters: return showSlots({Sym_Lat_2easy1, Sym_Lat_2easy2});
+        case MasterVerdict::NeedDigitsAndLetters: return showSlots({Num_Lat_2easy1, Num_Lat_2easy2});
+        case MasterVerdict::NeedDigits: return showSlots({Num_2easy});
+        case MasterVerdict::NeedLetters: return showSlots({Sym_2easy1, Sym_2easy2});
+        case MasterVerdict::NeedSymbols: return showSlots({Lat_2easy1, Lat_2easy2});
+        case MasterVerdict::Accepted: break;
+        }
 
         const vault::SecureString master = manager::secureLatin1(first);
         const vault::KeyFileWrite written = vault::Create_Key_File(directory, {master.data(), master.size()});

@@ -1,3 +1,4 @@
+#include "registration/master_rules.h"
 #include "registration/registration_window.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,8 @@ const QString backupTitle = QString::fromUtf8("Резервная копия");
 const QString registered = "<registered>";
 
 } // namespace
+
+Q_DECLARE_METATYPE(registration::MasterVerdict)
 
 class TestRegistration : public QObject {
     Q_OBJECT
@@ -55,6 +58,42 @@ private slots:
         QVERIFY(okno_regi);
     }
     void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
+
+    // The rules alone, without a window: one row for each verdict, in rule order.
+    void verdicts_data()
+    {
+        using registration::MasterVerdict;
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<MasterVerdict>("verdict");
+        const QString cyrillic = QString::fromUtf8("пароль12!");
+        QTest::newRow("space, before anything else") << "" << "a b" << "" << MasterVerdict::SpaceInPassword;
+        QTest::newRow("nothing typed") << "" << "" << "" << MasterVerdict::NothingTyped;
+        QTest::newRow("no user name") << "" << "Abcdef1!" << "Abcdef1!" << MasterVerdict::NoUserName;
+        QTest::newRow("no password") << "me" << "" << "" << MasterVerdict::NoPassword;
+        QTest::newRow("equal, not ASCII") << "me" << cyrillic << cyrillic << MasterVerdict::NotAscii;
+        QTest::newRow("different") << "me" << "Abcdef1!" << "Abcdef1?" << MasterVerdict::PasswordsDiffer;
+        QTest::newRow("seven characters") << "me" << "Abcde1!" << "Abcde1!" << MasterVerdict::TooShort;
+        QTest::newRow("letters only") << "me" << "Abcdefgh" << "Abcdefgh" << MasterVerdict::NeedDigitsAndSymbols;
+        QTest::newRow("control characters only") << "me" << "\t\t\t\t\t\t\t\t" << "\t\t\t\t\t\t\t\t"
+                                                 << MasterVerdict::NeedDigitsAndSymbols;
+        QTest::newRow("digits only") << "me" << "12345678" << "12345678" << MasterVerdict::NeedSymbolsAndLetters;
+        QTest::newRow("symbols only") << "me" << "!@#$%^&*" << "!@#$%^&*" << MasterVerdict::NeedDigitsAndLetters;
+        QTest::newRow("symbols and letters") << "me" << "Abcdefg!" << "Abcdefg!" << MasterVerdict::NeedDigits;
+        QTest::newRow("symbols and digits") << "me" << "1234567!" << "1234567!" << MasterVerdict::NeedLetters;
+        QTest::newRow("digits and letters") << "me" << "Abcdefg1" << "Abcdefg1" << MasterVerdict::NeedSymbols;
+        QTest::newRow("all three classes") << "me" << "Abcdef1!" << "Abcdef1!" << MasterVerdict::Accepted;
+    }
+
+    void verdicts()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(registration::MasterVerdict, verdict);
+        QCOMPARE(registration::judgeRegistration(user, first, second), verdict);
+    }
 
     void rules_data()
     {
