@@ -51,34 +51,30 @@ void Add_Pass(const vault::Directory& directory)
         const bool noPassword = passwordText.isEmpty();
         const bool loginBad = !isAscii(loginText);
         const bool passwordBad = !isAscii(passwordText);
-        if (noService && noLogin && noPassword)
-            return showSlots({Sev_Space, Log_Pas_Space});
-        if (noService && noLogin)
-            return showSlots({Sev_Space, Log_Space});
-        if (noService && noPassword)
-            return showSlots({Sev_Space, Pas_Space});
-        if (noLogin && noPassword)
-            return showSlots({Log_Pas_Space});
-        if (noService)
-            return showSlots({Sev_Space});
-        if (noLogin)
-            return showSlots({Log_Space});
-        if (noPassword)
-            return showSlots({Pas_Space});
-        if (serviceBad && loginBad && passwordBad)
-            return showSlots({Ser1, Ser2, Log_Par1, Log_Par2});
-        if (serviceBad && loginBad)
-            return showSlots({Ser1, Ser2, Log});
-        if (serviceBad && passwordBad)
-            return showSlots({Ser1, Ser2, Par});
-        if (loginBad && passwordBad)
-            return showSlots({Log_Par1, Log_Par2});
-        if (serviceBad)
-            return showSlots({Ser1, Ser2});
-        if (loginBad)
-            return showSlots({Log});
-        if (passwordBad)
-            return showSlots({Par});
+        // Two independent choices, empty fields first: the service's message, then
+        // one message for the login and the password together, or for either alone.
+        if (noService || noLogin || noPassword) {
+            if (noService)
+                Sev_Space.show();
+            if (noLogin && noPassword)
+                Log_Pas_Space.show();
+            else if (noLogin)
+                Log_Space.show();
+            else if (noPassword)
+                Pas_Space.show();
+            return;
+        }
+        if (serviceBad || loginBad || passwordBad) {
+            if (serviceBad)
+                showSlots({Ser1, Ser2});
+            if (loginBad && passwordBad)
+                showSlots({Log_Par1, Log_Par2});
+            else if (loginBad)
+                Log.show();
+            else if (passwordBad)
+                Par.show();
+            return;
+        }
         Open_Confirmation(directory, {Pass_Saver, service, login, password});
     };
     Pass_Saver->button(QStringLiteral("Pass_Save"), ButtonStyle::Primary, QStringLiteral("Сохранить пароль"),
