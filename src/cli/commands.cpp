@@ -392,7 +392,7 @@ private:
         if (!key)
             return status;
         std::error_code error;
-        const auto keyFile = vault::readRegularFile(directory_, keyName, 64 * 1024, error);
+        const auto keyFile = vault::readRegularFile(directory_, keyName, vault::Max_Key_File_Size, error);
         if (!keyFile)
             return fail(FileFailure, "Не удалось прочитать файл Key: " + reasons::failureReason(error));
 

@@ -15,9 +15,6 @@ namespace vault {
 
 namespace {
 
-// A key file is 105 to 165 bytes; anything near this size is not one.
-constexpr std::size_t maxKeyFileSize = 64 * 1024;
-
 void sha256(std::string_view first, std::string_view second, unsigned char (&digest)[32])
 {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -79,7 +76,7 @@ KeyFileWrite Create_Key_File(const Directory& directory, std::string_view passwo
 MasterCheck Check_Master(const Directory& directory, std::string_view typed)
 {
     MasterCheck result;
-    const auto content = readRegularFile(directory, std::string(Key_File_Name), maxKeyFileSize, result.error);
+    const auto content = readRegularFile(directory, std::string(Key_File_Name), Max_Key_File_Size, result.error);
     if (!content)
         return result;
     const std::string_view text = *content;

@@ -5,6 +5,7 @@
 #include "vault/directory.h"
 #include "vault/secure.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 namespace vault {
 
 inline constexpr std::string_view Key_File_Name = "Key";
+// A key file is 105 to 165 bytes; anything near this size is not one.
+inline constexpr std::size_t Max_Key_File_Size = 64 * 1024;
 
 // SHA-256 of the password bytes followed by the salt bytes.
 [[nodiscard]] VaultKey Derive_Key(std::string_view password, std::string_view salt);
