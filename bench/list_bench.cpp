@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     PaintWatch watch;
     qApp->installEventFilter(&watch);
 
-    manager::Key_Program(directory);
+    manager::openMainWindow(directory);
     ui::Window* main = driver::findWindow(QString::fromUtf8("Менеджер паролей"));
     std::vector<double> times;
     int entries = 0;

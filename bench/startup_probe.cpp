@@ -2,4 +2,4 @@
 #include "app/program.h"
 #include "first_paint.h"
 
-int main() { return app::Run_Program(); }
+int main() { return app::runProgram(); }

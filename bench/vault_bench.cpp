@@ -1,5 +1,5 @@
 // vault-bench fill DIR COUNT      writes a key file and COUNT entries into DIR
-// vault-bench unlock DIR [REPEAT]  times Check_Master + Read_Records on DIR
+// vault-bench unlock DIR [REPEAT]  times checkMaster + readRecords on DIR
 // The master password is read as one line from standard input; nothing secret is printed.
 
 #include "vault/charset.h"
@@ -35,20 +35,20 @@ int fill(const std::filesystem::path& path, const std::string& password, long co
     const auto start = Clock::now();
     std::filesystem::create_directories(path);
     const vault::Directory directory(path);
-    if (vault::Create_Key_File(directory, password).error) {
+    if (vault::createKeyFile(directory, password).error) {
         std::fprintf(stderr, "key file unwritable\n");
         return 1;
     }
-    const vault::MasterCheck check = vault::Check_Master(directory, password);
+    const vault::MasterCheck check = vault::checkMaster(directory, password);
     std::mt19937 engine{std::random_device{}()};
     std::uniform_int_distribution<int> printable(0x21, 0x7e);
     std::string entryPassword(16, ' ');
     for (long i = 0; i < count; ++i) {
         for (char& c : entryPassword)
             c = static_cast<char>(printable(engine));
-        const auto record = vault::Encode_Record(check.key, vault::Make_Salt(), "service-" + std::to_string(i),
+        const auto record = vault::encodeRecord(check.key, vault::makeSalt(), "service-" + std::to_string(i),
                                                  "login-" + std::to_string(i) + "@example.org", entryPassword);
-        if (!record || vault::Append_Record(directory, *record)) {
+        if (!record || vault::appendRecord(directory, *record)) {
             std::fprintf(stderr, "store unwritable\n");
             return 1;
         }
@@ -64,12 +64,12 @@ int unlock(const std::filesystem::path& path, const std::string& password, int r
     std::size_t entries = 0;
     for (int i = 0; i < repeat; ++i) {
         const auto start = Clock::now();
-        const vault::MasterCheck check = vault::Check_Master(directory, password);
+        const vault::MasterCheck check = vault::checkMaster(directory, password);
         if (check.outcome != vault::MasterCheck::Outcome::Match) {
             std::printf("%s\n", check.outcome == vault::MasterCheck::Outcome::Mismatch ? "mismatch" : "key file unreadable");
             return 1;
         }
-        const vault::StoreRead read = vault::Read_Records(directory, check.key);
+        const vault::StoreRead read = vault::readRecords(directory, check.key);
         if (read.outcome != vault::StoreRead::Outcome::Ok) {
             std::printf("store unreadable\n");
             return 1;

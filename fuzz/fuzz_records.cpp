@@ -14,16 +14,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const vault::VaultKey key = Fuzz_Key();
+    static const vault::VaultKey key = fuzzKey();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    const auto pieces = vault::Decode_Record(key, input);
+    const auto pieces = vault::decodeRecord(key, input);
     if (pieces && pieces->empty())
         __builtin_trap(); // a decoded record always has at least one piece
     if (pieces) {
         bool identical = false;
         const vault::StoreScan scan =
-            vault::Scan_Record_Bytes(std::string(input) + '\n', key, [&](const vault::StoreLine& line) {
+            vault::scanRecordBytes(std::string(input) + '\n', key, [&](const vault::StoreLine& line) {
                 identical = line.fault == vault::RecordFault::None && line.pieces == *pieces;
                 return true;
             });
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap(); // what the decoder accepts, the store reader returns unchanged
     }
 
-    const vault::StoreScan scan = vault::Scan_Record_Bytes(input, key, [](const vault::StoreLine&) { return true; });
+    const vault::StoreScan scan = vault::scanRecordBytes(input, key, [](const vault::StoreLine&) { return true; });
     const auto lastLf = input.rfind('\n');
     const std::size_t tail = lastLf == std::string_view::npos ? input.size() : input.size() - lastLf - 1;
     if (scan.error || scan.lines != static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'))

@@ -14,12 +14,12 @@ int main(int argc, char** argv)
         return 2;
     const std::filesystem::path out = argv[1];
     std::filesystem::create_directories(out);
-    const vault::VaultKey key = Fuzz_Key();
+    const vault::VaultKey key = fuzzKey();
     auto write = [&](const std::string& name, const std::string& content) {
         std::ofstream(out / name, std::ios::binary) << content;
     };
-    const std::string one = *vault::Encode_Record(key, vault::Make_Salt(), "mail", "me|", "||p||");
-    const std::string two = *vault::Encode_Record(key, "|salt-with-pipes|", "bank", "login", "secret");
+    const std::string one = *vault::encodeRecord(key, vault::makeSalt(), "mail", "me|", "||p||");
+    const std::string two = *vault::encodeRecord(key, "|salt-with-pipes|", "bank", "login", "secret");
     write("record", one);
     write("store", one + '\n' + two + '\n');
     write("store-no-final-lf", one + '\n' + two);

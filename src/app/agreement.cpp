@@ -13,7 +13,7 @@ namespace {
 // An agreement file is under 1 KiB; a bigger one is not read and counts as not accepted.
 constexpr std::size_t maxAgreementSize = 1 << 20;
 constexpr unsigned ordinaryFileMode = 0644;
-const std::string agreementFile = Agreement_File_Name;
+const std::string agreementFile = agreementFileName;
 
 } // namespace
 

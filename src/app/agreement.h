@@ -11,7 +11,7 @@
 
 namespace app {
 
-inline constexpr const char* Agreement_File_Name = "user_agreement";
+inline constexpr const char* agreementFileName = "user_agreement";
 
 // Lines 1 to 4 of the file, then the empty line 5.
 QByteArray disclaimerFileText();

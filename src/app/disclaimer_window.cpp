@@ -6,10 +6,10 @@
 
 namespace app {
 
-bool User_Agreement_Conf(const vault::Directory& directory)
+bool openDisclaimerWindow(const vault::Directory& directory)
 {
     if (const std::error_code error = writeDisclaimer(directory)) {
-        ui::openFailureWindow(QStringLiteral("записать"), Agreement_File_Name, error);
+        ui::openFailureWindow(QStringLiteral("записать"), agreementFileName, error);
         return false;
     }
 
@@ -36,7 +36,7 @@ bool User_Agreement_Conf(const vault::Directory& directory)
     auto answer = [window, directory](bool accepted) {
         const std::error_code error = appendVerdict(directory, accepted);
         if (error)
-            openFailureWindow(QStringLiteral("записать"), Agreement_File_Name, error);
+            openFailureWindow(QStringLiteral("записать"), agreementFileName, error);
         window->close();
     };
     auto Yes = [answer] { answer(true); };

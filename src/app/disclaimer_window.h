@@ -7,6 +7,6 @@ namespace app {
 // Writes the disclaimer into the agreement file anew and opens the disclaimer
 // window, whose two buttons record the verdict and close it.
 // False when the file could not be written: that is reported instead.
-[[nodiscard]] bool User_Agreement_Conf(const vault::Directory& directory);
+[[nodiscard]] bool openDisclaimerWindow(const vault::Directory& directory);
 
 } // namespace app

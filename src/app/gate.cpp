@@ -15,8 +15,8 @@ namespace app {
 
 namespace {
 
-const std::string keyFile(vault::Key_File_Name);
-const std::string storeFile(vault::Store_File_Name);
+const std::string keyFile(vault::keyFileName);
+const std::string storeFile(vault::storeFileName);
 
 // Opens the first window of a gate run; false when all it could do was report a failure.
 bool openFirstWindow(const vault::Directory& directory)
@@ -24,11 +24,11 @@ bool openFirstWindow(const vault::Directory& directory)
     std::error_code error;
     const AgreementState agreement = readAgreement(directory, error);
     if (agreement == AgreementState::Unreadable) {
-        ui::openFailureWindow(QStringLiteral("прочитать"), Agreement_File_Name, error);
+        ui::openFailureWindow(QStringLiteral("прочитать"), agreementFileName, error);
         return false;
     }
     if (agreement != AgreementState::Accepted)
-        return User_Agreement_Conf(directory);
+        return openDisclaimerWindow(directory);
     // Only "exists" and "no such file" are answers: a name that cannot be checked
     // must not be taken for a missing one, which would lead to emptying the store.
     auto check = [&directory, &error](const std::string& name, vault::Presence& presence) {
@@ -42,17 +42,17 @@ bool openFirstWindow(const vault::Directory& directory)
     if (!check(keyFile, key) || !check(storeFile, store))
         return false;
     if (key == vault::Presence::Present && store == vault::Presence::Present) {
-        manager::Key_Program(directory);
+        manager::openMainWindow(directory);
         return true;
     }
     // A store with content is kept as a backup before it is emptied: without its
     // key file it cannot be opened now, but a restored key file opens it again.
-    const vault::StorePreparation prepared = vault::Prepare_Empty_Store(directory);
+    const vault::StorePreparation prepared = vault::prepareEmptyStore(directory);
     if (prepared.error) {
         ui::openFailureWindow(QStringLiteral("подготовить"), storeFile, prepared.error);
         return false;
     }
-    registration::Open_Registration(directory);
+    registration::openRegistrationWindow(directory);
     if (prepared.backup)
         ui::openBackupNotice(storeFile, *prepared.backup);
     return true;
@@ -61,7 +61,7 @@ bool openFirstWindow(const vault::Directory& directory)
 bool agreementExists(const vault::Directory& directory)
 {
     std::error_code error;
-    return vault::presenceOf(directory, Agreement_File_Name, error) != vault::Presence::Missing;
+    return vault::presenceOf(directory, agreementFileName, error) != vault::Presence::Missing;
 }
 
 bool storeMissing(const vault::Directory& directory)
@@ -72,28 +72,28 @@ bool storeMissing(const vault::Directory& directory)
 
 } // namespace
 
-void User_Agreement(const vault::Directory& directory, std::function<void()> then)
+void runGate(const vault::Directory& directory, std::function<void()> then)
 {
     if (openFirstWindow(directory) && then)
         ui::loop::runAfterLastWindow(std::move(then));
 }
 
-void Start_Up(const vault::Directory& directory)
+void runStartUp(const vault::Directory& directory)
 {
     // Step 3: from an accepted disclaimer on to registration.
     auto step3 = [directory] {
         std::error_code error;
         if (readAgreement(directory, error) == AgreementState::Accepted && storeMissing(directory))
-            User_Agreement(directory, {});
+            runGate(directory, {});
     };
     // Step 2: the agreement file went missing during step 1.
     auto step2 = [directory, step3] {
         if (!agreementExists(directory))
-            User_Agreement(directory, step3);
+            runGate(directory, step3);
         else
             step3();
     };
-    User_Agreement(directory, step2);
+    runGate(directory, step2);
 }
 
 } // namespace app

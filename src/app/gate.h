@@ -11,9 +11,9 @@ namespace app {
 // empty store) the registration window. `then` runs once no application window
 // remains open; it is dropped when the run could only report a failure, so that
 // the same failure is not reported again by the next run.
-void User_Agreement(const vault::Directory& directory, std::function<void()> then);
+void runGate(const vault::Directory& directory, std::function<void()> then);
 
 // Runs the gate up to three times, one run after another.
-void Start_Up(const vault::Directory& directory);
+void runStartUp(const vault::Directory& directory);
 
 } // namespace app

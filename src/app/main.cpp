@@ -3,4 +3,4 @@
 
 #include "app/program.h"
 
-int main() { return app::Run_Program(); }
+int main() { return app::runProgram(); }

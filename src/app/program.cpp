@@ -13,7 +13,7 @@
 
 namespace app {
 
-void Start_Program(const vault::Directory& directory)
+void startProgram(const vault::Directory& directory)
 {
     if (const std::error_code error = directory.openError()) {
         ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть рабочую папку:"),
@@ -27,11 +27,11 @@ void Start_Program(const vault::Directory& directory)
                               QStringLiteral("Закройте его, прежде чем открывать снова."));
         return;
     }
-    vault::removeStaleTemporaries(directory, {vault::Key_File_Name, vault::Store_File_Name, Agreement_File_Name});
-    Start_Up(directory);
+    vault::removeStaleTemporaries(directory, {vault::keyFileName, vault::storeFileName, agreementFileName});
+    runStartUp(directory);
 }
 
-int Run_Program()
+int runProgram()
 {
     // Not checked: each part of it only narrows what could leak, and the program works without it.
     static_cast<void>(vault::protectProcess());
@@ -39,7 +39,7 @@ int Run_Program()
     ui::Application application("password-manager");
     // Opened once: the files stay reachable when the directory is renamed or moved.
     const vault::Directory directory(".");
-    Start_Program(directory);
+    startProgram(directory);
     application.exec();
     return 0;
 }

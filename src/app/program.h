@@ -7,10 +7,10 @@ namespace app {
 // Everything the program does in `directory` before its event loop: one copy at
 // a time, leftovers of a crash removed, then the start-up sequence; or a window
 // that tells why it cannot start.
-void Start_Program(const vault::Directory& directory);
+void startProgram(const vault::Directory& directory);
 
 // The whole program: sets up the application, runs the start-up sequence in
 // the working directory and returns the exit status.
-int Run_Program();
+int runProgram();
 
 } // namespace app

@@ -28,8 +28,8 @@ namespace cli {
 
 namespace {
 
-const std::string keyName(vault::Key_File_Name);
-const std::string storeName(vault::Store_File_Name);
+const std::string keyName(vault::keyFileName);
+const std::string storeName(vault::storeFileName);
 // A CSV export of a few thousand entries is well under this.
 constexpr std::size_t maxImportSize = 64 << 20;
 
@@ -172,11 +172,11 @@ private:
             status = fail(Usage, problem);
             return std::nullopt;
         }
-        if (!vault::Is_Ascii(*typed)) {
+        if (!vault::isAscii(*typed)) {
             status = fail(WrongMaster, "Мастер-пароль не может содержать такие символы!");
             return std::nullopt;
         }
-        vault::MasterCheck check = vault::Check_Master(directory_, *typed);
+        vault::MasterCheck check = vault::checkMaster(directory_, *typed);
         switch (check.outcome) {
         case vault::MasterCheck::Outcome::Match:
             return check.key;
@@ -194,7 +194,7 @@ private:
     bool scan(const vault::VaultKey& key, const std::function<void(const vault::StoreLine&)>& visit,
               vault::StoreScan& result, int& status)
     {
-        result = vault::Scan_Records(directory_, key, [&visit](const vault::StoreLine& line) {
+        result = vault::scanRecords(directory_, key, [&visit](const vault::StoreLine& line) {
             visit(line);
             return true;
         });
@@ -368,12 +368,12 @@ private:
             return status;
         std::vector<std::string> records;
         for (const ImportedEntry& entry : import.accepted) {
-            auto record = vault::Encode_Record(*key, vault::Make_Salt(), entry.service, entry.login, entry.password);
+            auto record = vault::encodeRecord(*key, vault::makeSalt(), entry.service, entry.login, entry.password);
             if (!record)
                 return fail(FileFailure, "Не удалось зашифровать запись из строки " + std::to_string(entry.line) + ".");
             records.push_back(std::move(*record));
         }
-        if (const std::error_code error = vault::Append_Records(directory_, records))
+        if (const std::error_code error = vault::appendRecords(directory_, records))
             return fail(FileFailure, "Не удалось записать файл Passwords: " + reasons::failureReason(error)
                                          + " Ничего не добавлено.");
         out_ << "Записей добавлено: " << records.size() << '\n';
@@ -392,7 +392,7 @@ private:
         if (!key)
             return status;
         std::error_code error;
-        const auto keyFile = vault::readRegularFile(directory_, keyName, vault::Max_Key_File_Size, error);
+        const auto keyFile = vault::readRegularFile(directory_, keyName, vault::maxKeyFileSize, error);
         if (!keyFile)
             return fail(FileFailure, "Не удалось прочитать файл Key: " + reasons::failureReason(error));
 
@@ -417,7 +417,7 @@ private:
         const vault::Directory target(path);
         for (const auto& [name, content] : {std::pair<std::string, const std::string*>{keyName, &*keyFile},
                                             {storeName, &readable}, {"damaged-lines.txt", &damaged}})
-            if ((error = vault::replaceFile(target, name, *content, vault::Private_File_Mode)))
+            if ((error = vault::replaceFile(target, name, *content, vault::privateFileMode)))
                 return fail(FileFailure, "Не удалось записать " + path + "/" + name + ": " + reasons::failureReason(error));
         out_ << "Записей спасено: " << entries << '\n';
         if (!damaged.empty())

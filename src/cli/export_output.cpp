@@ -32,7 +32,7 @@ std::error_code ExportOutput::open(const std::optional<std::string>& path)
     text_.reserve(pieceSize + pieceSize / 4);
     if (!path)
         return {};
-    file_.reset(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, vault::Private_File_Mode));
+    file_.reset(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, vault::privateFileMode));
     if (file_.get() < 0)
         return {errno, std::generic_category()};
     path_ = path;

@@ -52,7 +52,7 @@ std::string hostOf(std::string_view url)
 // The reasons a row is refused, in the order the add-entry window tells them.
 std::string reasonsFor(const ImportedEntry& entry)
 {
-    const vault::EntryProblems problems = vault::Check_Entry(entry.service, entry.login, entry.password);
+    const vault::EntryProblems problems = vault::checkEntry(entry.service, entry.login, entry.password);
     std::vector<std::string_view> reasons;
     if (problems.serviceEmpty)
         reasons.push_back("название сервиса пустое");
@@ -67,8 +67,8 @@ std::string reasonsFor(const ImportedEntry& entry)
     if (problems.passwordNotAscii)
         reasons.push_back("пароль содержит недопустимые символы (только ASCII)");
     if (!problems.any()
-        && vault::Record_Size(longestSalt, entry.service.size(), entry.login.size(), entry.password.size())
-            > vault::Max_Record_Size)
+        && vault::recordSize(longestSalt, entry.service.size(), entry.login.size(), entry.password.size())
+            > vault::maxRecordSize)
         reasons.push_back("запись слишком длинная");
     std::string joined;
     for (std::string_view reason : reasons)

@@ -9,7 +9,7 @@
 
 namespace manager {
 
-void Add_Pass(const vault::Directory& directory)
+void openAddEntryWindow(const vault::Directory& directory)
 {
     using namespace ui;
     Window* Pass_Saver = Window::application(QStringLiteral("Сохранение нового пароля"), {500, 450});
@@ -43,7 +43,7 @@ void Add_Pass(const vault::Directory& directory)
         // A service name is accepted when it holds a Latin letter or a digit. It
         // must also be ASCII: the store holds ASCII only, so such a name could
         // never be saved.
-        const bool N_Ser = containsClass(serviceText.toLower(), std::string(vault::Lat) + std::string(vault::Num));
+        const bool N_Ser = containsClass(serviceText.toLower(), std::string(vault::latinLetters) + std::string(vault::digits));
         const bool serviceBad = !N_Ser || !isAscii(serviceText);
         hideSlots({Ser1, Ser2, Log, Par, Log_Par1, Log_Par2, Sev_Space, Log_Space, Pas_Space, Log_Pas_Space});
         const bool noService = serviceText.isEmpty();
@@ -75,7 +75,7 @@ void Add_Pass(const vault::Directory& directory)
                 Par.show();
             return;
         }
-        Open_Confirmation(directory, {Pass_Saver, service, login, password});
+        openSaveDialog(directory, {Pass_Saver, service, login, password});
     };
     Pass_Saver->button(QStringLiteral("Pass_Save"), ButtonStyle::Primary, QStringLiteral("Сохранить пароль"),
                        headerFont(12), topLeft(150, 350, 210, 50), Master_saver);

@@ -6,6 +6,6 @@
 namespace manager {
 
 // Opens a new add-entry window with empty fields.
-void Add_Pass(const vault::Directory& directory);
+void openAddEntryWindow(const vault::Directory& directory);
 
 } // namespace manager

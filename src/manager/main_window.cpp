@@ -6,7 +6,7 @@
 
 namespace manager {
 
-void Key_Program(const vault::Directory& directory)
+void openMainWindow(const vault::Directory& directory)
 {
     using namespace ui;
     Window* window = Window::application(QStringLiteral("Менеджер паролей"), {300, 220});
@@ -14,9 +14,9 @@ void Key_Program(const vault::Directory& directory)
     window->line({10, 70}, {290, 70});
     window->text({150, 35}, QStringLiteral("Менеджер паролей"), headerFont(17));
     window->button(QStringLiteral("Add_Pass"), ButtonStyle::Primary, QStringLiteral("Добавить новый пароль"),
-                   headerFont(10), topLeft(15, 90, 270, 50), [directory] { Add_Pass(directory); });
+                   headerFont(10), topLeft(15, 90, 270, 50), [directory] { openAddEntryWindow(directory); });
     window->button(QStringLiteral("Sh_Pass"), ButtonStyle::Primary, QStringLiteral("Просмотреть сохраненные пароли"),
-                   headerFont(10), topLeft(15, 155, 270, 50), [directory] { Sh_Pass(directory); });
+                   headerFont(10), topLeft(15, 155, 270, 50), [directory] { openSavedEntries(directory); });
     window->open();
 }
 

@@ -6,6 +6,6 @@
 namespace manager {
 
 // Builds the main window; dialogs opened from now on belong to it.
-void Key_Program(const vault::Directory& directory);
+void openMainWindow(const vault::Directory& directory);
 
 } // namespace manager

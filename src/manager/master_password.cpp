@@ -15,7 +15,7 @@ vault::SecureString secureLatin1(const QString& text)
 vault::MasterCheck checkMaster(const vault::Directory& directory, const QString& typed)
 {
     const vault::SecureString bytes = secureLatin1(typed);
-    return vault::Check_Master(directory, {bytes.data(), bytes.size()});
+    return vault::checkMaster(directory, {bytes.data(), bytes.size()});
 }
 
 } // namespace manager

@@ -13,7 +13,7 @@ namespace manager {
 // The Latin-1 bytes of an ASCII text, in a buffer that is wiped when freed.
 vault::SecureString secureLatin1(const QString& text);
 
-// Runs Check_Master on an ASCII text.
+// Runs checkMaster on an ASCII text.
 vault::MasterCheck checkMaster(const vault::Directory& directory, const QString& typed);
 
 } // namespace manager

@@ -19,7 +19,7 @@ void openSavedNotice()
 
 } // namespace
 
-void Open_Confirmation(const vault::Directory& directory, const EntryFields& fields)
+void openSaveDialog(const vault::Directory& directory, const EntryFields& fields)
 {
     using namespace ui;
     Window* Confirmation = Window::dialog(QString(), {330, 240});
@@ -47,7 +47,7 @@ void Open_Confirmation(const vault::Directory& directory, const EntryFields& fie
                    Master_err_Size});
         if (!isAscii(typed))
             return Master_err_ASCII.show();
-        const std::string Salt_E = vault::Make_Salt();
+        const std::string Salt_E = vault::makeSalt();
         const vault::MasterCheck check = checkMaster(directory, typed);
         if (check.outcome == vault::MasterCheck::Outcome::KeyFileUnreadable)
             return Master_err_Key.show();
@@ -62,11 +62,11 @@ void Open_Confirmation(const vault::Directory& directory, const EntryFields& fie
         const vault::SecureString login = secureLatin1(fields.login->text());
         const vault::SecureString password = secureLatin1(fields.password->text());
         // The store reader refuses longer lines: such an entry would hide every other one.
-        if (vault::Record_Size(Salt_E.size(), service.size(), login.size(), password.size()) > vault::Max_Record_Size)
+        if (vault::recordSize(Salt_E.size(), service.size(), login.size(), password.size()) > vault::maxRecordSize)
             return Master_err_Size.show();
-        const auto record = vault::Encode_Record(check.key, Salt_E, {service.data(), service.size()},
+        const auto record = vault::encodeRecord(check.key, Salt_E, {service.data(), service.size()},
                                                  {login.data(), login.size()}, {password.data(), password.size()});
-        if (!record || vault::Append_Record(directory, *record))
+        if (!record || vault::appendRecord(directory, *record))
             return Master_err_Write.show();
 
         openSavedNotice();

@@ -19,6 +19,6 @@ struct EntryFields {
     QPointer<QLineEdit> password;
 };
 
-void Open_Confirmation(const vault::Directory& directory, const EntryFields& fields);
+void openSaveDialog(const vault::Directory& directory, const EntryFields& fields);
 
 } // namespace manager

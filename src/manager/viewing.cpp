@@ -88,7 +88,7 @@ void openUnlockDialog(const vault::Directory& directory)
         if (check.outcome == vault::MasterCheck::Outcome::Mismatch)
             return Saved_Sh_err.show();
 
-        auto read = std::make_shared<vault::StoreRead>(vault::Read_Records(directory, check.key));
+        auto read = std::make_shared<vault::StoreRead>(vault::readRecords(directory, check.key));
         if (read->outcome == vault::StoreRead::Outcome::Unreadable)
             return Saved_Sh_err_Store.show();
         if (read->outcome == vault::StoreRead::Outcome::Damaged)
@@ -114,9 +114,9 @@ void openNoEntriesWindow()
 
 } // namespace
 
-void Sh_Pass(const vault::Directory& directory)
+void openSavedEntries(const vault::Directory& directory)
 {
-    const vault::StoreState store = vault::Inspect_Store(directory);
+    const vault::StoreState store = vault::inspectStore(directory);
     switch (store.kind) {
     case vault::StoreState::Kind::HasContent:
         return openUnlockDialog(directory);
@@ -124,7 +124,7 @@ void Sh_Pass(const vault::Directory& directory)
     case vault::StoreState::Kind::Empty:
         return openNoEntriesWindow();
     case vault::StoreState::Kind::Unreadable: // a FIFO, a directory, a dangling link: not "no entries"
-        return ui::openFailureWindow(QStringLiteral("прочитать"), std::string(vault::Store_File_Name), store.error);
+        return ui::openFailureWindow(QStringLiteral("прочитать"), std::string(vault::storeFileName), store.error);
     }
 }
 

@@ -7,6 +7,6 @@
 namespace manager {
 
 // Opens the unlock dialog when the store has content, else the no-entries window.
-void Sh_Pass(const vault::Directory& directory);
+void openSavedEntries(const vault::Directory& directory);
 
 } // namespace manager

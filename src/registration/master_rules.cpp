@@ -24,9 +24,9 @@ MasterVerdict judgeRegistration(const QString& name, const QString& first, const
         return MasterVerdict::PasswordsDiffer;
     if (first.size() < 8)
         return MasterVerdict::TooShort;
-    const bool letters = containsClass(first.toLower(), vault::Lat);
-    const bool digits = containsClass(first, vault::Num);
-    const bool symbols = containsClass(first, vault::Sym);
+    const bool letters = containsClass(first.toLower(), vault::latinLetters);
+    const bool digits = containsClass(first, vault::digits);
+    const bool symbols = containsClass(first, vault::symbols);
     // A password of control characters only holds none of the classes: it is
     // refused like a letters-only one rather than accepted.
     if (!digits && !symbols)

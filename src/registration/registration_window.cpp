@@ -27,8 +27,8 @@ void openDone(const vault::Directory& directory, ui::Window* okno_regi)
         done->close();
         if (okno_regi)
             okno_regi->close();
-        Close_Symbols();
-        manager::Key_Program(directory);
+        closeSymbolsWindow();
+        manager::openMainWindow(directory);
     };
     done->button(QStringLiteral("exit_but"), ButtonStyle::Primary, QStringLiteral("Перейти в менеджер паролей"),
                  headerFont(12), topLeft(60, 110, 275, 50), Destroy);
@@ -37,7 +37,7 @@ void openDone(const vault::Directory& directory, ui::Window* okno_regi)
 
 } // namespace
 
-void Open_Registration(const vault::Directory& directory)
+void openRegistrationWindow(const vault::Directory& directory)
 {
     using namespace ui;
     Window* okno_regi = Window::application(QStringLiteral("Регистрация"), {600, 500});
@@ -62,7 +62,7 @@ void Open_Registration(const vault::Directory& directory)
     okno_regi->toggle(QStringLiteral("Pass_Conf"), {255, 350}, QString(), Pass_Conf_changed);
     okno_regi->text({330, 349}, QStringLiteral("Показать пароль"), textFont(10));
     okno_regi->button(QStringLiteral("Allowed_sym"), ButtonStyle::Link, QStringLiteral("Разрешенные символы"),
-                      textFont(10, Underline), topLeft(410, 340, 155, 20), Allowed_sym);
+                      textFont(10, Underline), topLeft(410, 340, 155, 20), openSymbolsWindow);
 
     const QFont small = textFont(8);
     const QFont message = textFont(10);
@@ -109,15 +109,15 @@ void Open_Registration(const vault::Directory& directory)
         }
 
         const vault::SecureString master = manager::secureLatin1(first);
-        const vault::KeyFileWrite written = vault::Create_Key_File(directory, {master.data(), master.size()});
+        const vault::KeyFileWrite written = vault::createKeyFile(directory, {master.data(), master.size()});
         if (written.error)
-            return openFailureWindow(QStringLiteral("записать"), std::string(vault::Key_File_Name), written.error);
+            return openFailureWindow(QStringLiteral("записать"), std::string(vault::keyFileName), written.error);
         openDone(directory, okno_regi);
         if (written.backup)
-            openBackupNotice(std::string(vault::Key_File_Name), *written.backup);
+            openBackupNotice(std::string(vault::keyFileName), *written.backup);
         ui::loop::runAfterLastWindow([directory] {
-            if (const std::error_code error = vault::Ensure_Store(directory))
-                openFailureWindow(QStringLiteral("создать"), std::string(vault::Store_File_Name), error);
+            if (const std::error_code error = vault::ensureStore(directory))
+                openFailureWindow(QStringLiteral("создать"), std::string(vault::storeFileName), error);
         });
     };
     okno_regi->button(QStringLiteral("clc"), ButtonStyle::Primary, QStringLiteral("Зарегистрироваться"),

@@ -6,6 +6,6 @@
 namespace registration {
 
 // Builds the registration window `okno_regi`; new dialogs belong to it.
-void Open_Registration(const vault::Directory& directory);
+void openRegistrationWindow(const vault::Directory& directory);
 
 } // namespace registration

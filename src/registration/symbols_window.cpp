@@ -13,7 +13,7 @@ QPointer<ui::Window> symbols;
 
 } // namespace
 
-void Allowed_sym()
+void openSymbolsWindow()
 {
     using namespace ui;
     Window* window = Window::application(QString(), {400, 480});
@@ -34,7 +34,7 @@ void Allowed_sym()
     symbols = window;
 }
 
-void Close_Symbols()
+void closeSymbolsWindow()
 {
     if (symbols)
         symbols->close();

@@ -5,9 +5,9 @@
 namespace registration {
 
 // Opens a new allowed-symbols window; `symbols` names it from now on.
-void Allowed_sym();
+void openSymbolsWindow();
 
 // Closes the window `symbols` names, if one was opened and is still open.
-void Close_Symbols();
+void closeSymbolsWindow();
 
 } // namespace registration

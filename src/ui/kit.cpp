@@ -49,11 +49,11 @@ void initialise(QApplication& application)
     application.setStyle(new KitStyle);
     // After the style: setting a style resets the palette to the style's, which a desktop theme colours.
     application.setPalette(lightPalette());
-    QFont font(QString::fromLatin1(Default_Family));
-    font.setPointSize(Default_Point_Size);
+    QFont font(QString::fromLatin1(defaultFamily));
+    font.setPointSize(defaultPointSize);
     application.setFont(withFixedRendering(font));
-    QFont::insertSubstitution(QStringLiteral("header_font"), QString::fromLatin1(Default_Family));
-    QFont::insertSubstitution(QStringLiteral("text_font"), QString::fromLatin1(Default_Family));
+    QFont::insertSubstitution(QStringLiteral("header_font"), QString::fromLatin1(defaultFamily));
+    QFont::insertSubstitution(QStringLiteral("text_font"), QString::fromLatin1(defaultFamily));
     application.setQuitOnLastWindowClosed(false);
     // Raw pixels: decoding any image format first loads every image plug-in.
     QIcon icon;

@@ -69,7 +69,7 @@ QFont headerFont(int size) { return familyFont("header_font", size, Bold); }
 
 QFont textFont(int size, int styles) { return familyFont("text_font", size, styles); }
 
-QFont textFontDefaultSize() { return textFont(Default_Point_Size); }
+QFont textFontDefaultSize() { return textFont(defaultPointSize); }
 
 QString buttonStyleSheet(ButtonStyle style)
 {

@@ -20,8 +20,8 @@ inline const QColor gainsboro{0xDC, 0xDC, 0xDC};
 } // namespace colour
 
 // The family every font falls back to, and the application's default size.
-inline constexpr const char* Default_Family = "Liberation Sans";
-inline constexpr int Default_Point_Size = 10;
+inline constexpr const char* defaultFamily = "Liberation Sans";
+inline constexpr int defaultPointSize = 10;
 
 enum FontStyle { Plain = 0, Bold = 1, Italic = 2, Underline = 4 };
 

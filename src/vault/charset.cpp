@@ -19,18 +19,18 @@ std::mt19937_64& generator()
 
 } // namespace
 
-std::string Make_Salt()
+std::string makeSalt()
 {
     auto& engine = generator();
-    std::uniform_int_distribution<std::size_t> length(Salt_Min_Length, Salt_Max_Length);
-    std::uniform_int_distribution<std::size_t> position(0, Salt_Alphabet_Drawn - 1);
+    std::uniform_int_distribution<std::size_t> length(saltMinLength, saltMaxLength);
+    std::uniform_int_distribution<std::size_t> position(0, saltAlphabetDrawn - 1);
     std::string salt(length(engine), '\0');
     for (char& c : salt)
-        c = Ran_sym[position(engine)];
+        c = saltAlphabet[position(engine)];
     return salt;
 }
 
-bool Is_Ascii(std::string_view bytes)
+bool isAscii(std::string_view bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }

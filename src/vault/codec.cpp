@@ -35,7 +35,7 @@ constexpr std::array<bool, 256> base64Alphabet = [] {
 
 } // namespace
 
-void Append_Hex(std::string& out, const unsigned char* data, std::size_t size)
+void appendHex(std::string& out, const unsigned char* data, std::size_t size)
 {
     static constexpr char digits[] = "0123456789abcdef";
     const std::size_t start = out.size();
@@ -47,7 +47,7 @@ void Append_Hex(std::string& out, const unsigned char* data, std::size_t size)
     }
 }
 
-bool Decode_Hex(std::string_view text, unsigned char* out)
+bool decodeHex(std::string_view text, unsigned char* out)
 {
     if (text.size() % 2 != 0)
         return false;
@@ -62,7 +62,7 @@ bool Decode_Hex(std::string_view text, unsigned char* out)
     return true;
 }
 
-std::string Encode_Base64(const unsigned char* data, std::size_t size)
+std::string encodeBase64(const unsigned char* data, std::size_t size)
 {
     std::string text(4 * ((size + 2) / 3), '\0');
     if (size > INT_MAX)
@@ -72,7 +72,7 @@ std::string Encode_Base64(const unsigned char* data, std::size_t size)
     return text;
 }
 
-bool Decode_Base64(std::string_view text, unsigned char* out, std::size_t& decodedSize)
+bool decodeBase64(std::string_view text, unsigned char* out, std::size_t& decodedSize)
 {
     if (text.size() % 4 != 0 || text.size() > INT_MAX)
         return false;

@@ -9,20 +9,20 @@
 namespace vault {
 
 // Appends the lower-case hexadecimal form of `size` bytes to `out`.
-void Append_Hex(std::string& out, const unsigned char* data, std::size_t size);
+void appendHex(std::string& out, const unsigned char* data, std::size_t size);
 
 // Decodes hexadecimal digits (either case, nothing else) into out[0 .. text.size()/2).
 // Fails on an odd length or any other character.
-bool Decode_Hex(std::string_view text, unsigned char* out);
+bool decodeHex(std::string_view text, unsigned char* out);
 
 // Standard Base64 with "=" padding, one unbroken text.
-std::string Encode_Base64(const unsigned char* data, std::size_t size);
+std::string encodeBase64(const unsigned char* data, std::size_t size);
 
 // Upper bound of the decoded size, for sizing the output buffer.
-constexpr std::size_t Base64_Decoded_Capacity(std::size_t textSize) { return textSize / 4 * 3; }
+constexpr std::size_t base64DecodedCapacity(std::size_t textSize) { return textSize / 4 * 3; }
 
 // Strict Base64 decoding: length a multiple of 4, only the standard alphabet, at most
 // two "=" and only at the end. Writes the bytes to `out` and returns their count.
-bool Decode_Base64(std::string_view text, unsigned char* out, std::size_t& decodedSize);
+bool decodeBase64(std::string_view text, unsigned char* out, std::size_t& decodedSize);
 
 } // namespace vault

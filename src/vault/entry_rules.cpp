@@ -6,7 +6,7 @@
 
 namespace vault {
 
-EntryProblems Check_Entry(std::string_view service, std::string_view login, std::string_view password)
+EntryProblems checkEntry(std::string_view service, std::string_view login, std::string_view password)
 {
     const bool latinOrDigit = std::any_of(service.begin(), service.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -15,9 +15,9 @@ EntryProblems Check_Entry(std::string_view service, std::string_view login, std:
     problems.serviceEmpty = service.empty();
     problems.loginEmpty = login.empty();
     problems.passwordEmpty = password.empty();
-    problems.serviceUnusable = !service.empty() && (!latinOrDigit || !Is_Ascii(service));
-    problems.loginNotAscii = !Is_Ascii(login);
-    problems.passwordNotAscii = !Is_Ascii(password);
+    problems.serviceUnusable = !service.empty() && (!latinOrDigit || !isAscii(service));
+    problems.loginNotAscii = !isAscii(login);
+    problems.passwordNotAscii = !isAscii(password);
     return problems;
 }
 

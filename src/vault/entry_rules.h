@@ -23,6 +23,6 @@ struct EntryProblems {
 };
 
 // The fields as UTF-8 bytes.
-[[nodiscard]] EntryProblems Check_Entry(std::string_view service, std::string_view login, std::string_view password);
+[[nodiscard]] EntryProblems checkEntry(std::string_view service, std::string_view login, std::string_view password);
 
 } // namespace vault

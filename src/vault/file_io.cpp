@@ -38,7 +38,7 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
         for (unsigned char byte : random)
             temporary += nameCharacters[byte % nameCharacters.size()];
         file.reset(::openat(directory.fd(), temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Private_File_Mode));
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
         if (file.get() >= 0)
             return {};
         if (errno != EEXIST)
@@ -201,7 +201,7 @@ std::error_code keepBackup(const Directory& directory, const std::string& name, 
         Descriptor backup(::openat(directory.fd(), backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (backup.get() >= 0 && ::fstat(backup.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-            if (::fchmod(backup.get(), Private_File_Mode) != 0 || ::fsync(backup.get()) != 0)
+            if (::fchmod(backup.get(), privateFileMode) != 0 || ::fsync(backup.get()) != 0)
                 return lastError();
         }
         directory.sync();

@@ -17,7 +17,7 @@
 namespace vault {
 
 // Secret-holding files are readable and writable by their owner only.
-inline constexpr unsigned Private_File_Mode = 0600;
+inline constexpr unsigned privateFileMode = 0600;
 
 // Opens an existing file, following links, without blocking on a FIFO, and
 // fills `info`. Anything but a regular file fails with Error::NotRegularFile,

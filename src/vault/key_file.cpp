@@ -30,7 +30,7 @@ void sha256(std::string_view first, std::string_view second, unsigned char (&dig
 
 } // namespace
 
-VaultKey Derive_Key(std::string_view password, std::string_view salt)
+VaultKey deriveKey(std::string_view password, std::string_view salt)
 {
     VaultKey key;
     unsigned char digest[32];
@@ -40,21 +40,21 @@ VaultKey Derive_Key(std::string_view password, std::string_view salt)
     return key;
 }
 
-std::string Make_Verifier(const VaultKey& key)
+std::string makeVerifier(const VaultKey& key)
 {
     unsigned char digest[32];
     sha256({reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()}, {}, digest);
     std::string verifier;
-    Append_Hex(verifier, digest, sizeof digest);
+    appendHex(verifier, digest, sizeof digest);
     return verifier;
 }
 
-KeyFileWrite Create_Key_File(const Directory& directory, std::string_view password)
+KeyFileWrite createKeyFile(const Directory& directory, std::string_view password)
 {
-    const std::string salt = Make_Salt();
-    const VaultKey key = Derive_Key(password, salt);
-    const std::string content = Make_Verifier(key) + '\n' + salt;
-    const std::string name(Key_File_Name);
+    const std::string salt = makeSalt();
+    const VaultKey key = deriveKey(password, salt);
+    const std::string content = makeVerifier(key) + '\n' + salt;
+    const std::string name(keyFileName);
     KeyFileWrite result;
     switch (presenceOf(directory, name, result.error)) {
     case Presence::Unknown:
@@ -69,14 +69,14 @@ KeyFileWrite Create_Key_File(const Directory& directory, std::string_view passwo
     case Presence::Missing:
         break;
     }
-    result.error = replaceFile(directory, name, content, Private_File_Mode);
+    result.error = replaceFile(directory, name, content, privateFileMode);
     return result;
 }
 
-MasterCheck Check_Master(const Directory& directory, std::string_view typed)
+MasterCheck checkMaster(const Directory& directory, std::string_view typed)
 {
     MasterCheck result;
-    const auto content = readRegularFile(directory, std::string(Key_File_Name), Max_Key_File_Size, result.error);
+    const auto content = readRegularFile(directory, std::string(keyFileName), maxKeyFileSize, result.error);
     if (!content)
         return result;
     const std::string_view text = *content;
@@ -89,8 +89,8 @@ MasterCheck Check_Master(const Directory& directory, std::string_view typed)
     std::string_view salt = text.substr(firstLf + 1);
     salt = salt.substr(0, salt.find('\n'));
 
-    VaultKey key = Derive_Key(typed, salt);
-    const std::string verifier = Make_Verifier(key);
+    VaultKey key = deriveKey(typed, salt);
+    const std::string verifier = makeVerifier(key);
     const bool equal = verifier.size() == stored.size()
         && CRYPTO_memcmp(verifier.data(), stored.data(), verifier.size()) == 0;
     result.outcome = equal ? MasterCheck::Outcome::Match : MasterCheck::Outcome::Mismatch;

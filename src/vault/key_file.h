@@ -13,15 +13,15 @@
 
 namespace vault {
 
-inline constexpr std::string_view Key_File_Name = "Key";
+inline constexpr std::string_view keyFileName = "Key";
 // A key file is 105 to 165 bytes; anything near this size is not one.
-inline constexpr std::size_t Max_Key_File_Size = 64 * 1024;
+inline constexpr std::size_t maxKeyFileSize = 64 * 1024;
 
 // SHA-256 of the password bytes followed by the salt bytes.
-[[nodiscard]] VaultKey Derive_Key(std::string_view password, std::string_view salt);
+[[nodiscard]] VaultKey deriveKey(std::string_view password, std::string_view salt);
 
 // SHA-256 of the vault key, as 64 lower-case hexadecimal digits.
-[[nodiscard]] std::string Make_Verifier(const VaultKey& key);
+[[nodiscard]] std::string makeVerifier(const VaultKey& key);
 
 struct KeyFileWrite {
     std::error_code error;
@@ -33,7 +33,7 @@ struct KeyFileWrite {
 // Draws a master salt and replaces the key file in `directory` with the verifier
 // of the key derived from `password`, an LF and the salt (no final LF). An
 // earlier key file is kept as a backup first; if that fails, nothing changes.
-[[nodiscard]] KeyFileWrite Create_Key_File(const Directory& directory, std::string_view password);
+[[nodiscard]] KeyFileWrite createKeyFile(const Directory& directory, std::string_view password);
 
 struct MasterCheck {
     enum class Outcome { Match, Mismatch, KeyFileUnreadable };
@@ -43,6 +43,6 @@ struct MasterCheck {
 };
 
 // Reads the key file in `directory` and tests `typed` against it.
-[[nodiscard]] MasterCheck Check_Master(const Directory& directory, std::string_view typed);
+[[nodiscard]] MasterCheck checkMaster(const Directory& directory, std::string_view typed);
 
 } // namespace vault

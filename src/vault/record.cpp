@@ -36,7 +36,7 @@ void splitInto(std::string_view text, std::string_view separator, Out&& emit)
 
 } // namespace
 
-std::string A_Line(std::string_view salt)
+std::string innerSeparator(std::string_view salt)
 {
     std::string line = "||";
     line += salt;
@@ -44,33 +44,33 @@ std::string A_Line(std::string_view salt)
     return line;
 }
 
-std::size_t Record_Size(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
+std::size_t recordSize(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
                         std::size_t passwordSize)
 {
-    const std::size_t separatorSize = saltSize + 4; // A_Line: "||" salt "||"
+    const std::size_t separatorSize = saltSize + 4; // innerSeparator: "||" salt "||"
     const std::size_t plainSize = serviceSize + loginSize + passwordSize + 2 * separatorSize;
-    const std::size_t textSize = saltSize + 2 * Record_Separator.size() + 2 * Nonce_Size + 2 * (plainSize + Tag_Size);
+    const std::size_t textSize = saltSize + 2 * recordSeparator.size() + 2 * nonceSize + 2 * (plainSize + tagSize);
     const std::size_t base64Size = 4 * ((textSize + 2) / 3);
     return 2 * base64Size;
 }
 
-std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view salt, std::string_view service,
+std::optional<std::string> encodeRecord(const VaultKey& key, std::string_view salt, std::string_view service,
                                          std::string_view login, std::string_view password)
 {
-    if (!Is_Ascii(salt) || !Is_Ascii(service) || !Is_Ascii(login) || !Is_Ascii(password)
-        || Record_Size(salt.size(), service.size(), login.size(), password.size()) > Max_Record_Size)
+    if (!isAscii(salt) || !isAscii(service) || !isAscii(login) || !isAscii(password)
+        || recordSize(salt.size(), service.size(), login.size(), password.size()) > maxRecordSize)
         return std::nullopt;
-    const std::string separator = A_Line(salt);
+    const std::string separator = innerSeparator(salt);
     SecureBytes plain;
     plain.reserve(service.size() + login.size() + password.size() + 2 * separator.size());
     for (std::string_view part : {service, std::string_view(separator), login, std::string_view(separator), password})
         plain.insert(plain.end(), part.begin(), part.end());
 
-    unsigned char nonce[Nonce_Size];
+    unsigned char nonce[nonceSize];
     if (RAND_bytes(nonce, sizeof nonce) != 1)
         return std::nullopt;
 
-    std::vector<unsigned char> sealed(plain.size() + Tag_Size);
+    std::vector<unsigned char> sealed(plain.size() + tagSize);
     CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int written = 0;
     int finalWritten = 0;
@@ -79,33 +79,33 @@ std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view s
         && EVP_EncryptUpdate(context.get(), sealed.data(), &written, plain.data(), static_cast<int>(plain.size())) == 1
         && EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &finalWritten) == 1
         && static_cast<std::size_t>(written + finalWritten) == plain.size()
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, Tag_Size, sealed.data() + plain.size()) == 1;
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize, sealed.data() + plain.size()) == 1;
     if (!sealedOk)
         return std::nullopt;
 
     std::string text(salt);
-    text += Record_Separator;
-    Append_Hex(text, nonce, sizeof nonce);
-    text += Record_Separator;
-    Append_Hex(text, sealed.data(), sealed.size());
+    text += recordSeparator;
+    appendHex(text, nonce, sizeof nonce);
+    text += recordSeparator;
+    appendHex(text, sealed.data(), sealed.size());
 
-    const std::string base64 = Encode_Base64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const std::string base64 = encodeBase64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     std::string record;
     record.reserve(2 * base64.size());
-    Append_Hex(record, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
+    appendHex(record, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
     return record;
 }
 
-Record_Decoder::Record_Decoder(const VaultKey& key)
+RecordDecoder::RecordDecoder(const VaultKey& key)
     : context_(EVP_CIPHER_CTX_new())
     , ready_(context_ != nullptr
              && EVP_DecryptInit_ex(context_, EVP_aes_256_gcm(), nullptr, key.bytes.data(), nullptr) == 1)
 {
 }
 
-Record_Decoder::~Record_Decoder() { EVP_CIPHER_CTX_free(context_); }
+RecordDecoder::~RecordDecoder() { EVP_CIPHER_CTX_free(context_); }
 
-RecordFault Record_Decoder::decode(std::string_view record, Pieces& pieces)
+RecordFault RecordDecoder::decode(std::string_view record, Pieces& pieces)
 {
     pieces.clear();
     if (!ready_)
@@ -114,19 +114,19 @@ RecordFault Record_Decoder::decode(std::string_view record, Pieces& pieces)
         return RecordFault::NotHex;
 
     base64_.resize(record.size() / 2);
-    if (!Decode_Hex(record, base64_.data()))
+    if (!decodeHex(record, base64_.data()))
         return RecordFault::NotHex;
-    text_.resize(Base64_Decoded_Capacity(base64_.size()));
+    text_.resize(base64DecodedCapacity(base64_.size()));
     std::size_t textSize = 0;
-    if (!Decode_Base64(view(base64_.data(), base64_.size()), text_.data(), textSize))
+    if (!decodeBase64(view(base64_.data(), base64_.size()), text_.data(), textSize))
         return RecordFault::NotBase64;
     const std::string_view text = view(text_.data(), textSize);
-    if (!Is_Ascii(text))
+    if (!isAscii(text))
         return RecordFault::TextNotAscii;
 
     std::string_view parts[3];
     std::size_t count = 0;
-    splitInto(text, Record_Separator, [&](std::string_view part) {
+    splitInto(text, recordSeparator, [&](std::string_view part) {
         if (count < 3)
             parts[count] = part;
         ++count;
@@ -137,28 +137,28 @@ RecordFault Record_Decoder::decode(std::string_view record, Pieces& pieces)
         return fault;
 
     const std::string_view plain = view(plain_.data(), plain_.size());
-    if (!Is_Ascii(plain))
+    if (!isAscii(plain))
         return RecordFault::PlainNotAscii;
-    splitInto(plain, A_Line(parts[0]), [&](std::string_view piece) { pieces.emplace_back(piece); });
+    splitInto(plain, innerSeparator(parts[0]), [&](std::string_view piece) { pieces.emplace_back(piece); });
     return RecordFault::None;
 }
 
-RecordFault Record_Decoder::decrypt(std::string_view nonceHex, std::string_view sealedHex)
+RecordFault RecordDecoder::decrypt(std::string_view nonceHex, std::string_view sealedHex)
 {
-    unsigned char nonce[Nonce_Size];
-    if (nonceHex.size() != 2 * Nonce_Size || !Decode_Hex(nonceHex, nonce))
+    unsigned char nonce[nonceSize];
+    if (nonceHex.size() != 2 * nonceSize || !decodeHex(nonceHex, nonce))
         return RecordFault::BadNonce;
     sealed_.resize(sealedHex.size() / 2);
-    if (!Decode_Hex(sealedHex, sealed_.data()) || sealed_.size() < Tag_Size)
+    if (!decodeHex(sealedHex, sealed_.data()) || sealed_.size() < tagSize)
         return RecordFault::BadSealedEntry;
 
-    const std::size_t cipherSize = sealed_.size() - Tag_Size;
+    const std::size_t cipherSize = sealed_.size() - tagSize;
     plain_.resize(cipherSize);
     int written = 0;
     int finalWritten = 0;
     const bool opened = EVP_DecryptInit_ex(context_, nullptr, nullptr, nullptr, nonce) == 1
         && EVP_DecryptUpdate(context_, plain_.data(), &written, sealed_.data(), static_cast<int>(cipherSize)) == 1
-        && EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_TAG, Tag_Size, sealed_.data() + cipherSize) == 1
+        && EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_SET_TAG, tagSize, sealed_.data() + cipherSize) == 1
         && EVP_DecryptFinal_ex(context_, plain_.data() + written, &finalWritten) == 1;
     if (!opened) {
         // A failed tag check yields no plaintext.
@@ -169,9 +169,9 @@ RecordFault Record_Decoder::decrypt(std::string_view nonceHex, std::string_view 
     return RecordFault::None;
 }
 
-std::optional<Pieces> Decode_Record(const VaultKey& key, std::string_view record)
+std::optional<Pieces> decodeRecord(const VaultKey& key, std::string_view record)
 {
-    Record_Decoder decoder(key);
+    RecordDecoder decoder(key);
     Pieces pieces;
     if (decoder.decode(record, pieces) != RecordFault::None)
         return std::nullopt;

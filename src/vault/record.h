@@ -14,26 +14,26 @@
 
 namespace vault {
 
-inline constexpr std::string_view Record_Separator = "||line_for_separation_Base64||";
-inline constexpr std::size_t Nonce_Size = 12;
-inline constexpr std::size_t Tag_Size = 16;
+inline constexpr std::string_view recordSeparator = "||line_for_separation_Base64||";
+inline constexpr std::size_t nonceSize = 12;
+inline constexpr std::size_t tagSize = 16;
 // The longest entry record (without its LF) that a store reader accepts, and so
 // the longest that may be written: a longer line reads as a broken store.
-inline constexpr std::size_t Max_Record_Size = std::size_t{256} << 20;
+inline constexpr std::size_t maxRecordSize = std::size_t{256} << 20;
 
 // The inner separator between the fields of an entry: "||" + salt + "||".
-[[nodiscard]] std::string A_Line(std::string_view salt);
+[[nodiscard]] std::string innerSeparator(std::string_view salt);
 
 // The decrypted pieces of a record: normally service name, login and password.
 using Pieces = std::vector<SecureString, CleansingAllocator<SecureString>>;
 
-// The length of the entry record that Encode_Record makes from fields of these sizes.
-[[nodiscard]] std::size_t Record_Size(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
+// The length of the entry record that encodeRecord makes from fields of these sizes.
+[[nodiscard]] std::size_t recordSize(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
                                       std::size_t passwordSize);
 
 // Returns the entry record (no LF), or nothing when a field or the salt is not ASCII,
-// the record would be longer than Max_Record_Size, or the cryptographic source or cipher fails.
-[[nodiscard]] std::optional<std::string> Encode_Record(const VaultKey& key, std::string_view salt, std::string_view service,
+// the record would be longer than maxRecordSize, or the cryptographic source or cipher fails.
+[[nodiscard]] std::optional<std::string> encodeRecord(const VaultKey& key, std::string_view salt, std::string_view service,
                                          std::string_view login, std::string_view password);
 
 // Why an entry record did not decode, layer by layer from the outside in.
@@ -47,16 +47,16 @@ enum class RecordFault {
     BadSealedEntry,        // the sealed entry is not hexadecimal or shorter than a tag
     AuthenticationFailed,  // damaged, or sealed under another vault key
     PlainNotAscii,         // the opened entry holds a byte above 0x7F
-    TooLong,               // the line is longer than Max_Record_Size
+    TooLong,               // the line is longer than maxRecordSize
 };
 
 // Decodes records one after another with reused buffers and one cipher context.
-class Record_Decoder {
+class RecordDecoder {
 public:
-    explicit Record_Decoder(const VaultKey& key);
-    ~Record_Decoder();
-    Record_Decoder(const Record_Decoder&) = delete;
-    Record_Decoder& operator=(const Record_Decoder&) = delete;
+    explicit RecordDecoder(const VaultKey& key);
+    ~RecordDecoder();
+    RecordDecoder(const RecordDecoder&) = delete;
+    RecordDecoder& operator=(const RecordDecoder&) = delete;
 
     // Fills `pieces` from one entry record (a line without its LF), or says why not.
     [[nodiscard]] RecordFault decode(std::string_view record, Pieces& pieces);
@@ -72,6 +72,6 @@ private:
     SecureBytes plain_;
 };
 
-[[nodiscard]] std::optional<Pieces> Decode_Record(const VaultKey& key, std::string_view record);
+[[nodiscard]] std::optional<Pieces> decodeRecord(const VaultKey& key, std::string_view record);
 
 } // namespace vault

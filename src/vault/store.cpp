@@ -21,7 +21,7 @@ namespace {
 // fresh memory than one chunk and the longest line.
 constexpr std::size_t chunkSize = 1 << 20;
 
-const std::string storeName(Store_File_Name);
+const std::string storeName(storeFileName);
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
@@ -104,18 +104,18 @@ std::error_code syncFile(int fd) { return ::fsync(fd) == 0 ? std::error_code{} :
 
 } // namespace
 
-std::error_code Append_Record(const Directory& directory, std::string_view record)
+std::error_code appendRecord(const Directory& directory, std::string_view record)
 {
-    return Append_Records(directory, {std::string(record)});
+    return appendRecords(directory, {std::string(record)});
 }
 
-std::error_code Append_Records(const Directory& directory, const std::vector<std::string>& records)
+std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records)
 {
     if (records.empty())
         return {}; // not even a torn tail is cleared: nothing was asked to change
     std::string lines;
     for (const std::string& record : records) {
-        if (record.size() > Max_Record_Size)
+        if (record.size() > maxRecordSize)
             return Error::RecordTooLong;
         lines.reserve(lines.size() + record.size() + 1);
         lines.append(record);
@@ -126,7 +126,7 @@ std::error_code Append_Records(const Directory& directory, const std::vector<std
     if (presence == Presence::Unknown)
         return error;
     if (presence == Presence::Missing)
-        if ((error = createEmptyFile(directory, storeName, Private_File_Mode)) && error != std::errc::file_exists)
+        if ((error = createEmptyFile(directory, storeName, privateFileMode)) && error != std::errc::file_exists)
             return error;
 
     Descriptor file;
@@ -142,7 +142,7 @@ std::error_code Append_Records(const Directory& directory, const std::vector<std
     off_t boundary = 0;
     if ((error = lineBoundary(file.get(), size, boundary)))
         return error;
-    if (static_cast<std::size_t>(size - boundary) > Max_Record_Size)
+    if (static_cast<std::size_t>(size - boundary) > maxRecordSize)
         return std::make_error_code(std::errc::file_too_large); // no reader accepts such a tail: leave it be
     std::string tail(static_cast<std::size_t>(size - boundary), '\0');
     if ((error = readAt(file.get(), tail.data(), tail.size(), boundary)))
@@ -175,13 +175,13 @@ StoreScan scanLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
                     const std::function<bool(const StoreLine&)>& visit)
 {
     StoreScan scan;
-    Record_Decoder decoder(key);
+    RecordDecoder decoder(key);
     Pieces pieces;
     auto show = [&](std::string_view bytes, RecordFault fault) {
         return visit(StoreLine{++scan.lines, bytes, fault, pieces});
     };
     // The longest line a store may hold: one record and its LF.
-    constexpr std::size_t maxBuffer = Max_Record_Size + 1;
+    constexpr std::size_t maxBuffer = maxRecordSize + 1;
     // Small stores need no more than their size (one spare byte shows the end).
     std::vector<char> buffer(std::min(chunkSize, sizeHint + 1));
     std::size_t filled = 0;
@@ -234,7 +234,7 @@ StoreScan scanLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
 
 } // namespace
 
-StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
+StoreScan scanRecords(const Directory& directory, const VaultKey& key,
                        const std::function<bool(const StoreLine&)>& visit)
 {
     StoreScan scan;
@@ -250,7 +250,7 @@ StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
                      static_cast<std::size_t>(info.st_size), key, visit);
 }
 
-StoreScan Scan_Record_Bytes(std::string_view content, const VaultKey& key,
+StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
                             const std::function<bool(const StoreLine&)>& visit)
 {
     // Handed out in small, uneven pieces, as reads of a file may come.
@@ -266,11 +266,11 @@ StoreScan Scan_Record_Bytes(std::string_view content, const VaultKey& key,
         content.size(), key, visit);
 }
 
-StoreRead Read_Records(const Directory& directory, const VaultKey& key)
+StoreRead readRecords(const Directory& directory, const VaultKey& key)
 {
     StoreRead result;
     RecordFault firstFault = RecordFault::None;
-    const StoreScan scan = Scan_Records(directory, key, [&](const StoreLine& line) {
+    const StoreScan scan = scanRecords(directory, key, [&](const StoreLine& line) {
         firstFault = line.fault;
         if (line.fault == RecordFault::None)
             result.entries.push_back(std::move(line.pieces));
@@ -286,7 +286,7 @@ StoreRead Read_Records(const Directory& directory, const VaultKey& key)
     return result;
 }
 
-StoreState Inspect_Store(const Directory& directory)
+StoreState inspectStore(const Directory& directory)
 {
     StoreState state;
     switch (presenceOf(directory, storeName, state.error)) {
@@ -306,23 +306,23 @@ StoreState Inspect_Store(const Directory& directory)
     return state;
 }
 
-StorePreparation Prepare_Empty_Store(const Directory& directory)
+StorePreparation prepareEmptyStore(const Directory& directory)
 {
     StorePreparation result;
-    const StoreState state = Inspect_Store(directory);
+    const StoreState state = inspectStore(directory);
     switch (state.kind) {
     case StoreState::Kind::Unreadable:
         result.error = state.error;
         break;
     case StoreState::Kind::Missing:
-        result.error = createEmptyFile(directory, storeName, Private_File_Mode);
+        result.error = createEmptyFile(directory, storeName, privateFileMode);
         break;
     case StoreState::Kind::Empty: {
         // Nothing to cut, and the same file stays; but entries will go into it.
         Descriptor file;
         struct stat info {};
         if (!(result.error = openRegularFile(directory, storeName, O_RDONLY, file, info))
-            && ::fchmod(file.get(), Private_File_Mode) != 0)
+            && ::fchmod(file.get(), privateFileMode) != 0)
             result.error = lastError();
         break;
     }
@@ -331,19 +331,19 @@ StorePreparation Prepare_Empty_Store(const Directory& directory)
         if ((result.error = keepBackup(directory, storeName, backup)))
             break;
         result.backup = backup;
-        result.error = replaceFile(directory, storeName, {}, Private_File_Mode);
+        result.error = replaceFile(directory, storeName, {}, privateFileMode);
         break;
     }
     }
     return result;
 }
 
-std::error_code Ensure_Store(const Directory& directory)
+std::error_code ensureStore(const Directory& directory)
 {
     std::error_code error;
     switch (presenceOf(directory, storeName, error)) {
     case Presence::Missing:
-        return createEmptyFile(directory, storeName, Private_File_Mode);
+        return createEmptyFile(directory, storeName, privateFileMode);
     case Presence::Present:
         return {};
     case Presence::Unknown:

@@ -14,7 +14,7 @@
 
 namespace vault {
 
-inline constexpr std::string_view Store_File_Name = "Passwords";
+inline constexpr std::string_view storeFileName = "Passwords";
 
 using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 
@@ -22,11 +22,11 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 // store. The new line starts right after the last LF: bytes after it are a save
 // cut short, never an entry, and are overwritten. The store is locked meanwhile;
 // on failure it is left byte for byte as it was. A record longer than
-// Max_Record_Size is refused with Error::RecordTooLong.
-[[nodiscard]] std::error_code Append_Record(const Directory& directory, std::string_view record);
+// maxRecordSize is refused with Error::RecordTooLong.
+[[nodiscard]] std::error_code appendRecord(const Directory& directory, std::string_view record);
 
-// Appends several records as Append_Record does one: in one write, all or none.
-[[nodiscard]] std::error_code Append_Records(const Directory& directory, const std::vector<std::string>& records);
+// Appends several records as appendRecord does one: in one write, all or none.
+[[nodiscard]] std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records);
 
 struct StoreRead {
     enum class Outcome { Ok, Unreadable, Damaged };
@@ -37,7 +37,7 @@ struct StoreRead {
 // Reads and decodes every line of the store. Text after the last LF is ignored.
 // Any line that does not decode fails the whole read (Damaged); so does an
 // unreadable file or a line longer than any record (Unreadable).
-[[nodiscard]] StoreRead Read_Records(const Directory& directory, const VaultKey& key);
+[[nodiscard]] StoreRead readRecords(const Directory& directory, const VaultKey& key);
 
 // One line of the store as a scan sees it.
 struct StoreLine {
@@ -55,12 +55,12 @@ struct StoreScan {
 
 // Decodes the store line by line and shows each line to `visit`, damaged ones
 // too; `visit` returns false to stop early. The store is read under a shared lock.
-[[nodiscard]] StoreScan Scan_Records(const Directory& directory, const VaultKey& key,
+[[nodiscard]] StoreScan scanRecords(const Directory& directory, const VaultKey& key,
                                      const std::function<bool(const StoreLine&)>& visit);
 
-// Scan_Records over the bytes of a store held in memory (for the fuzzer), read
+// scanRecords over the bytes of a store held in memory (for the fuzzer), read
 // through the same buffering in small, uneven pieces.
-[[nodiscard]] StoreScan Scan_Record_Bytes(std::string_view content, const VaultKey& key,
+[[nodiscard]] StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
                                           const std::function<bool(const StoreLine&)>& visit);
 
 struct StoreState {
@@ -70,7 +70,7 @@ struct StoreState {
 };
 
 // What the store is now, without reading its records.
-[[nodiscard]] StoreState Inspect_Store(const Directory& directory);
+[[nodiscard]] StoreState inspectStore(const Directory& directory);
 
 struct StorePreparation {
     std::error_code error;
@@ -80,9 +80,9 @@ struct StorePreparation {
 // Leaves an empty private store for a new registration. A missing store is
 // created; an empty one is kept and made private; a store with content is first
 // kept as a backup, then replaced by an empty one. Anything but a regular file (or a link to one) is left alone and reported.
-[[nodiscard]] StorePreparation Prepare_Empty_Store(const Directory& directory);
+[[nodiscard]] StorePreparation prepareEmptyStore(const Directory& directory);
 
 // Creates an empty private store if nothing bears its name; never changes an existing one.
-[[nodiscard]] std::error_code Ensure_Store(const Directory& directory);
+[[nodiscard]] std::error_code ensureStore(const Directory& directory);
 
 } // namespace vault

@@ -30,10 +30,10 @@ const std::string acceptedAgreement = (app::disclaimerFileText() + app::acceptan
 std::string loginOf(const std::string& service) { return service + "@example.org"; }
 std::string passwordOf(const std::string& service) { return "pw|" + service + "||x"; }
 
-std::string recordFor(const TempDir& dir, const std::string& service, const std::string& salt = vault::Make_Salt())
+std::string recordFor(const TempDir& dir, const std::string& service, const std::string& salt = vault::makeSalt())
 {
-    const vault::MasterCheck check = vault::Check_Master(dir.directory(), master);
-    return *vault::Encode_Record(check.key, salt, service, loginOf(service), passwordOf(service));
+    const vault::MasterCheck check = vault::checkMaster(dir.directory(), master);
+    return *vault::encodeRecord(check.key, salt, service, loginOf(service), passwordOf(service));
 }
 
 // The save that is cut, with a salt of fixed length so that its size is known in advance.
@@ -43,10 +43,10 @@ std::string cutRecord(const TempDir& dir) { return recordFor(dir, "gamma", std::
 void writeConfirmedState(const TempDir& dir)
 {
     dir.write("user_agreement", acceptedAgreement);
-    QVERIFY(!vault::Create_Key_File(dir.directory(), master).error);
+    QVERIFY(!vault::createKeyFile(dir.directory(), master).error);
     dir.write("Passwords", "");
     for (const char* service : {"alpha", "beta"})
-        QVERIFY(!vault::Append_Record(dir.directory(), recordFor(dir, service)));
+        QVERIFY(!vault::appendRecord(dir.directory(), recordFor(dir, service)));
 }
 
 // The names and contents of the store's backups.
@@ -78,7 +78,7 @@ class TestCrashes : public QObject {
         usedMaster = master;
         ui::Window* main = nullptr;
         for (int start = 0; start < 3 && !main; ++start) {
-            app::Start_Program(dir.directory());
+            app::startProgram(dir.directory());
             gui::settle();
             if (ui::Window* disclaimer = gui::windows(u("Пользовательское соглашение")).value(0)) {
                 gui::click(disclaimer, "Yes");
@@ -214,7 +214,7 @@ private slots:
             restored.write("Key", dir.read("old-key"));
             restored.write("Passwords", confirmedStore);
             const vault::StoreRead read =
-                vault::Read_Records(restored.directory(), vault::Check_Master(restored.directory(), master).key);
+                vault::readRecords(restored.directory(), vault::checkMaster(restored.directory(), master).key);
             QCOMPARE(read.outcome, vault::StoreRead::Outcome::Ok);
             QCOMPARE(read.entries.size(), std::size_t{2});
         }

@@ -90,7 +90,7 @@ QStringList driveWindows(int finished, const QString& answer)
 QStringList runStartUp(const TempDir& dir, const QString& answer)
 {
     const int finished = gui::finishedCount();
-    app::Start_Up(dir.directory());
+    app::runStartUp(dir.directory());
     return driveWindows(finished, answer);
 }
 
@@ -176,7 +176,7 @@ private slots:
         QStringList backups;
         for (const std::string content : {"old record\n", "newer record\n"}) {
             dir.write("Passwords", content);
-            app::Start_Up(dir.directory());
+            app::runStartUp(dir.directory());
             ui::Window* notice = gui::window(backupTitle);
             QVERIFY(notice);
             QVERIFY(gui::window(registrationTitle));
@@ -229,7 +229,7 @@ private slots:
         dir.write("user_agreement", agreementText("accepted").substr(0, 100)); // rewritten whole
         dir.write("Key", someKey);
         dir.write("Passwords", "x\n");
-        app::Start_Up(dir.directory());
+        app::runStartUp(dir.directory());
         ui::Window* disclaimer = gui::window(disclaimerTitle);
         QVERIFY(disclaimer);
         QCOMPARE(dir.read("user_agreement").size(), std::size_t{698}); // while the window is open
@@ -304,7 +304,7 @@ private slots:
         const QStringList before = dir.snapshot();
 
         const int finished = gui::finishedCount();
-        app::Start_Up(dir.directory());
+        app::runStartUp(dir.directory());
         gui::settle();
         if (!message.isEmpty()) {
             ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
@@ -324,7 +324,7 @@ private slots:
             TempDir dir;
             const vault::Directory directory = dir.directory();
             std::filesystem::remove_all(dir.path());
-            app::Start_Up(directory);
+            app::runStartUp(directory);
         }
         QCOMPARE(driveWindows(finished, "-"), QStringList{QString::fromUtf8("Ошибка")});
     }
@@ -332,7 +332,7 @@ private slots:
     void directoryThatCannotBeOpenedIsReported()
     {
         const int finished = gui::finishedCount();
-        app::Start_Program(vault::Directory("/nonexistent/password-manager-test"));
+        app::startProgram(vault::Directory("/nonexistent/password-manager-test"));
         ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
         QVERIFY(failure);
         QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось открыть рабочую папку:"));
@@ -345,7 +345,7 @@ private slots:
     void spaceAloneAnswersNothing()
     {
         TempDir dir;
-        app::Start_Up(dir.directory());
+        app::runStartUp(dir.directory());
         ui::Window* disclaimer = gui::window(disclaimerTitle);
         QVERIFY(disclaimer);
         QApplication::setActiveWindow(disclaimer);
@@ -364,7 +364,7 @@ private slots:
     void disclaimerLayout()
     {
         TempDir dir;
-        app::Start_Up(dir.directory());
+        app::runStartUp(dir.directory());
         ui::Window* w = gui::window(disclaimerTitle);
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(380, 425));

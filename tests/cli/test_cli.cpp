@@ -65,15 +65,15 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-std::string record(const vault::VaultKey& key, const Entry& entry, const std::string& salt = vault::Make_Salt())
+std::string record(const vault::VaultKey& key, const Entry& entry, const std::string& salt = vault::makeSalt())
 {
-    return *vault::Encode_Record(key, salt, entry.service, entry.login, entry.password);
+    return *vault::encodeRecord(key, salt, entry.service, entry.login, entry.password);
 }
 
 vault::VaultKey registered(const TempDir& dir)
 {
-    static_cast<void>(vault::Create_Key_File(dir.directory(), master));
-    return vault::Check_Master(dir.directory(), master).key;
+    static_cast<void>(vault::createKeyFile(dir.directory(), master));
+    return vault::checkMaster(dir.directory(), master).key;
 }
 
 void writeStore(const TempDir& dir, const std::vector<Entry>& entries)
@@ -88,7 +88,7 @@ void writeStore(const TempDir& dir, const std::vector<Entry>& entries)
 // What the program's own reader finds in the store.
 std::vector<Entry> stored(const TempDir& dir)
 {
-    const vault::StoreRead read = vault::Read_Records(dir.directory(), vault::Check_Master(dir.directory(), master).key);
+    const vault::StoreRead read = vault::readRecords(dir.directory(), vault::checkMaster(dir.directory(), master).key);
     std::vector<Entry> entries;
     for (const auto& pieces : read.entries)
         entries.push_back({std::string(pieces[0].data(), pieces[0].size()), std::string(pieces[1].data(), pieces[1].size()),
@@ -109,7 +109,7 @@ const std::vector<Entry> awkward = {
 std::string hexOf(const std::string& bytes)
 {
     std::string out;
-    vault::Append_Hex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    vault::appendHex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return out;
 }
 
@@ -120,7 +120,7 @@ std::string changedDigit(const std::string& line, int separators, std::ptrdiff_t
     std::string text = recordText(line);
     std::size_t position = 0;
     for (int i = 0; i < separators; ++i)
-        position = text.find(vault::Record_Separator, position) + vault::Record_Separator.size();
+        position = text.find(vault::recordSeparator, position) + vault::recordSeparator.size();
     char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
     digit = to ? to : digit == '0' ? '1' : '0';
     return entryRecord(text);
@@ -293,11 +293,11 @@ private slots:
             if (kind == "not hex") line = "g" + good.substr(1);
             if (kind == "bad Base64") line = hexOf("QQ=A");
             if (kind == "byte above 0x7F") line = entryRecord(recordText(good) + "\x80");
-            if (kind == "missing separator") line = entryRecord(recordText(good).substr(0, recordText(good).rfind(vault::Record_Separator)));
+            if (kind == "missing separator") line = entryRecord(recordText(good).substr(0, recordText(good).rfind(vault::recordSeparator)));
             if (kind == "changed nonce") line = changedDigit(good, 1, 5);
             if (kind == "nonce not hex") line = changedDigit(good, 1, 5, 'z');
             if (kind == "changed tag") line = changedDigit(good, 2, -1);
-            if (kind == "another key") line = record(vault::Derive_Key("other", "salt"), {"x", "y", "z"});
+            if (kind == "another key") line = record(vault::deriveKey("other", "salt"), {"x", "y", "z"});
             if (kind == "blank") line.clear();
             store += line + "\n";
             if (kind == "good") {

@@ -23,7 +23,7 @@ private slots:
     {
         TempDir dir;
         const int finished = gui::finishedCount();
-        app::Start_Up(dir.directory());
+        app::runStartUp(dir.directory());
 
         gui::click(gui::window(u("Пользовательское соглашение")), "Yes");
         QVERIFY(dir.read("user_agreement").size() == 795);
@@ -37,7 +37,7 @@ private slots:
         gui::type(okno_regi, "password2", "Str0ng!pass");
         ui::Window* done = gui::clickForWindow(okno_regi, "clc");
         QVERIFY(done);
-        QCOMPARE(vault::Check_Master(dir.directory(), "Str0ng!pass").outcome, vault::MasterCheck::Outcome::Match);
+        QCOMPARE(vault::checkMaster(dir.directory(), "Str0ng!pass").outcome, vault::MasterCheck::Outcome::Match);
 
         gui::click(done, "exit_but");
         ui::Window* main = gui::window(u("Менеджер паролей"));

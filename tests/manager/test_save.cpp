@@ -44,8 +44,8 @@ class TestSave : public QObject, MainWindowFixture {
 
     QList<QStringList> storedEntries()
     {
-        const vault::MasterCheck check = vault::Check_Master(dir->directory(), master.toStdString());
-        const vault::StoreRead read = vault::Read_Records(dir->directory(), check.key);
+        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master.toStdString());
+        const vault::StoreRead read = vault::readRecords(dir->directory(), check.key);
         QList<QStringList> entries;
         for (const auto& entry : read.entries)
             entries << pieceStrings(entry);
@@ -150,7 +150,7 @@ private slots:
             QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
         }
         if (fault == "too long")
-            gui::child<QLineEdit>(add, "password")->setText(QString(int(vault::Max_Record_Size / 16 * 3), 'p'));
+            gui::child<QLineEdit>(add, "password")->setText(QString(int(vault::maxRecordSize / 16 * 3), 'p'));
         gui::settle();
         QVERIFY(!saveWith(dialog, master)); // no notice
         QCOMPARE(gui::shownSlots(dialog), shown);

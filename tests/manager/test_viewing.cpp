@@ -34,8 +34,8 @@ class TestViewing : public QObject, MainWindowFixture {
 
     void save(const std::string& service, const std::string& login, const std::string& password)
     {
-        const vault::MasterCheck check = vault::Check_Master(dir->directory(), master);
-        QVERIFY(!vault::Append_Record(dir->directory(), *vault::Encode_Record(check.key, vault::Make_Salt(), service, login, password)));
+        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
+        QVERIFY(!vault::appendRecord(dir->directory(), *vault::encodeRecord(check.key, vault::makeSalt(), service, login, password)));
     }
 
     // The unlock dialog, tracked: a correct password closes it.
@@ -160,7 +160,7 @@ private slots:
         if (fault == "damaged")
             dir->write("Passwords", dir->read("Passwords") + "0123\n");
         if (fault == "other key")
-            QVERIFY(!vault::Append_Record(dir->directory(), *vault::Encode_Record(vault::Derive_Key("x", "y"), "salt", "a", "b", "c")));
+            QVERIFY(!vault::appendRecord(dir->directory(), *vault::encodeRecord(vault::deriveKey("x", "y"), "salt", "a", "b", "c")));
         QPointer<ui::Window> dialog = unlockWith(QString::fromUtf8("ключ")); // an earlier message must go
         QVERIFY(dialog);
         if (fault == "directory") { // made a directory while the dialog is open
@@ -316,8 +316,8 @@ private slots:
     void singlePieceShowsOnlyTheLoginCaption()
     {
         // A record whose salt piece was changed opens as a single piece.
-        const vault::MasterCheck check = vault::Check_Master(dir->directory(), master);
-        std::string text = recordText(*vault::Encode_Record(check.key, std::string(40, 'a'), "svc", "login", "pw"));
+        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
+        std::string text = recordText(*vault::encodeRecord(check.key, std::string(40, 'a'), "svc", "login", "pw"));
         text[0] = 'b';
         dir->write("Passwords", entryRecord(text) + "\n");
         ui::Window* list = openList();

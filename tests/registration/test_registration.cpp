@@ -53,7 +53,7 @@ private slots:
     void init()
     {
         dir = std::make_unique<TempDir>();
-        registration::Open_Registration(dir->directory());
+        registration::openRegistrationWindow(dir->directory());
         okno_regi = gui::window(registrationTitle);
         QVERIFY(okno_regi);
     }
@@ -151,7 +151,7 @@ private slots:
             QCOMPARE(done->size(), QSize(400, 200));
             QCOMPARE(gui::shownSlots(okno_regi), QStringList());
             const QByteArray password = first.toLatin1();
-            QCOMPARE(vault::Check_Master(dir->directory(), password.toStdString()).outcome, vault::MasterCheck::Outcome::Match);
+            QCOMPARE(vault::checkMaster(dir->directory(), password.toStdString()).outcome, vault::MasterCheck::Outcome::Match);
         } else {
             QVERIFY(!done);
             QCOMPARE(gui::shownSlots(okno_regi), outcome);
@@ -196,8 +196,8 @@ private slots:
         const std::string backup = backupText.mid(1, backupText.size() - 2).toStdString();
         QCOMPARE(dir->read(backup), firstKey);
         QCOMPARE(dir->mode(backup), 0600u);
-        QCOMPARE(vault::Check_Master(dir->directory(), "Second#22").outcome, vault::MasterCheck::Outcome::Match);
-        QCOMPARE(vault::Check_Master(dir->directory(), "First#111").outcome, vault::MasterCheck::Outcome::Mismatch);
+        QCOMPARE(vault::checkMaster(dir->directory(), "Second#22").outcome, vault::MasterCheck::Outcome::Match);
+        QCOMPARE(vault::checkMaster(dir->directory(), "First#111").outcome, vault::MasterCheck::Outcome::Mismatch);
         gui::click(firstDone, "exit_but");
         QCOMPARE(gui::windows(registrationTitle).size(), 0);
         QCOMPARE(gui::windows(QString()).size(), 0); // both dialogs
@@ -339,7 +339,7 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             punctuation += lines[i].mid(1).remove(' ');
         QCOMPARE(punctuation.size(), 32);
-        for (char c : vault::Sym)
+        for (char c : vault::symbols)
             QCOMPARE(punctuation.count(QLatin1Char(c)), 1);
     }
 };

@@ -18,10 +18,10 @@ struct MainWindowFixture {
     bool open(const std::string& master)
     {
         dir = std::make_unique<TempDir>();
-        if (vault::Create_Key_File(dir->directory(), master).error)
+        if (vault::createKeyFile(dir->directory(), master).error)
             return false;
         dir->write("Passwords", "");
-        manager::Key_Program(dir->directory());
+        manager::openMainWindow(dir->directory());
         main = gui::window(QString::fromUtf8("Менеджер паролей"));
         return main != nullptr;
     }

@@ -7,19 +7,19 @@
 std::string recordText(const std::string& entryRecord)
 {
     std::vector<unsigned char> base64(entryRecord.size() / 2);
-    vault::Decode_Hex(entryRecord, base64.data());
+    vault::decodeHex(entryRecord, base64.data());
     std::vector<unsigned char> text(base64.size());
     std::size_t size = 0;
-    vault::Decode_Base64({reinterpret_cast<const char*>(base64.data()), base64.size()}, text.data(), size);
+    vault::decodeBase64({reinterpret_cast<const char*>(base64.data()), base64.size()}, text.data(), size);
     return {reinterpret_cast<const char*>(text.data()), size};
 }
 
 std::string entryRecord(const std::string& recordText)
 {
     const std::string base64 =
-        vault::Encode_Base64(reinterpret_cast<const unsigned char*>(recordText.data()), recordText.size());
+        vault::encodeBase64(reinterpret_cast<const unsigned char*>(recordText.data()), recordText.size());
     std::string out;
-    vault::Append_Hex(out, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
+    vault::appendHex(out, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
     return out;
 }
 

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
             || ::setresuid(nobody, nobody, nobody) != 0)
             return 2;
     }
-    app::Start_Program(directory);
+    app::startProgram(directory);
     driver::settle();
 
     auto windows = driver::openWindows();

@@ -329,11 +329,11 @@ private slots:
 
     void fontsFallBackToTheDefaultFamily()
     {
-        QCOMPARE(QFontInfo(ui::headerFont(12)).family(), QString(ui::Default_Family));
-        QCOMPARE(QFontInfo(ui::textFont(9, ui::Italic)).family(), QString(ui::Default_Family));
+        QCOMPARE(QFontInfo(ui::headerFont(12)).family(), QString(ui::defaultFamily));
+        QCOMPARE(QFontInfo(ui::textFont(9, ui::Italic)).family(), QString(ui::defaultFamily));
         QVERIFY(ui::headerFont(12).bold());
         QCOMPARE(ui::headerFont(-10).pixelSize(), 10);
-        QCOMPARE(ui::textFontDefaultSize().pointSize(), ui::Default_Point_Size);
+        QCOMPARE(ui::textFontDefaultSize().pointSize(), ui::defaultPointSize);
     }
 
     void dropDownStartsWithNothingChosen()

@@ -32,11 +32,11 @@ private slots:
         const unsigned char codes[] = {0x21, 0x23, 0x24, 0x25, 0x26, 0x60, 0x28, 0x29, 0x2A, 0x2B, 0x2C,
                                        0x2D, 0x2E, 0x2F, 0x3A, 0x3B, 0x3C, 0x3E, 0x3D, 0x3F, 0x40, 0x7B,
                                        0x7D, 0x5F, 0x5B, 0x5D, 0x7E, 0x7C, 0x5C, 0x5E, 0x27, 0x22};
-        QCOMPARE(vault::Sym.size(), sizeof codes);
+        QCOMPARE(vault::symbols.size(), sizeof codes);
         for (std::size_t i = 0; i < sizeof codes; ++i)
-            QCOMPARE(static_cast<unsigned char>(vault::Sym[i]), codes[i]);
+            QCOMPARE(static_cast<unsigned char>(vault::symbols[i]), codes[i]);
         for (int c = 0x21; c < 0x7F; ++c)
-            QCOMPARE(vault::Sym.find(char(c)) != std::string_view::npos, !std::isalnum(c));
+            QCOMPARE(vault::symbols.find(char(c)) != std::string_view::npos, !std::isalnum(c));
     }
 
     void saltsStayInTheirAlphabetAndLengths()
@@ -46,12 +46,12 @@ private slots:
         std::set<std::string> salts;
         const int draws = 20000;
         for (int i = 0; i < draws; ++i) {
-            const std::string salt = vault::Make_Salt();
+            const std::string salt = vault::makeSalt();
             QVERIFY(salt.size() >= 40 && salt.size() <= 100);
             lengths.insert(salt.size());
             salts.insert(salt);
             for (char c : salt) {
-                QVERIFY2(vault::Ran_sym.substr(0, 66).find(c) != std::string_view::npos, "character outside 0..65");
+                QVERIFY2(vault::saltAlphabet.substr(0, 66).find(c) != std::string_view::npos, "character outside 0..65");
                 seen.insert(c);
             }
         }
@@ -72,9 +72,9 @@ private slots:
 
     void asciiTest()
     {
-        QVERIFY(vault::Is_Ascii(""));
-        QVERIFY(vault::Is_Ascii(std::string("\x00\x7f", 2)));
-        QVERIFY(!vault::Is_Ascii("\xc3\xa9"));
+        QVERIFY(vault::isAscii(""));
+        QVERIFY(vault::isAscii(std::string("\x00\x7f", 2)));
+        QVERIFY(!vault::isAscii("\xc3\xa9"));
     }
 };
 

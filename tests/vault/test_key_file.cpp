@@ -18,7 +18,7 @@ namespace {
 std::string hex(const vault::VaultKey& key)
 {
     std::string out;
-    vault::Append_Hex(out, key.bytes.data(), key.bytes.size());
+    vault::appendHex(out, key.bytes.data(), key.bytes.size());
     return out;
 }
 
@@ -33,17 +33,17 @@ class TestKeyFile : public QObject {
 private slots:
     void knownAnswers()
     {
-        const vault::VaultKey key = vault::Derive_Key("Passw0rd!", "abc123|^");
+        const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
         QCOMPARE(hex(key), std::string("98c2ffa251400419c325c972709338ba69be1fe815480842612226c45f07fe78"));
-        QCOMPARE(vault::Make_Verifier(key), knownVerifier);
-        QCOMPARE(vault::Make_Verifier(vault::Derive_Key("", std::string(40, 'a'))),
+        QCOMPARE(vault::makeVerifier(key), knownVerifier);
+        QCOMPARE(vault::makeVerifier(vault::deriveKey("", std::string(40, 'a'))),
                  std::string("ceacff79eec9294aac6d2b0f0a6571b20755dbc21ecf2a69cca09fb8b3490fdb"));
     }
 
     void createdKeyFileIsExactAndPrivate()
     {
         TempDir dir;
-        const vault::KeyFileWrite first = vault::Create_Key_File(dir.directory(), "Passw0rd!");
+        const vault::KeyFileWrite first = vault::createKeyFile(dir.directory(), "Passw0rd!");
         QVERIFY(!first.error);
         QVERIFY(!first.backup);
         const std::string content = dir.read("Key");
@@ -52,12 +52,12 @@ private slots:
         QVERIFY(content.back() != '\n');
         const std::string verifier = content.substr(0, 64);
         QVERIFY(verifier.find_first_not_of("0123456789abcdef") == std::string::npos);
-        QCOMPARE(vault::Make_Verifier(vault::Derive_Key("Passw0rd!", content.substr(65))), verifier);
+        QCOMPARE(vault::makeVerifier(vault::deriveKey("Passw0rd!", content.substr(65))), verifier);
         QCOMPARE(dir.mode("Key"), 0600u);
 
         // A second registration with the same password draws a new salt, and keeps
         // the first key file as a private backup named for the moment it was made.
-        const vault::KeyFileWrite second = vault::Create_Key_File(dir.directory(), "Passw0rd!");
+        const vault::KeyFileWrite second = vault::createKeyFile(dir.directory(), "Passw0rd!");
         QVERIFY(!second.error);
         QVERIFY(dir.read("Key") != content);
         QVERIFY(second.backup);
@@ -68,7 +68,7 @@ private slots:
 
         // A third in the same second never overwrites the earlier backup.
         const std::string secondContent = dir.read("Key");
-        const vault::KeyFileWrite third = vault::Create_Key_File(dir.directory(), "Passw0rd!");
+        const vault::KeyFileWrite third = vault::createKeyFile(dir.directory(), "Passw0rd!");
         QVERIFY(!third.error);
         QVERIFY(third.backup && *third.backup != *second.backup);
         QCOMPARE(dir.read(*third.backup), secondContent);
@@ -107,17 +107,17 @@ private slots:
         TempDir dir;
         if (present)
             dir.write("Key", keyFile.toStdString());
-        const vault::MasterCheck check = vault::Check_Master(dir.directory(), typed.toStdString());
+        const vault::MasterCheck check = vault::checkMaster(dir.directory(), typed.toStdString());
         QCOMPARE(check.outcome, expected);
         if (expected == Outcome::Match)
-            QCOMPARE(check.key.bytes, vault::Derive_Key("Passw0rd!", "abc123|^").bytes);
+            QCOMPARE(check.key.bytes, vault::deriveKey("Passw0rd!", "abc123|^").bytes);
     }
 
     void keyFileThatIsNotARegularFileIsUnreadable()
     {
         TempDir dir;
         std::filesystem::create_symlink("/dev/zero", dir.file("Key"));
-        QCOMPARE(vault::Check_Master(dir.directory(), "x").outcome, Outcome::KeyFileUnreadable);
+        QCOMPARE(vault::checkMaster(dir.directory(), "x").outcome, Outcome::KeyFileUnreadable);
     }
 
     // A registration that cannot finish writing leaves the old key file whole.
@@ -131,7 +131,7 @@ private slots:
                 ::_exit(2);
             const rlimit limit{100, 100}; // less than any key file
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            const vault::KeyFileWrite written = vault::Create_Key_File(dir.directory(), "NewPassw0rd!");
+            const vault::KeyFileWrite written = vault::createKeyFile(dir.directory(), "NewPassw0rd!");
             ::_exit(written.error == std::errc::file_too_large ? 0 : 1);
         }
         int status = 0;

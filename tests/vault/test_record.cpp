@@ -7,7 +7,7 @@
 
 namespace {
 
-const vault::VaultKey key = vault::Derive_Key("Passw0rd!", "abc123|^");
+const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
 
 // Made by an independent implementation: salt "|salt|ends-with-pipe||salt|ends-with-pip",
 // nonce 000102..0b, fields "mail", "me@x", "p|w".
@@ -30,7 +30,7 @@ class TestRecord : public QObject {
 private slots:
     void decodesARecordMadeElsewhere()
     {
-        const auto pieces = vault::Decode_Record(key, knownRecord);
+        const auto pieces = vault::decodeRecord(key, knownRecord);
         QVERIFY(pieces);
         QCOMPARE(pieceStrings(*pieces), QStringList({"mail", "me@x", "p|w"}));
     }
@@ -50,7 +50,7 @@ private slots:
         QFETCH(int, saltLength);
         QFETCH(int, fieldLength);
         const std::string field(std::size_t(fieldLength), 'x');
-        const auto record = vault::Encode_Record(key, std::string(std::size_t(saltLength), 's'), field, field, field);
+        const auto record = vault::encodeRecord(key, std::string(std::size_t(saltLength), 's'), field, field, field);
         QVERIFY(record);
         const int T = 5 * saltLength + 6 * fieldLength + 132;
         QCOMPARE(int(record->size()), 8 * ((T + 2) / 3));
@@ -80,10 +80,10 @@ private slots:
         QFETCH(QByteArray, service);
         QFETCH(QByteArray, login);
         QFETCH(QByteArray, password);
-        const auto record = vault::Encode_Record(key, salt.toStdString(), service.toStdString(), login.toStdString(),
+        const auto record = vault::encodeRecord(key, salt.toStdString(), service.toStdString(), login.toStdString(),
                                                  password.toStdString());
         QVERIFY(record);
-        const auto pieces = vault::Decode_Record(key, *record);
+        const auto pieces = vault::decodeRecord(key, *record);
         QVERIFY(pieces);
         QCOMPARE(pieceStrings(*pieces), QStringList({service, login, password}));
     }
@@ -91,13 +91,13 @@ private slots:
     void sameFieldsGiveDifferentRecords()
     {
         const std::string salt(40, 'a');
-        QVERIFY(*vault::Encode_Record(key, salt, "s", "l", "p") != *vault::Encode_Record(key, salt, "s", "l", "p"));
+        QVERIFY(*vault::encodeRecord(key, salt, "s", "l", "p") != *vault::encodeRecord(key, salt, "s", "l", "p"));
     }
 
     void nonAsciiFieldIsRefused()
     {
-        QVERIFY(!vault::Encode_Record(key, std::string(40, 'a'), "s", "\xd0\xbb", "p"));
-        QVERIFY(!vault::Encode_Record(key, std::string(40, 'a'), "\xc3\xa9", "l", "p"));
+        QVERIFY(!vault::encodeRecord(key, std::string(40, 'a'), "s", "\xd0\xbb", "p"));
+        QVERIFY(!vault::encodeRecord(key, std::string(40, 'a'), "\xc3\xa9", "l", "p"));
     }
 
     // The salt piece is covered by neither the cipher nor the tag: the record still
@@ -106,7 +106,7 @@ private slots:
     {
         std::string text = recordText(knownRecord);
         text[3] = text[3] == 'x' ? 'y' : 'x';
-        const auto pieces = vault::Decode_Record(key, entryRecord(text));
+        const auto pieces = vault::decodeRecord(key, entryRecord(text));
         QVERIFY(pieces);
         QCOMPARE(pieces->size(), std::size_t{1});
     }

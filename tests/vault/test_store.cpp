@@ -25,18 +25,18 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-const vault::VaultKey key = vault::Derive_Key("Passw0rd!", "abc123|^");
+const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
 const std::string salt = "|0123456789abcdefghijklmnopqrstuvwxyz^_|";
 
 std::string record(const std::string& service, const vault::VaultKey& with = key)
 {
-    return *vault::Encode_Record(with, salt, service, "login", "password");
+    return *vault::encodeRecord(with, salt, service, "login", "password");
 }
 
 std::string hexOf(const std::string& bytes)
 {
     std::string out;
-    vault::Append_Hex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    vault::appendHex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return out;
 }
 
@@ -47,7 +47,7 @@ std::string changedDigit(int separators, std::ptrdiff_t at)
     std::string text = recordText(record("mail"));
     std::size_t position = 0;
     for (int i = 0; i < separators; ++i)
-        position = text.find(vault::Record_Separator, position) + vault::Record_Separator.size();
+        position = text.find(vault::recordSeparator, position) + vault::recordSeparator.size();
     char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
     digit = digit == '0' ? '1' : '0';
     return entryRecord(text);
@@ -65,7 +65,7 @@ int appendUnderLimit(const TempDir& dir, const std::string& line, rlim_t limit)
             ::_exit(2);
         const rlimit fileSize{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &fileSize);
-        const std::error_code error = vault::Append_Record(dir.directory(), line);
+        const std::error_code error = vault::appendRecord(dir.directory(), line);
         ::_exit(!error ? 0 : error == std::errc::file_too_large ? 1 : 3);
     }
     int status = 0;
@@ -75,7 +75,7 @@ int appendUnderLimit(const TempDir& dir, const std::string& line, rlim_t limit)
 
 QStringList servicesIn(const TempDir& dir)
 {
-    const vault::StoreRead read = vault::Read_Records(dir.directory(), key);
+    const vault::StoreRead read = vault::readRecords(dir.directory(), key);
     if (read.outcome != Outcome::Ok)
         return {"<not readable>"};
     QStringList names;
@@ -107,12 +107,12 @@ private slots:
         QTest::newRow("bad Base64") << hexOf("QQ=A") + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("Base64 with a line break") << hexOf("QUJD\nREVG") + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("byte above 0x7F") << entryRecord(high + "\x80") + "\n" << Outcome::Damaged << QStringList();
-        QTest::newRow("missing separator") << entryRecord(high.substr(0, high.rfind(vault::Record_Separator))) + "\n"
+        QTest::newRow("missing separator") << entryRecord(high.substr(0, high.rfind(vault::recordSeparator))) + "\n"
                                            << Outcome::Damaged << QStringList();
         QTest::newRow("changed nonce digit") << changedDigit(1, 5) + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("changed ciphertext digit") << changedDigit(2, 3) + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("changed tag digit") << changedDigit(2, -1) + "\n" << Outcome::Damaged << QStringList();
-        QTest::newRow("another vault key") << a + "\n" + record("x", vault::Derive_Key("other", salt)) + "\n"
+        QTest::newRow("another vault key") << a + "\n" + record("x", vault::deriveKey("other", salt)) + "\n"
                                            << Outcome::Damaged << QStringList();
         QTest::newRow("blank line") << a + "\n\n" + b + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("doubled final LF") << a + "\n\n" << Outcome::Damaged << QStringList();
@@ -126,7 +126,7 @@ private slots:
         QFETCH(QStringList, services);
         TempDir dir;
         dir.write("Passwords", content);
-        const vault::StoreRead read = vault::Read_Records(dir.directory(), key);
+        const vault::StoreRead read = vault::readRecords(dir.directory(), key);
         QCOMPARE(read.outcome, outcome);
         QStringList names;
         for (const auto& entry : read.entries) {
@@ -144,7 +144,7 @@ private slots:
         for (int i = 0; i < 3000; ++i) // well over one read chunk
             content += record("service-" + std::to_string(i)) + "\n";
         dir.write("Passwords", content);
-        const vault::StoreRead read = vault::Read_Records(dir.directory(), key);
+        const vault::StoreRead read = vault::readRecords(dir.directory(), key);
         QCOMPARE(read.outcome, Outcome::Ok);
         QCOMPARE(read.entries.size(), std::size_t{3000});
         QCOMPARE(std::string_view(read.entries[2999][0].data(), read.entries[2999][0].size()),
@@ -155,19 +155,19 @@ private slots:
     {
         TempDir dir;
         std::filesystem::create_symlink("/dev/zero", dir.file("Passwords"));
-        QCOMPARE(vault::Read_Records(dir.directory(), key).outcome, Outcome::Unreadable);
+        QCOMPARE(vault::readRecords(dir.directory(), key).outcome, Outcome::Unreadable);
         TempDir missing;
-        QCOMPARE(vault::Read_Records(missing.directory(), key).outcome, Outcome::Unreadable);
+        QCOMPARE(vault::readRecords(missing.directory(), key).outcome, Outcome::Unreadable);
     }
 
     void appendAddsOneLineToAPrivateFile()
     {
         TempDir dir;
         const std::string a = record("alpha");
-        QVERIFY(!vault::Append_Record(dir.directory(), a));
+        QVERIFY(!vault::appendRecord(dir.directory(), a));
         QCOMPARE(dir.read("Passwords"), a + "\n");
         QCOMPARE(dir.mode("Passwords"), 0600u);
-        QVERIFY(!vault::Append_Record(dir.directory(), a));
+        QVERIFY(!vault::appendRecord(dir.directory(), a));
         QCOMPARE(dir.read("Passwords"), a + "\n" + a + "\n");
     }
 
@@ -199,7 +199,7 @@ private slots:
         QTest::addColumn<std::string>("tail");
         const std::string alpha = record("alpha") + "\n";
         // Under another salt, so that no byte of the tail matches the new line's at its place.
-        const std::string beta = *vault::Encode_Record(key, std::string(40, '~'), "beta", "login", "password");
+        const std::string beta = *vault::encodeRecord(key, std::string(40, '~'), "beta", "login", "password");
         QTest::newRow("torn record") << alpha << beta.substr(0, 50);
         QTest::newRow("whole record without its LF") << alpha << beta;
         QTest::newRow("tail longer than the new line") << alpha << beta + beta;
@@ -216,9 +216,9 @@ private slots:
         const std::string gamma = record("gamma");
         QCOMPARE(appendUnderLimit(dir, gamma, lines.size() + 10), 1); // no room: every byte is put back
         QCOMPARE(dir.read("Passwords"), lines + tail);
-        QVERIFY(!vault::Append_Records(dir.directory(), {})); // nothing to add changes nothing
+        QVERIFY(!vault::appendRecords(dir.directory(), {})); // nothing to add changes nothing
         QCOMPARE(dir.read("Passwords"), lines + tail);
-        QVERIFY(!vault::Append_Record(dir.directory(), gamma));
+        QVERIFY(!vault::appendRecord(dir.directory(), gamma));
         QCOMPARE(dir.read("Passwords"), lines + gamma + "\n");
         QCOMPARE(servicesIn(dir), (lines.empty() ? QStringList{"gamma"} : QStringList{"alpha", "gamma"}));
     }
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(::flock(held.get(), LOCK_EX), 0);
         const pid_t child = ::fork();
         if (child == 0)
-            ::_exit(vault::Append_Record(dir.directory(), record("alpha")) ? 1 : 0);
+            ::_exit(vault::appendRecord(dir.directory(), record("alpha")) ? 1 : 0);
         int status = 0;
         for (int i = 0; i < 20; ++i) { // a fifth of a second for an append that does not wait
             QCOMPARE(::waitpid(child, &status, WNOHANG), 0);
@@ -272,7 +272,7 @@ private slots:
                 for (int i = 0; i < appends; ++i) {
                     char service[16];
                     std::snprintf(service, sizeof service, "p%d-%02d", p, i);
-                    if (!vault::Append_Record(dir.directory(), record(service))
+                    if (!vault::appendRecord(dir.directory(), record(service))
                         && ::write(pipeEnds[1], service, std::strlen(service) + 1) < 0)
                         ::_exit(3); // a confirmation that could not be reported
                 }
@@ -310,31 +310,31 @@ private slots:
         // A salt of even length makes the record text a whole number of Base64 groups.
         const std::string evenSalt(40, 's');
         // Each password character adds 16/3 record bytes: two hex digits, then Base64, then hex.
-        std::size_t longest = (vault::Max_Record_Size - vault::Record_Size(evenSalt.size(), 1, 1, 0)) * 3 / 16;
-        while (vault::Record_Size(evenSalt.size(), 1, 1, longest + 1) <= vault::Max_Record_Size)
+        std::size_t longest = (vault::maxRecordSize - vault::recordSize(evenSalt.size(), 1, 1, 0)) * 3 / 16;
+        while (vault::recordSize(evenSalt.size(), 1, 1, longest + 1) <= vault::maxRecordSize)
             ++longest;
-        QCOMPARE(vault::Record_Size(evenSalt.size(), 1, 1, longest), vault::Max_Record_Size);
-        QVERIFY(vault::Record_Size(evenSalt.size(), 1, 1, longest + 1) > vault::Max_Record_Size);
-        QVERIFY(!vault::Encode_Record(key, evenSalt, "s", "l", std::string(longest + 1, 'p')));
+        QCOMPARE(vault::recordSize(evenSalt.size(), 1, 1, longest), vault::maxRecordSize);
+        QVERIFY(vault::recordSize(evenSalt.size(), 1, 1, longest + 1) > vault::maxRecordSize);
+        QVERIFY(!vault::encodeRecord(key, evenSalt, "s", "l", std::string(longest + 1, 'p')));
 
         TempDir dir;
-        const std::optional<std::string> atLimit = vault::Encode_Record(key, evenSalt, "s", "l", std::string(longest, 'p'));
+        const std::optional<std::string> atLimit = vault::encodeRecord(key, evenSalt, "s", "l", std::string(longest, 'p'));
         QVERIFY(atLimit);
-        QCOMPARE(atLimit->size(), vault::Max_Record_Size);
-        QVERIFY(!vault::Append_Record(dir.directory(), record("alpha")));
-        QVERIFY(!vault::Append_Record(dir.directory(), *atLimit));
+        QCOMPARE(atLimit->size(), vault::maxRecordSize);
+        QVERIFY(!vault::appendRecord(dir.directory(), record("alpha")));
+        QVERIFY(!vault::appendRecord(dir.directory(), *atLimit));
         {
-            const vault::StoreRead read = vault::Read_Records(dir.directory(), key);
+            const vault::StoreRead read = vault::readRecords(dir.directory(), key);
             QCOMPARE(read.outcome, Outcome::Ok);
             QCOMPARE(read.entries.size(), std::size_t{2});
             QCOMPARE(read.entries[1][2].size(), longest);
         }
         const std::string before = dir.read("Passwords");
-        QCOMPARE(vault::Append_Record(dir.directory(), *atLimit + "0"), make_error_code(vault::Error::RecordTooLong));
+        QCOMPARE(vault::appendRecord(dir.directory(), *atLimit + "0"), make_error_code(vault::Error::RecordTooLong));
         QCOMPARE(dir.read("Passwords").size(), before.size());
 
-        dir.write("Passwords", record("alpha") + "\n" + std::string(vault::Max_Record_Size + 1, 'a'));
-        const vault::StoreRead tooLong = vault::Read_Records(dir.directory(), key);
+        dir.write("Passwords", record("alpha") + "\n" + std::string(vault::maxRecordSize + 1, 'a'));
+        const vault::StoreRead tooLong = vault::readRecords(dir.directory(), key);
         QCOMPARE(tooLong.outcome, Outcome::Unreadable);
         QVERIFY(tooLong.entries.empty());
     }
@@ -344,9 +344,9 @@ private slots:
         for (std::size_t saltSize : {40u, 41u, 42u, 100u})
             for (std::size_t fields : {0u, 1u, 2u, 3u, 100u}) {
                 const std::string salt(saltSize, 'x');
-                const auto made = vault::Encode_Record(key, salt, std::string(fields, 'a'), "b", std::string(fields * 2, 'c'));
+                const auto made = vault::encodeRecord(key, salt, std::string(fields, 'a'), "b", std::string(fields * 2, 'c'));
                 QVERIFY(made);
-                QCOMPARE(made->size(), vault::Record_Size(saltSize, fields, 1, fields * 2));
+                QCOMPARE(made->size(), vault::recordSize(saltSize, fields, 1, fields * 2));
             }
     }
 
@@ -388,7 +388,7 @@ private slots:
         if (store == "dangling")
             std::filesystem::create_symlink("gone", dir.file("Passwords"));
 
-        const vault::StorePreparation prepared = vault::Prepare_Empty_Store(dir.directory());
+        const vault::StorePreparation prepared = vault::prepareEmptyStore(dir.directory());
         if (error) {
             QCOMPARE(prepared.error, make_error_code(vault::Error(error)));
             QVERIFY(!std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("Passwords"))));
@@ -409,14 +409,14 @@ private slots:
     void ensureStoreCreatesButNeverChanges()
     {
         TempDir dir;
-        QVERIFY(!vault::Ensure_Store(dir.directory()));
+        QVERIFY(!vault::ensureStore(dir.directory()));
         QCOMPARE(dir.read("Passwords"), std::string());
         QCOMPARE(dir.mode("Passwords"), 0600u);
-        QCOMPARE(vault::Inspect_Store(dir.directory()).kind, vault::StoreState::Kind::Empty);
+        QCOMPARE(vault::inspectStore(dir.directory()).kind, vault::StoreState::Kind::Empty);
         dir.write("Passwords", "abc\n");
-        QVERIFY(!vault::Ensure_Store(dir.directory()));
+        QVERIFY(!vault::ensureStore(dir.directory()));
         QCOMPARE(dir.read("Passwords"), std::string("abc\n"));
-        QCOMPARE(vault::Inspect_Store(dir.directory()).kind, vault::StoreState::Kind::HasContent);
+        QCOMPARE(vault::inspectStore(dir.directory()).kind, vault::StoreState::Kind::HasContent);
     }
 };
 

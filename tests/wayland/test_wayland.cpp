@@ -48,7 +48,7 @@ private slots:
     void everyWindowSurvivesMaximizing()
     {
         TempDir dir;
-        app::Start_Up(dir.directory());
+        app::runStartUp(dir.directory());
         ui::Window* disclaimer = gui::window(u("Пользовательское соглашение"));
         QVERIFY(disclaimer);
         QCOMPARE(disclaimer->windowHandle()->title(), u("Пользовательское соглашение"));

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     const vault::Directory directory(work.path().toStdString());
     Gallery gallery(out);
 
-    app::Start_Up(directory);
+    app::runStartUp(directory);
     driver::settle();
     ui::Window* disclaimer = driver::findWindow(QString::fromUtf8("Пользовательское соглашение"));
     gallery.shoot(disclaimer, "01-disclaimer");
