@@ -1,15 +1,23 @@
 #include "app/disclaimer_window.h"
 
-#include "app/agreement.h"
 #include "ui/failure_window.h"
 #include "ui/window.h"
+#include "vault/agreement_file.h"
+
+#include <string>
 
 namespace app {
 
+namespace {
+
+const std::string agreementFile(vault::agreementFileName);
+
+} // namespace
+
 bool openDisclaimerWindow(const vault::Directory& directory)
 {
-    if (const std::error_code error = writeDisclaimer(directory)) {
-        ui::openFailureWindow(QStringLiteral("записать"), agreementFileName, error);
+    if (const std::error_code error = vault::writeDisclaimer(directory)) {
+        ui::openFailureWindow(QStringLiteral("записать"), agreementFile, error);
         return false;
     }
 
@@ -25,6 +33,7 @@ bool openDisclaimerWindow(const vault::Directory& directory)
     window->text({164, 170}, QStringLiteral("третьим лицам. Пароли и логины"), body);
     window->text({166, 190}, QStringLiteral("хранятся в зашифрованном виде;"), body);
     window->text({163, 210}, QStringLiteral("мастер-пароль используется для"), body);
+    // "в" ends this line and starts the next: the window has always shown it twice.
     window->text({159, 230}, QStringLiteral("шифрования и не сохраняется в"), body);
     window->text({100, 250}, QStringLiteral("в открытом виде."), body);
     window->text({186, 280}, QStringLiteral("Разработчик не несёт ответственности"), body);
@@ -34,17 +43,15 @@ bool openDisclaimerWindow(const vault::Directory& directory)
     // Records the verdict, then closes the window; a verdict that cannot be
     // written is reported instead of being lost silently.
     auto answer = [window, directory](bool accepted) {
-        const std::error_code error = appendVerdict(directory, accepted);
+        const std::error_code error = vault::appendVerdict(directory, accepted);
         if (error)
-            openFailureWindow(QStringLiteral("записать"), agreementFileName, error);
+            openFailureWindow(QStringLiteral("записать"), agreementFile, error);
         window->close();
     };
-    auto Yes = [answer] { answer(true); };
-    auto No = [answer] { answer(false); };
     window->button(QStringLiteral("Yes"), ButtonStyle::Plain, QStringLiteral("Принимаю"), headerFont(12),
-                   topLeft(40, 364, 130, 50), Yes);
+                   topLeft(40, 364, 130, 50), [answer] { answer(true); });
     window->button(QStringLiteral("No"), ButtonStyle::Plain, QStringLiteral("Не принимаю"), headerFont(12),
-                   topLeft(190, 364, 150, 50), No);
+                   topLeft(190, 364, 150, 50), [answer] { answer(false); });
     window->open();
     return true;
 }

@@ -1,11 +1,11 @@
 #include "app/gate.h"
 
-#include "app/agreement.h"
 #include "app/disclaimer_window.h"
 #include "manager/main_window.h"
 #include "registration/registration_window.h"
 #include "ui/event_loop.h"
 #include "ui/failure_window.h"
+#include "vault/agreement_file.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 
@@ -15,6 +15,7 @@ namespace app {
 
 namespace {
 
+const std::string agreementFile(vault::agreementFileName);
 const std::string keyFile(vault::keyFileName);
 const std::string storeFile(vault::storeFileName);
 
@@ -22,12 +23,12 @@ const std::string storeFile(vault::storeFileName);
 bool openFirstWindow(const vault::Directory& directory)
 {
     std::error_code error;
-    const AgreementState agreement = readAgreement(directory, error);
-    if (agreement == AgreementState::Unreadable) {
-        ui::openFailureWindow(QStringLiteral("прочитать"), agreementFileName, error);
+    const vault::AgreementState agreement = vault::readAgreement(directory, error);
+    if (agreement == vault::AgreementState::Unreadable) {
+        ui::openFailureWindow(QStringLiteral("прочитать"), agreementFile, error);
         return false;
     }
-    if (agreement != AgreementState::Accepted)
+    if (agreement != vault::AgreementState::Accepted)
         return openDisclaimerWindow(directory);
     // Only "exists" and "no such file" are answers: a name that cannot be checked
     // must not be taken for a missing one, which would lead to emptying the store.
@@ -52,7 +53,7 @@ bool openFirstWindow(const vault::Directory& directory)
         ui::openFailureWindow(QStringLiteral("подготовить"), storeFile, prepared.error);
         return false;
     }
-    registration::openRegistrationWindow(directory);
+    registration::openRegistrationWindow(directory, [directory] { manager::openMainWindow(directory); });
     if (prepared.backup)
         ui::openBackupNotice(storeFile, *prepared.backup);
     return true;
@@ -61,7 +62,7 @@ bool openFirstWindow(const vault::Directory& directory)
 bool agreementExists(const vault::Directory& directory)
 {
     std::error_code error;
-    return vault::presenceOf(directory, agreementFileName, error) != vault::Presence::Missing;
+    return vault::presenceOf(directory, agreementFile, error) != vault::Presence::Missing;
 }
 
 bool storeMissing(const vault::Directory& directory)
@@ -80,20 +81,23 @@ void runGate(const vault::Directory& directory, std::function<void()> then)
 
 void runStartUp(const vault::Directory& directory)
 {
-    // Step 3: from an accepted disclaimer on to registration.
-    auto step3 = [directory] {
+    // Each window of a run may change what the next one should show, so the gate
+    // runs again once they close: the disclaimer just accepted leads on to
+    // registration, and an agreement file removed meanwhile asks again.
+    // Third run: an accepted disclaimer with no store yet goes on to registration.
+    auto third = [directory] {
         std::error_code error;
-        if (readAgreement(directory, error) == AgreementState::Accepted && storeMissing(directory))
+        if (vault::readAgreement(directory, error) == vault::AgreementState::Accepted && storeMissing(directory))
             runGate(directory, {});
     };
-    // Step 2: the agreement file went missing during step 1.
-    auto step2 = [directory, step3] {
+    // Second run: the agreement file went missing during the first.
+    auto second = [directory, third] {
         if (!agreementExists(directory))
-            runGate(directory, step3);
+            runGate(directory, third);
         else
-            step3();
+            third();
     };
-    runGate(directory, step2);
+    runGate(directory, second);
 }
 
 } // namespace app

@@ -13,7 +13,8 @@ namespace app {
 // the same failure is not reported again by the next run.
 void runGate(const vault::Directory& directory, std::function<void()> then);
 
-// Runs the gate up to three times, one run after another.
+// The start-up sequence: the gate, run again when the first run's windows have
+// closed and left the agreement or the store to be settled (at most three runs).
 void runStartUp(const vault::Directory& directory);
 
 } // namespace app

@@ -1,9 +1,9 @@
 #include "app/program.h"
 
-#include "app/agreement.h"
 #include "app/gate.h"
 #include "ui/failure_window.h"
 #include "ui/kit.h"
+#include "vault/agreement_file.h"
 #include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
@@ -27,7 +27,7 @@ void startProgram(const vault::Directory& directory)
                               QStringLiteral("Закройте его, прежде чем открывать снова."));
         return;
     }
-    vault::removeStaleTemporaries(directory, {vault::keyFileName, vault::storeFileName, agreementFileName});
+    vault::removeStaleTemporaries(directory, {vault::keyFileName, vault::storeFileName, vault::agreementFileName});
     runStartUp(directory);
 }
 

@@ -10,6 +10,7 @@
 #include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
+#include "vault/utf8.h"
 
 #include <openssl/crypto.h>
 
@@ -336,7 +337,7 @@ private:
             return fail(FileFailure, "Не удалось прочитать файл " + path + ": " + reasons::failureReason(error));
         std::vector<CsvRow> rows;
         CsvError broken;
-        const std::size_t notUtf8 = firstLineNotUtf8(*content);
+        const std::size_t notUtf8 = vault::firstLineNotUtf8(*content);
         const bool parsed = notUtf8 == 0 && parseCsv(*content, rows, broken);
         OPENSSL_cleanse(content->data(), content->size());
         if (notUtf8 != 0)

@@ -28,7 +28,4 @@ struct CsvError {
 // Appends one row, every field quoted, ended by CR LF.
 void appendCsvRow(vault::SecureString& out, const std::vector<std::string_view>& fields);
 
-// The line of the first byte that is not UTF-8, or 0 when all of `text` is.
-[[nodiscard]] std::size_t firstLineNotUtf8(std::string_view text);
-
 } // namespace cli

@@ -5,7 +5,7 @@
 
 namespace manager {
 
-// Builds the main window; dialogs opened from now on belong to it.
+// Opens the main window; dialogs opened from now on belong to it.
 void openMainWindow(const vault::Directory& directory);
 
 } // namespace manager

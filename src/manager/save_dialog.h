@@ -1,13 +1,12 @@
 #pragma once
-// The save confirmation dialog: asks for the master password, then seals the
-// add-entry window's fields into a new record of the store.
+// The save dialog: asks for the master password, then seals the add-entry
+// window's fields into a new record of the store.
 
 #include "ui/window.h"
+#include "vault/directory.h"
 
 #include <QLineEdit>
 #include <QPointer>
-
-#include "vault/directory.h"
 
 namespace manager {
 
@@ -19,6 +18,7 @@ struct EntryFields {
     QPointer<QLineEdit> password;
 };
 
+// Opens a save dialog for `fields`; it saves what they hold when "Сохранить" is clicked.
 void openSaveDialog(const vault::Directory& directory, const EntryFields& fields);
 
 } // namespace manager

@@ -1,8 +1,7 @@
 #include "manager/viewing.h"
 
-#include "manager/master_password.h"
+#include "manager/master_step.h"
 #include "ui/failure_window.h"
-#include "ui/text_rules.h"
 #include "ui/window.h"
 #include "vault/store.h"
 
@@ -15,101 +14,96 @@ namespace {
 
 QString text(const vault::SecureString& piece) { return QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())); }
 
-// An entry window shows the pieces it has, in table order, up to the first missing one.
+// Shows the login and the password of an entry. A record that held fewer pieces
+// shows what it has, up to the first missing one; pieces past the third are not shown.
 void openEntryWindow(const QString& title, const vault::Pieces& entry)
 {
     using namespace ui;
-    Window* Prosmotr = Window::plainApplication(title, {300, 130}, Window::Resize::WidthOnly);
-    Prosmotr->label(QStringLiteral("Login1"), {20, 20}, QStringLiteral("Логин:"), headerFont(15));
+    Window* window = Window::plainApplication(title, {300, 130}, Window::Resize::WidthOnly);
+    window->label(QStringLiteral("Login1"), {20, 20}, QStringLiteral("Логин:"), headerFont(15));
     if (entry.size() > 1) {
-        Prosmotr->secretLabel(QStringLiteral("Login2"), {100, 25}, text(entry[1]), textFont(11));
-        Prosmotr->label(QStringLiteral("Password1"), {20, 70}, QStringLiteral("Пароль:"), headerFont(15));
+        window->secretLabel(QStringLiteral("Login2"), {100, 25}, text(entry[1]), textFont(11));
+        window->label(QStringLiteral("Password1"), {20, 70}, QStringLiteral("Пароль:"), headerFont(15));
     }
     if (entry.size() > 2)
-        Prosmotr->secretLabel(QStringLiteral("Password2"), {110, 75}, text(entry[2]), textFont(11));
-    Prosmotr->open();
+        window->secretLabel(QStringLiteral("Password2"), {110, 75}, text(entry[2]), textFont(11));
+    window->open();
 }
 
 // The decrypted entries live as long as the list window holding them.
-void openListWindow(std::shared_ptr<const vault::Entries> Service_DB)
+void openListWindow(std::shared_ptr<const vault::Entries> entries)
 {
     using namespace ui;
-    QStringList Service_Name;
-    Service_Name.reserve(static_cast<qsizetype>(Service_DB->size()));
-    for (const vault::Pieces& entry : *Service_DB)
-        Service_Name.append(text(entry.front()));
+    QStringList serviceNames;
+    serviceNames.reserve(static_cast<qsizetype>(entries->size()));
+    for (const vault::Pieces& entry : *entries)
+        serviceNames.append(text(entry.front()));
 
-    Window* Saved_P = Window::application(QStringLiteral("Сохраненные пароли"), {400, 260});
-    Saved_P->line({15, 103}, {385, 103});
-    Saved_P->text({190, 30}, QStringLiteral("Список сохраненных паролей"), headerFont(16));
-    Saved_P->text({155, 60}, QStringLiteral("Выберите нужный сервис из списка,"));
-    Saved_P->text({172, 75}, QStringLiteral("а затем нажмите кнопку \"Открыть список\""));
-    QComboBox* com = Saved_P->dropDown(QStringLiteral("com"), topLeft(100, 135, 200, 30), Service_Name);
-    auto Show_P = [com, Service_DB, Service_Name] {
-        const QString chosen = chosenText(com);
+    Window* window = Window::application(QStringLiteral("Сохраненные пароли"), {400, 260});
+    window->line({15, 103}, {385, 103});
+    window->text({190, 30}, QStringLiteral("Список сохраненных паролей"), headerFont(16));
+    window->text({155, 60}, QStringLiteral("Выберите нужный сервис из списка,"));
+    window->text({172, 75}, QStringLiteral("а затем нажмите кнопку \"Открыть список\""));
+    QComboBox* services = window->dropDown(QStringLiteral("com"), topLeft(100, 135, 200, 30), serviceNames);
+    auto openChosen = [services, entries, serviceNames] {
+        const QString chosen = chosenText(services);
         if (chosen.isEmpty())
             return;
-        const qsizetype first = Service_Name.indexOf(chosen);
+        // Entries are found by name, so of several with one name the earliest
+        // saved always opens: the list cannot tell them apart either.
+        const qsizetype first = serviceNames.indexOf(chosen);
         if (first >= 0)
-            openEntryWindow(chosen, (*Service_DB)[static_cast<std::size_t>(first)]);
+            openEntryWindow(chosen, (*entries)[static_cast<std::size_t>(first)]);
     };
-    Saved_P->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
-                    topLeft(126, 185, 150, 50), Show_P);
-    Saved_P->open();
+    window->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
+                   topLeft(126, 185, 150, 50), openChosen);
+    window->open();
 }
 
 void openUnlockDialog(const vault::Directory& directory)
 {
     using namespace ui;
-    Window* Saved = Window::dialog(QString(), {330, 240});
-    Saved->text({165, 40}, QStringLiteral("Введите мастер-пароль:"), headerFont(15));
-    QLineEdit* Show_pass_in = Saved->maskedField(QStringLiteral("Show_pass_in"), centred(165, 105, 230, 35));
-    auto Pass_Conf_changed_2 = [Show_pass_in](bool checked) {
-        const int Sh_pass_2C = checked ? 1 : 0;
-        showInClear({Show_pass_in}, Sh_pass_2C == 1);
-    };
-    Saved->toggle(QStringLiteral("Pass_Conf"), {165, 150}, QStringLiteral("Показать пароль"), Pass_Conf_changed_2);
+    Window* dialog = Window::dialog(QString(), {330, 240});
+    dialog->text({165, 40}, QStringLiteral("Введите мастер-пароль:"), headerFont(15));
+    QLineEdit* master = dialog->maskedField(QStringLiteral("Show_pass_in"), centred(165, 105, 230, 35));
+    dialog->showPasswordToggle(QStringLiteral("Pass_Conf"), {165, 150}, QStringLiteral("Показать пароль"), {master});
     const QFont font = textFont(9);
-    const Slot Saved_Sh_err = Saved->slot("Saved_Sh_err", {164, 75}, QStringLiteral("Неверный мастер-пароль!"), font);
-    const Slot Saved_Sh_err_ASCII = Saved->slot("Saved_Sh_err_ASCII", {164, 75}, QStringLiteral("Мастер-пароль не может содержать такие символы!"), font);
+    const MasterSlots masterSlots{
+        dialog->slot("Saved_Sh_err", {164, 75}, QStringLiteral("Неверный мастер-пароль!"), font),
+        dialog->slot("Saved_Sh_err_ASCII", {164, 75}, QStringLiteral("Мастер-пароль не может содержать такие символы!"), font),
+        dialog->slot("Saved_Sh_err_Key", {164, 75}, QStringLiteral("Не удалось прочитать файл Key!"), font),
+    };
     // Failures the user must hear about; the dialog stays open with them.
-    const Slot Saved_Sh_err_Key = Saved->slot("Saved_Sh_err_Key", {164, 75}, QStringLiteral("Не удалось прочитать файл Key!"), font);
-    const Slot Saved_Sh_err_Store = Saved->slot("Saved_Sh_err_Store", {164, 75}, QStringLiteral("Не удалось прочитать файл Passwords!"), font);
-    const Slot Saved_Sh_err_Damaged = Saved->slot("Saved_Sh_err_Damaged", {164, 75}, QStringLiteral("Файл Passwords поврежден!"), font);
+    const Slot storeUnreadable = dialog->slot("Saved_Sh_err_Store", {164, 75}, QStringLiteral("Не удалось прочитать файл Passwords!"), font);
+    const Slot storeDamaged = dialog->slot("Saved_Sh_err_Damaged", {164, 75}, QStringLiteral("Файл Passwords поврежден!"), font);
 
-    auto Show = [=] {
-        const QString typed = Show_pass_in->text();
-        hideSlots({Saved_Sh_err, Saved_Sh_err_ASCII, Saved_Sh_err_Key, Saved_Sh_err_Store, Saved_Sh_err_Damaged});
-        if (!isAscii(typed))
-            return Saved_Sh_err_ASCII.show();
-        const vault::MasterCheck check = checkMaster(directory, typed);
-        if (check.outcome == vault::MasterCheck::Outcome::KeyFileUnreadable)
-            return Saved_Sh_err_Key.show();
-        if (check.outcome == vault::MasterCheck::Outcome::Mismatch)
-            return Saved_Sh_err.show();
-
-        auto read = std::make_shared<vault::StoreRead>(vault::readRecords(directory, check.key));
+    auto unlock = [=] {
+        dialog->hideSlots();
+        const std::optional<vault::VaultKey> key = unlockWithMaster(directory, master->text(), masterSlots);
+        if (!key)
+            return;
+        auto read = std::make_shared<vault::StoreRead>(vault::readRecords(directory, *key));
         if (read->outcome == vault::StoreRead::Outcome::Unreadable)
-            return Saved_Sh_err_Store.show();
+            return storeUnreadable.show();
         if (read->outcome == vault::StoreRead::Outcome::Damaged)
-            return Saved_Sh_err_Damaged.show();
-        Saved->close();
+            return storeDamaged.show();
+        dialog->close();
         openListWindow(std::shared_ptr<const vault::Entries>(read, &read->entries));
     };
-    Saved->button(QStringLiteral("Show"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
-                  topLeft(91, 170, 150, 50), Show);
-    Saved->open();
+    dialog->button(QStringLiteral("Show"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
+                   topLeft(91, 170, 150, 50), unlock);
+    dialog->open();
 }
 
 void openNoEntriesWindow()
 {
     using namespace ui;
-    Window* Err = Window::dialog(QStringLiteral("Ошибка"), {380, 150});
-    Err->text({193, 40}, QStringLiteral("У вас нет сохраненных паролей!"), headerFont(15));
-    auto Destroy_Err = [Err] { Err->close(); };
-    Err->button(QStringLiteral("Destroy_Err_B"), ButtonStyle::Primary, QStringLiteral("Закрыть"), headerFont(-10),
-                topLeft(140, 75, 100, 50), Destroy_Err);
-    Err->open();
+    Window* window = Window::dialog(QStringLiteral("Ошибка"), {380, 150});
+    window->text({193, 40}, QStringLiteral("У вас нет сохраненных паролей!"), headerFont(15));
+    // headerFont(-10): ten pixels, smaller than the other buttons, as this window has always looked.
+    window->button(QStringLiteral("Destroy_Err_B"), ButtonStyle::Primary, QStringLiteral("Закрыть"), headerFont(-10),
+                   topLeft(140, 75, 100, 50), [window] { window->close(); });
+    window->open();
 }
 
 } // namespace

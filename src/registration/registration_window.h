@@ -1,11 +1,15 @@
 #pragma once
-// The registration window, where the master password is created.
+// The registration window, where the user name and the master password are chosen.
 
 #include "vault/directory.h"
 
+#include <functional>
+
 namespace registration {
 
-// Builds the registration window `okno_regi`; new dialogs belong to it.
-void openRegistrationWindow(const vault::Directory& directory);
+// Opens the registration window; new dialogs belong to it. Once the key file is
+// written, the success dialog's button closes it and calls `handOver`, which
+// opens what comes next.
+void openRegistrationWindow(const vault::Directory& directory, std::function<void()> handOver);
 
 } // namespace registration

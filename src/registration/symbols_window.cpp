@@ -8,8 +8,9 @@ namespace registration {
 
 namespace {
 
-// The most recently opened allowed-symbols window; earlier ones are not tracked.
-QPointer<ui::Window> symbols;
+// The most recently opened allowed-symbols window; earlier ones stay open when
+// registration ends, as they always have.
+QPointer<ui::Window> latest;
 
 } // namespace
 
@@ -31,13 +32,13 @@ void openSymbolsWindow()
     window->text({50, 410}, QStringLiteral("Цифры:"), textFont(12));
     window->text({164, 440}, QStringLiteral("•     0    1    2    3    4    5    6    7    8    9"), textFont(12, Bold | Italic));
     window->open();
-    symbols = window;
+    latest = window;
 }
 
 void closeSymbolsWindow()
 {
-    if (symbols)
-        symbols->close();
+    if (latest)
+        latest->close();
 }
 
 } // namespace registration

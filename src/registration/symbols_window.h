@@ -4,10 +4,10 @@
 
 namespace registration {
 
-// Opens a new allowed-symbols window; `symbols` names it from now on.
+// Opens a new allowed-symbols window, and remembers it as the latest.
 void openSymbolsWindow();
 
-// Closes the window `symbols` names, if one was opened and is still open.
+// Closes the latest allowed-symbols window, if it is still open.
 void closeSymbolsWindow();
 
 } // namespace registration

@@ -49,12 +49,6 @@ void Slot::show() const
 
 void Slot::hide() const { canvas_->setFill(item_, colour::white); }
 
-void hideSlots(std::initializer_list<Slot> messages)
-{
-    for (const Slot& slot : messages)
-        slot.hide();
-}
-
 void showSlots(std::initializer_list<Slot> messages)
 {
     for (const Slot& slot : messages)
@@ -181,7 +175,15 @@ void Window::line(QPoint from, QPoint to) { canvas_->addLine(from, to); }
 
 Slot Window::slot(const QString& name, QPoint centre, const QString& text, const QFont& font)
 {
-    return {canvas_, canvas_->addText(centre, text, font, colour::white, name)};
+    const Slot message(canvas_, canvas_->addText(centre, text, font, colour::white, name));
+    slots_.append(message);
+    return message;
+}
+
+void Window::hideSlots() const
+{
+    for (const Slot& message : slots_)
+        message.hide();
 }
 
 QLineEdit* Window::field(const QString& name, QRect placement)
@@ -215,7 +217,8 @@ QPushButton* Window::button(const QString& name, ButtonStyle style, const QStrin
     return button;
 }
 
-QCheckBox* Window::toggle(const QString& name, QPoint centre, const QString& text, std::function<void(bool)> handler)
+QCheckBox* Window::showPasswordToggle(const QString& name, QPoint centre, const QString& text,
+                                     std::initializer_list<QLineEdit*> fields)
 {
     auto* box = new QCheckBox(text, canvas_);
     box->setObjectName(name);
@@ -228,7 +231,11 @@ QCheckBox* Window::toggle(const QString& name, QPoint centre, const QString& tex
     const QSize natural = text.isEmpty() ? box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).size()
                                          : box->sizeHint();
     box->setGeometry(centred(centre.x(), centre.y(), natural.width(), natural.height()));
-    connect(box, &QCheckBox::clicked, this, std::move(handler));
+    QList<QPointer<QLineEdit>> shown(fields.begin(), fields.end());
+    connect(box, &QCheckBox::clicked, this, [shown](bool clear) {
+        for (const QPointer<QLineEdit>& field : shown)
+            field->setEchoMode(clear ? QLineEdit::Normal : QLineEdit::Password);
+    });
     return box;
 }
 
@@ -254,12 +261,6 @@ QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringL
     box->setCurrentIndex(-1);
     box->setGeometry(placement);
     return box;
-}
-
-void showInClear(std::initializer_list<QLineEdit*> fields, bool clear)
-{
-    for (QLineEdit* field : fields)
-        field->setEchoMode(clear ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 QString chosenText(const QComboBox* dropDown) { return dropDown->currentIndex() < 0 ? QString() : dropDown->currentText(); }

@@ -36,12 +36,12 @@ public:
 
 private:
     Canvas* canvas_ = nullptr;
+    QList<Slot> slots_;
     CanvasItem* item_ = nullptr;
 };
 
-// A validating handler hides all of its slots first, then shows those of the
-// first rule that fails.
-void hideSlots(std::initializer_list<Slot> messages);
+// A validating handler hides every slot of its window first (Window::hideSlots),
+// then shows those of the first rule that fails.
 void showSlots(std::initializer_list<Slot> messages);
 
 class Window : public QWidget {
@@ -66,14 +66,17 @@ public:
     void text(QPoint centre, const QString& text, const QFont& font = QFont(), const QColor& fill = colour::black);
     void line(QPoint from, QPoint to);
     Slot slot(const QString& name, QPoint centre, const QString& text, const QFont& font);
+    // Hides every slot of this window.
+    void hideSlots() const;
 
     QLineEdit* field(const QString& name, QRect placement);
     QLineEdit* maskedField(const QString& name, QRect placement);
     QPushButton* button(const QString& name, ButtonStyle style, const QString& text, const QFont& font,
                         QRect placement, std::function<void()> handler);
-    // A show-password toggle held by the canvas at `centre`, at its natural size;
-    // its handler gets the new state.
-    QCheckBox* toggle(const QString& name, QPoint centre, const QString& text, std::function<void(bool)> handler);
+    // A show-password toggle held by the canvas at `centre`, at its natural size:
+    // checked, it shows the text of `fields` in clear, else one "*" per character.
+    QCheckBox* showPasswordToggle(const QString& name, QPoint centre, const QString& text,
+                                  std::initializer_list<QLineEdit*> fields);
     QLabel* label(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
     // A label for a login or password: copied whole, never selected (see SecretText).
     QLabel* secretLabel(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
@@ -96,11 +99,9 @@ private:
     QSize laidOutSize_;
     bool closed_ = false;
     Canvas* canvas_ = nullptr;
+    QList<Slot> slots_;
     QPointer<Window> owner_; // a dialog's owner
 };
-
-// Shows the fields' text in clear, or one "*" per character.
-void showInClear(std::initializer_list<QLineEdit*> fields, bool clear);
 
 // Text of a drop-down's current choice, empty while none is chosen.
 QString chosenText(const QComboBox* dropDown);

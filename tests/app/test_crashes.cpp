@@ -3,7 +3,7 @@
 // unlock must then still list and open every entry whose save was confirmed
 // before, and the save that was cut is either whole or absent.
 
-#include "app/agreement.h"
+#include "vault/agreement_file.h"
 #include "app/program.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
@@ -24,7 +24,7 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 
 const std::string master = "Master#1";
 const std::string newMaster = "NewMaster#2";
-const std::string acceptedAgreement = (app::disclaimerFileText() + app::acceptanceLine().toUtf8()).toStdString();
+const std::string acceptedAgreement = std::string(vault::disclaimerFileText) + std::string(vault::acceptanceLine);
 
 // What a confirmed entry holds: its login and password follow from its name.
 std::string loginOf(const std::string& service) { return service + "@example.org"; }
@@ -81,15 +81,16 @@ class TestCrashes : public QObject {
             app::startProgram(dir.directory());
             gui::settle();
             if (ui::Window* disclaimer = gui::windows(u("Пользовательское соглашение")).value(0)) {
-                gui::click(disclaimer, "Yes");
+                if (!gui::click(disclaimer, "Yes"))
+                    return {"<disclaimer not answered>"};
                 gui::settle();
             }
             if (ui::Window* registration = gui::windows(u("Регистрация")).value(0)) {
                 usedMaster = newMaster;
-                gui::type(registration, "username", "me");
-                gui::type(registration, "password1", QString::fromStdString(newMaster));
-                gui::type(registration, "password2", QString::fromStdString(newMaster));
-                gui::click(gui::clickForWindow(registration, "clc"), "exit_but");
+                const QString typed = QString::fromStdString(newMaster);
+                if (!gui::fill(registration, {{"username", "me"}, {"password1", typed}, {"password2", typed}})
+                    || !gui::click(gui::clickForWindow(registration, "clc"), "exit_but"))
+                    return {"<not registered>"};
             }
             main = gui::windows(u("Менеджер паролей")).value(0);
             if (!main)
@@ -99,17 +100,19 @@ class TestCrashes : public QObject {
             return {"<no main window>"};
 
         ui::Window* add = gui::clickForWindow(main, "Add_Pass");
-        gui::type(add, "service", "delta");
-        gui::type(add, "login", QString::fromStdString(loginOf("delta")));
-        gui::type(add, "password", QString::fromStdString(passwordOf("delta")));
+        if (!gui::fill(add, {{"service", "delta"},
+                             {"login", QString::fromStdString(loginOf("delta"))},
+                             {"password", QString::fromStdString(passwordOf("delta"))}}))
+            return {"<no add-entry window>"};
         ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
-        gui::type(confirmation, "Confirm", QString::fromStdString(usedMaster));
-        if (!gui::clickForWindow(confirmation, "Save"))
+        if (!gui::type(confirmation, "Confirm", QString::fromStdString(usedMaster))
+            || !gui::clickForWindow(confirmation, "Save"))
             return {"<not saved>"};
 
         ui::Window* unlock = gui::clickForWindow(main, "Sh_Pass");
-        gui::type(unlock, "Show_pass_in", QString::fromStdString(usedMaster));
-        ui::Window* list = gui::clickForWindow(unlock, "Show");
+        ui::Window* list = gui::type(unlock, "Show_pass_in", QString::fromStdString(usedMaster))
+            ? gui::clickForWindow(unlock, "Show")
+            : nullptr;
         if (!list)
             return {"<not unlocked>"};
         auto* services = gui::child<QComboBox>(list, "com");
@@ -148,7 +151,7 @@ private slots:
         rows(Cut::KeyFile, "key file", sample.read("Key").size(), 1);
         // The agreement is written under a temporary name that nothing reads: every
         // 13th byte count, and the whole write, stand for the rest.
-        rows(Cut::Disclaimer, "disclaimer", std::size_t(app::disclaimerFileText().size()), 13);
+        rows(Cut::Disclaimer, "disclaimer", vault::disclaimerFileText.size(), 13);
         rows(Cut::Verdict, "verdict", acceptedAgreement.size(), 13);
         // The store's backup is a hard link and its emptying a rename: there are
         // no partial bytes, only the points between those steps.
@@ -180,10 +183,10 @@ private slots:
             break;
         case Cut::Disclaimer:
             std::filesystem::remove(dir.file("user_agreement"));
-            dir.write("user_agreement.tmp-Ab12Cd", prefix(app::disclaimerFileText().toStdString()));
+            dir.write("user_agreement.tmp-Ab12Cd", prefix(std::string(vault::disclaimerFileText)));
             break;
         case Cut::Verdict:
-            dir.write("user_agreement", app::disclaimerFileText().toStdString());
+            dir.write("user_agreement", std::string(vault::disclaimerFileText));
             dir.write("user_agreement.tmp-Ab12Cd", prefix(acceptedAgreement));
             break;
         case Cut::StoreBackup: // the key file is gone: the gate keeps the store aside, then empties it

@@ -1,7 +1,7 @@
 // The program as separate processes: one copy per directory, a process that
 // cannot be dumped, a directory that refuses the program's user.
 
-#include "app/agreement.h"
+#include "vault/agreement_file.h"
 #include "support/temp_dir.h"
 
 #include <QProcess>
@@ -41,7 +41,7 @@ bool directoryLocked(const TempDir& dir)
 
 void writeAccepted(const TempDir& dir)
 {
-    dir.write("user_agreement", (app::disclaimerFileText() + app::acceptanceLine().toUtf8()).toStdString());
+    dir.write("user_agreement", std::string(vault::disclaimerFileText) + std::string(vault::acceptanceLine));
 }
 
 class RunningProgram {
@@ -67,6 +67,8 @@ private:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::filesystem::perms)
 
 class TestProcesses : public QObject {
     Q_OBJECT
@@ -129,18 +131,32 @@ private slots:
     }
 
     // A name that cannot be checked is not a missing one: nothing is removed or
-    // created, and the user is told.
-    void namesThatCannotBeCheckedChangeNothing()
+    // created, and the user is told. A disclaimer that cannot be written is told too.
+    void refusedDirectoryChangesNothing_data()
     {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<std::filesystem::perms>("othersMay");
+        QTest::addColumn<QString>("headline");
+        using std::filesystem::perms;
+        QTest::newRow("not searchable") << true << perms::others_read << u("Не удалось прочитать файл «user_agreement»:");
+        QTest::newRow("not writable") << false << (perms::others_read | perms::others_exec)
+                                      << u("Не удалось записать файл «user_agreement»:");
+    }
+
+    void refusedDirectoryChangesNothing()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(std::filesystem::perms, othersMay);
+        QFETCH(QString, headline);
         TempDir dir;
-        writeAccepted(dir);
+        if (accepted)
+            writeAccepted(dir);
         dir.write("Passwords", "entry\n");
         const QStringList before = dir.snapshot();
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | othersMay);
         const QStringList windows = probe(dir, {"--as-nobody"});
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-        QCOMPARE(windows, (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось прочитать файл «user_agreement»:"),
-                                       "text: " + u("нет прав доступа.")}));
+        QCOMPARE(windows, (QStringList{"window: " + u("Ошибка"), "text: " + headline, "text: " + u("нет прав доступа.")}));
         QCOMPARE(dir.snapshot(), before);
     }
 

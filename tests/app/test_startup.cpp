@@ -1,4 +1,4 @@
-#include "app/agreement.h"
+#include "vault/agreement_file.h"
 #include "app/gate.h"
 #include "app/program.h"
 #include "support/gui_test.h"
@@ -19,48 +19,54 @@ const QString mainTitle = QString::fromUtf8("Менеджер паролей");
 const QString backupTitle = QString::fromUtf8("Резервная копия");
 const std::string someKey = std::string(64, 'a') + "\n" + std::string(40, 's');
 
-std::string agreementText(const QString& state)
+enum class Agreement { None, Accepted, Refused, Unanswered, Other };
+enum class Store { None, Empty, Content };
+// How the disclaimer is answered; Close shuts its window unanswered.
+enum class Answer { Accept, Refuse, Close };
+enum class OddFile { Directory, Fifo, DanglingLink, LinkLoop };
+
+std::string agreementText(Agreement state)
 {
-    const std::string text = app::disclaimerFileText().toStdString();
-    if (state == "accepted")
-        return text + app::acceptanceLine().toStdString();
-    if (state == "refused")
-        return text + app::refusalLine().toStdString();
+    std::string text(vault::disclaimerFileText);
+    if (state == Agreement::Accepted)
+        text += vault::acceptanceLine;
+    else if (state == Agreement::Refused)
+        text += vault::refusalLine;
     return text;
 }
 
-QString agreementState(const TempDir& dir)
+Agreement agreementState(const TempDir& dir)
 {
     if (!dir.exists("user_agreement"))
-        return "none";
+        return Agreement::None;
     const std::string content = dir.read("user_agreement");
-    for (const QString state : {"accepted", "refused", "unanswered"})
+    for (const Agreement state : {Agreement::Accepted, Agreement::Refused, Agreement::Unanswered})
         if (content == agreementText(state))
             return state;
-    return "other";
+    return Agreement::Other;
 }
 
-QString storeState(const TempDir& dir)
+Store storeState(const TempDir& dir)
 {
     if (!dir.exists("Passwords"))
-        return "none";
-    return dir.read("Passwords").empty() ? "empty" : "content";
+        return Store::None;
+    return dir.read("Passwords").empty() ? Store::Empty : Store::Content;
 }
 
-void answerDisclaimer(ui::Window* w, const QString& answer)
+[[nodiscard]] bool answerDisclaimer(ui::Window* w, Answer answer)
 {
-    if (answer == "accept")
-        gui::click(w, "Yes");
-    else if (answer == "refuse")
-        gui::click(w, "No");
-    else
-        w->close();
+    switch (answer) {
+    case Answer::Accept: return gui::click(w, "Yes");
+    case Answer::Refuse: return gui::click(w, "No");
+    case Answer::Close: break;
+    }
+    return w->close();
 }
 
 // Answers the disclaimer with `answer` and closes every other window at once,
 // until the start-up sequence begun when `finished` runs had finished is over.
 // Returns the titles of the windows, in order (those open side by side sorted).
-QStringList driveWindows(int finished, const QString& answer)
+QStringList driveWindows(int finished, Answer answer)
 {
     QStringList titles;
     for (int step = 0; step < 8 && gui::finishedCount() == finished; ++step) {
@@ -74,10 +80,8 @@ QStringList driveWindows(int finished, const QString& answer)
         shown.sort();
         titles << shown;
         for (ui::Window* w : open) {
-            if (w->windowTitle() == disclaimerTitle)
-                answerDisclaimer(w, answer);
-            else
-                w->close();
+            if (w->windowTitle() == disclaimerTitle ? !answerDisclaimer(w, answer) : !w->close())
+                titles << "<not answered: " + w->windowTitle() + ">";
         }
         gui::settle();
     }
@@ -87,7 +91,7 @@ QStringList driveWindows(int finished, const QString& answer)
 }
 
 // Runs the start-up sequence and drives its windows as driveWindows does.
-QStringList runStartUp(const TempDir& dir, const QString& answer)
+QStringList runStartUp(const TempDir& dir, Answer answer = Answer::Close)
 {
     const int finished = gui::finishedCount();
     app::runStartUp(dir.directory());
@@ -95,20 +99,24 @@ QStringList runStartUp(const TempDir& dir, const QString& answer)
 }
 
 // Puts something other than a regular file under `name`.
-void makeOdd(const TempDir& dir, const std::string& name, const QString& kind)
+[[nodiscard]] bool makeOdd(const TempDir& dir, const std::string& name, OddFile kind)
 {
     std::filesystem::remove(dir.file(name));
-    if (kind == "directory")
-        std::filesystem::create_directories(dir.file(name) / "inside");
-    else if (kind == "fifo")
-        QCOMPARE(::mkfifo(dir.file(name).c_str(), 0600), 0);
-    else if (kind == "dangling link")
-        std::filesystem::create_symlink(dir.file("missing-target"), dir.file(name));
-    else if (kind == "link loop")
-        std::filesystem::create_symlink(name, dir.file(name));
+    switch (kind) {
+    case OddFile::Directory: return std::filesystem::create_directories(dir.file(name) / "inside");
+    case OddFile::Fifo: return ::mkfifo(dir.file(name).c_str(), 0600) == 0;
+    case OddFile::DanglingLink: std::filesystem::create_symlink(dir.file("missing-target"), dir.file(name)); break;
+    case OddFile::LinkLoop: std::filesystem::create_symlink(name, dir.file(name)); break;
+    }
+    return std::filesystem::is_symlink(dir.file(name));
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Agreement)
+Q_DECLARE_METATYPE(Store)
+Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(OddFile)
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -118,46 +126,52 @@ private slots:
 
     void fileStates_data()
     {
-        QTest::addColumn<QString>("agreement");
+        QTest::addColumn<Agreement>("agreement");
         QTest::addColumn<bool>("key");
-        QTest::addColumn<QString>("store");
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<Store>("store");
+        QTest::addColumn<Answer>("answer");
         QTest::addColumn<QStringList>("windows");
-        QTest::addColumn<QString>("agreementAfter");
-        QTest::addColumn<QString>("storeAfter");
+        QTest::addColumn<Agreement>("agreementAfter");
+        QTest::addColumn<Store>("storeAfter");
         const QStringList toRegistration{disclaimerTitle, registrationTitle};
         const QStringList disclaimerOnly{disclaimerTitle};
-        QTest::newRow("first start, accepted") << "none" << false << "none" << "accept" << toRegistration << "accepted" << "empty";
-        QTest::newRow("first start, refused") << "none" << false << "none" << "refuse" << disclaimerOnly << "refused" << "none";
-        QTest::newRow("first start, closed") << "none" << false << "none" << "close" << disclaimerOnly << "unanswered" << "none";
-        QTest::newRow("refused, no store") << "refused" << false << "none" << "accept" << toRegistration << "accepted" << "empty";
-        QTest::newRow("unanswered, no store") << "unanswered" << true << "none" << "accept" << toRegistration << "accepted" << "empty";
-        QTest::newRow("accepted, key and store") << "accepted" << true << "content" << "-" << QStringList{mainTitle} << "accepted" << "content";
-        QTest::newRow("accepted, key and empty store") << "accepted" << true << "empty" << "-" << QStringList{mainTitle} << "accepted" << "empty";
-        QTest::newRow("accepted, store, no key") << "accepted" << false << "content" << "-" << QStringList{registrationTitle, backupTitle} << "accepted" << "empty";
-        QTest::newRow("accepted, key, no store") << "accepted" << true << "none" << "-" << QStringList{registrationTitle} << "accepted" << "empty";
-        QTest::newRow("accepted, neither") << "accepted" << false << "none" << "-" << QStringList{registrationTitle} << "accepted" << "empty";
-        QTest::newRow("no agreement, key and store") << "none" << true << "content" << "accept" << disclaimerOnly << "accepted" << "content";
-        QTest::newRow("refused, key and store") << "refused" << true << "content" << "accept" << disclaimerOnly << "accepted" << "content";
-        QTest::newRow("refused again, key and store") << "refused" << true << "content" << "refuse" << disclaimerOnly << "refused" << "content";
+        const QStringList main{mainTitle};
+        using A = Agreement;
+        QTest::newRow("first start, accepted") << A::None << false << Store::None << Answer::Accept << toRegistration << A::Accepted << Store::Empty;
+        QTest::newRow("first start, refused") << A::None << false << Store::None << Answer::Refuse << disclaimerOnly << A::Refused << Store::None;
+        QTest::newRow("first start, closed") << A::None << false << Store::None << Answer::Close << disclaimerOnly << A::Unanswered << Store::None;
+        QTest::newRow("refused, no store") << A::Refused << false << Store::None << Answer::Accept << toRegistration << A::Accepted << Store::Empty;
+        QTest::newRow("unanswered, no store") << A::Unanswered << true << Store::None << Answer::Accept << toRegistration << A::Accepted << Store::Empty;
+        QTest::newRow("accepted, key and store") << A::Accepted << true << Store::Content << Answer::Close << main << A::Accepted << Store::Content;
+        QTest::newRow("accepted, key and empty store") << A::Accepted << true << Store::Empty << Answer::Close << main << A::Accepted << Store::Empty;
+        QTest::newRow("accepted, store, no key") << A::Accepted << false << Store::Content << Answer::Close << QStringList{registrationTitle, backupTitle} << A::Accepted << Store::Empty;
+        QTest::newRow("accepted, key, no store") << A::Accepted << true << Store::None << Answer::Close << QStringList{registrationTitle} << A::Accepted << Store::Empty;
+        QTest::newRow("accepted, neither") << A::Accepted << false << Store::None << Answer::Close << QStringList{registrationTitle} << A::Accepted << Store::Empty;
+        QTest::newRow("no agreement, key and store") << A::None << true << Store::Content << Answer::Accept << disclaimerOnly << A::Accepted << Store::Content;
+        QTest::newRow("refused, key and store") << A::Refused << true << Store::Content << Answer::Accept << disclaimerOnly << A::Accepted << Store::Content;
+        QTest::newRow("refused again, key and store") << A::Refused << true << Store::Content << Answer::Refuse << disclaimerOnly << A::Refused << Store::Content;
+        // Too big to be an answer the program wrote: asked again, and written anew.
+        QTest::newRow("oversized accepted agreement") << A::Other << true << Store::Content << Answer::Accept << disclaimerOnly << A::Accepted << Store::Content;
     }
 
     void fileStates()
     {
-        QFETCH(QString, agreement);
+        QFETCH(Agreement, agreement);
         QFETCH(bool, key);
-        QFETCH(QString, store);
-        QFETCH(QString, answer);
+        QFETCH(Store, store);
+        QFETCH(Answer, answer);
         QFETCH(QStringList, windows);
-        QFETCH(QString, agreementAfter);
-        QFETCH(QString, storeAfter);
+        QFETCH(Agreement, agreementAfter);
+        QFETCH(Store, storeAfter);
         TempDir dir;
-        if (agreement != "none")
+        if (agreement == Agreement::Other)
+            dir.write("user_agreement", std::string(2 << 20, '\n') + agreementText(Agreement::Accepted));
+        else if (agreement != Agreement::None)
             dir.write("user_agreement", agreementText(agreement));
         if (key)
             dir.write("Key", someKey);
-        if (store != "none")
-            dir.write("Passwords", store == "empty" ? "" : "record\n");
+        if (store != Store::None)
+            dir.write("Passwords", store == Store::Empty ? "" : "record\n");
 
         QCOMPARE(runStartUp(dir, answer), windows);
         QCOMPARE(agreementState(dir), agreementAfter);
@@ -172,7 +186,7 @@ private slots:
     void storeWithContentIsKeptBeforeItIsEmptied()
     {
         TempDir dir;
-        dir.write("user_agreement", agreementText("accepted"));
+        dir.write("user_agreement", agreementText(Agreement::Accepted));
         QStringList backups;
         for (const std::string content : {"old record\n", "newer record\n"}) {
             dir.write("Passwords", content);
@@ -180,7 +194,7 @@ private slots:
             ui::Window* notice = gui::window(backupTitle);
             QVERIFY(notice);
             QVERIFY(gui::window(registrationTitle));
-            QCOMPARE(storeState(dir), QString("empty"));
+            QCOMPARE(storeState(dir), Store::Empty);
             QCOMPARE(dir.mode("Passwords"), 0600u);
             const auto& texts = notice->canvas()->items();
             QCOMPARE(texts[0]->text, QString::fromUtf8("Прежний файл «Passwords» сохранен как"));
@@ -200,11 +214,11 @@ private slots:
     void emptyStoreIsCutNotReplaced()
     {
         TempDir dir;
-        dir.write("user_agreement", agreementText("accepted"));
+        dir.write("user_agreement", agreementText(Agreement::Accepted));
         dir.write("Passwords", "");
         struct stat before {};
         ::stat(dir.file("Passwords").c_str(), &before);
-        runStartUp(dir, "-");
+        QCOMPARE(runStartUp(dir), QStringList{registrationTitle});
         struct stat after {};
         ::stat(dir.file("Passwords").c_str(), &after);
         QCOMPARE(after.st_ino, before.st_ino);
@@ -212,57 +226,33 @@ private slots:
 
     void agreementBytes_data()
     {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<Answer>("answer");
         QTest::addColumn<int>("bytes");
         QTest::addColumn<QString>("ending");
-        QTest::newRow("accepted") << "accept" << 795 << "= True";
-        QTest::newRow("refused") << "refuse" << 796 << "= False";
-        QTest::newRow("closed") << "close" << 698 << QString::fromUtf8("паролей\n\n");
+        QTest::newRow("accepted") << Answer::Accept << 795 << "= True";
+        QTest::newRow("refused") << Answer::Refuse << 796 << "= False";
+        QTest::newRow("closed") << Answer::Close << 698 << QString::fromUtf8("паролей\n\n");
     }
 
     void agreementBytes()
     {
-        QFETCH(QString, answer);
+        QFETCH(Answer, answer);
         QFETCH(int, bytes);
         QFETCH(QString, ending);
         TempDir dir;
-        dir.write("user_agreement", agreementText("accepted").substr(0, 100)); // rewritten whole
+        dir.write("user_agreement", agreementText(Agreement::Accepted).substr(0, 100)); // rewritten whole
         dir.write("Key", someKey);
         dir.write("Passwords", "x\n");
         app::runStartUp(dir.directory());
         ui::Window* disclaimer = gui::window(disclaimerTitle);
         QVERIFY(disclaimer);
         QCOMPARE(dir.read("user_agreement").size(), std::size_t{698}); // while the window is open
-        answerDisclaimer(disclaimer, answer);
+        QVERIFY(answerDisclaimer(disclaimer, answer));
         gui::settle();
         QCOMPARE(gui::openWindows().size(), 0); // one answer closes the window; the store exists, so nothing follows
         const QByteArray content = QByteArray::fromStdString(dir.read("user_agreement"));
         QCOMPARE(content.size(), bytes);
         QVERIFY(content.endsWith(ending.toUtf8()));
-    }
-
-    void acceptanceTest_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("accepted");
-        const QByteArray line = app::acceptanceLine().toUtf8();
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("line alone") << line << true;
-        QTest::newRow("whole file") << QByteArray::fromStdString(agreementText("accepted")) << true;
-        QTest::newRow("line then LF") << line + "\n" << false;
-        QTest::newRow("line then space") << line + " " << false;
-        QTest::newRow("refusal") << app::refusalLine().toUtf8() << false;
-        QTest::newRow("CR LF before") << "x\r\n" + line << true;
-        QTest::newRow("lone CR before") << "x\r" + line << true;
-        QTest::newRow("line then CR") << line + "\r" << false;
-        QTest::newRow("not UTF-8") << "\xff\xfe\n" + line << false;
-    }
-
-    void acceptanceTest()
-    {
-        QFETCH(QByteArray, content);
-        QFETCH(bool, accepted);
-        QCOMPARE(app::isAccepted(content), accepted);
     }
 
     // Only "exists" and "no such file" decide the first window. A name that is there
@@ -272,7 +262,7 @@ private slots:
     void oddFilesChangeNothing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<OddFile>("kind");
         QTest::addColumn<bool>("key");
         QTest::addColumn<QStringList>("windows");
         QTest::addColumn<QString>("message");
@@ -280,27 +270,31 @@ private slots:
         const QStringList main{mainTitle};
         const QString readAgreement = QString::fromUtf8("Не удалось прочитать файл «user_agreement»:");
         const QString prepareStore = QString::fromUtf8("Не удалось подготовить файл «Passwords»:");
-        for (const QString kind : {"directory", "fifo", "dangling link", "link loop"}) {
-            QTest::addRow("agreement: %s", qPrintable(kind)) << "user_agreement" << kind << true << failure << readAgreement;
-            QTest::addRow("store without key: %s", qPrintable(kind)) << "Passwords" << kind << false << failure << prepareStore;
-            QTest::addRow("store with key: %s", qPrintable(kind)) << "Passwords" << kind << true << main << QString();
-            QTest::addRow("key: %s", qPrintable(kind)) << "Key" << kind << true << main << QString();
+        const std::pair<OddFile, const char*> kinds[] = {{OddFile::Directory, "directory"},
+                                                         {OddFile::Fifo, "fifo"},
+                                                         {OddFile::DanglingLink, "dangling link"},
+                                                         {OddFile::LinkLoop, "link loop"}};
+        for (const auto& [kind, label] : kinds) {
+            QTest::addRow("agreement: %s", label) << "user_agreement" << kind << true << failure << readAgreement;
+            QTest::addRow("store without key: %s", label) << "Passwords" << kind << false << failure << prepareStore;
+            QTest::addRow("store with key: %s", label) << "Passwords" << kind << true << main << QString();
+            QTest::addRow("key: %s", label) << "Key" << kind << true << main << QString();
         }
     }
 
     void oddFilesChangeNothing()
     {
         QFETCH(QString, name);
-        QFETCH(QString, kind);
+        QFETCH(OddFile, kind);
         QFETCH(bool, key);
         QFETCH(QStringList, windows);
         QFETCH(QString, message);
         TempDir dir;
-        dir.write("user_agreement", agreementText("accepted"));
+        dir.write("user_agreement", agreementText(Agreement::Accepted));
         if (key)
             dir.write("Key", someKey);
         dir.write("Passwords", "record\n");
-        makeOdd(dir, name.toStdString(), kind);
+        QVERIFY(makeOdd(dir, name.toStdString(), kind));
         const QStringList before = dir.snapshot();
 
         const int finished = gui::finishedCount();
@@ -312,9 +306,41 @@ private slots:
             QCOMPARE(failure->canvas()->items().front()->text, message);
             QCOMPARE(gui::overflows(failure), QStringList());
         }
-        QCOMPARE(driveWindows(finished, "-"), windows);
+        QCOMPARE(driveWindows(finished, Answer::Close), windows);
         QCOMPARE(dir.snapshot(), before);
     }
+    // The gate runs again once the first window closes: an agreement file removed
+    // meanwhile asks for the disclaimer again.
+    void agreementRemovedMeanwhileIsAskedAgain()
+    {
+        TempDir dir;
+        dir.write("user_agreement", agreementText(Agreement::Accepted));
+        dir.write("Key", someKey);
+        dir.write("Passwords", "record\n");
+        const int finished = gui::finishedCount();
+        app::runStartUp(dir.directory());
+        QVERIFY(gui::window(mainTitle));
+        std::filesystem::remove(dir.file("user_agreement"));
+        QCOMPARE(driveWindows(finished, Answer::Accept), (QStringList{mainTitle, disclaimerTitle}));
+        QCOMPARE(agreementState(dir), Agreement::Accepted);
+    }
+
+    // An answer that cannot be written is told, not lost silently.
+    void verdictThatCannotBeWrittenIsReported()
+    {
+        TempDir dir;
+        app::runStartUp(dir.directory());
+        ui::Window* disclaimer = gui::window(disclaimerTitle);
+        QVERIFY(disclaimer);
+        QVERIFY(makeOdd(dir, "user_agreement", OddFile::Directory));
+        QVERIFY(gui::click(disclaimer, "Yes"));
+        ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
+        QVERIFY(failure);
+        QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось записать файл «user_agreement»:"));
+        QCOMPARE(failure->canvas()->items()[1]->text, QString::fromUtf8("это не обычный файл."));
+        QVERIFY(std::filesystem::is_directory(dir.file("user_agreement")));
+    }
+
     // A directory that is gone (or read-only) fails every write: the failure is
     // reported once, and the start-up sequence ends when its window is closed.
     void failureIsReportedOnce()
@@ -326,7 +352,7 @@ private slots:
             std::filesystem::remove_all(dir.path());
             app::runStartUp(directory);
         }
-        QCOMPARE(driveWindows(finished, "-"), QStringList{QString::fromUtf8("Ошибка")});
+        QCOMPARE(driveWindows(finished, Answer::Close), QStringList{QString::fromUtf8("Ошибка")});
     }
 
     void directoryThatCannotBeOpenedIsReported()
@@ -337,7 +363,7 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось открыть рабочую папку:"));
         QCOMPARE(failure->canvas()->items()[1]->text, QString::fromUtf8("файл не найден."));
-        QCOMPARE(driveWindows(finished, "-"), QStringList{QString::fromUtf8("Ошибка")});
+        QCOMPARE(driveWindows(finished, Answer::Close), QStringList{QString::fromUtf8("Ошибка")});
     }
 
     // Activated by a window manager, the disclaimer takes no answer from a Space
@@ -353,12 +379,12 @@ private slots:
         QTest::keyClick(disclaimer, Qt::Key_Return);
         gui::settle();
         QVERIFY(disclaimer->isVisible());
-        QCOMPARE(agreementState(dir), QString("unanswered"));
+        QCOMPARE(agreementState(dir), Agreement::Unanswered);
         QTest::keyClick(disclaimer, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("Yes"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         gui::settle();
-        QCOMPARE(agreementState(dir), QString("accepted"));
+        QCOMPARE(agreementState(dir), Agreement::Accepted);
     }
 
     void disclaimerLayout()

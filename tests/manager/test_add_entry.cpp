@@ -57,9 +57,9 @@ private slots:
         QVERIFY(!gui::clickForWindow(add, "Pass_Save")); // an earlier fault whose messages must go
         QCOMPARE(gui::shownSlots(add), QStringList({"Log_Pas_Space", "Sev_Space"}));
 
-        gui::type(add, "service", service);
-        gui::type(add, "login", login);
-        gui::type(add, "password", password);
+        QVERIFY(gui::type(add, "service", service));
+        QVERIFY(gui::type(add, "login", login));
+        QVERIFY(gui::type(add, "password", password));
         ui::Window* dialog = gui::clickForWindow(add, "Pass_Save");
         QCOMPARE(gui::shownSlots(add), shown);
         QCOMPARE(dialog != nullptr, shown.isEmpty());
@@ -74,9 +74,9 @@ private slots:
         ui::Window* second = gui::clickForWindow(main, "Add_Pass");
         ui::Window* third = gui::clickForWindow(main, "Add_Pass");
         QVERIFY(first && second && third);
-        gui::type(first, "service", "mail");
-        gui::click(first, "Pass_Save");
-        gui::click(second, "Pass_Save");
+        QVERIFY(gui::type(first, "service", "mail"));
+        QVERIFY(gui::click(first, "Pass_Save"));
+        QVERIFY(gui::click(second, "Pass_Save"));
         QCOMPARE(gui::shownSlots(first), QStringList({"Log_Pas_Space"}));
         QCOMPARE(gui::shownSlots(second), QStringList({"Log_Pas_Space", "Sev_Space"}));
         QCOMPARE(gui::shownSlots(third), QStringList());

@@ -25,21 +25,21 @@ private slots:
         const int finished = gui::finishedCount();
         app::runStartUp(dir.directory());
 
-        gui::click(gui::window(u("Пользовательское соглашение")), "Yes");
-        QVERIFY(dir.read("user_agreement").size() == 795);
-        ui::Window* okno_regi = gui::window(u("Регистрация"));
-        QVERIFY(okno_regi);
+        QVERIFY(gui::click(gui::window(u("Пользовательское соглашение")), "Yes"));
+        QCOMPARE(dir.read("user_agreement").size(), std::size_t{795});
+        ui::Window* registration = gui::window(u("Регистрация"));
+        QVERIFY(registration);
         QCOMPARE(dir.read("Passwords"), std::string());
         QVERIFY(!dir.exists("Key"));
 
-        gui::type(okno_regi, "username", u("Пользователь"));
-        gui::type(okno_regi, "password1", "Str0ng!pass");
-        gui::type(okno_regi, "password2", "Str0ng!pass");
-        ui::Window* done = gui::clickForWindow(okno_regi, "clc");
+        QVERIFY(gui::type(registration, "username", u("Пользователь")));
+        QVERIFY(gui::type(registration, "password1", "Str0ng!pass"));
+        QVERIFY(gui::type(registration, "password2", "Str0ng!pass"));
+        ui::Window* done = gui::clickForWindow(registration, "clc");
         QVERIFY(done);
         QCOMPARE(vault::checkMaster(dir.directory(), "Str0ng!pass").outcome, vault::MasterCheck::Outcome::Match);
 
-        gui::click(done, "exit_but");
+        QVERIFY(gui::click(done, "exit_but"));
         ui::Window* main = gui::window(u("Менеджер паролей"));
         QVERIFY(main);
         QCOMPARE(gui::openWindows().size(), 1);
@@ -47,11 +47,11 @@ private slots:
         const QList<QStringList> entries{{"mail", "me@example.org", "pass one"}, {"Bank24", "client 7", "x|y||z"}};
         for (const QStringList& entry : entries) {
             ui::Window* add = gui::clickForWindow(main, "Add_Pass");
-            gui::type(add, "service", entry[0]);
-            gui::type(add, "login", entry[1]);
-            gui::type(add, "password", entry[2]);
+            QVERIFY(gui::type(add, "service", entry[0]));
+            QVERIFY(gui::type(add, "login", entry[1]));
+            QVERIFY(gui::type(add, "password", entry[2]));
             ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
-            gui::type(confirmation, "Confirm", "Str0ng!pass");
+            QVERIFY(gui::type(confirmation, "Confirm", "Str0ng!pass"));
             ui::Window* notice = gui::clickForWindow(confirmation, "Save");
             QVERIFY(notice);
             notice->close();
@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(std::count(store.begin(), store.end(), '\n'), 2);
 
         ui::Window* unlock = gui::clickForWindow(main, "Sh_Pass");
-        gui::type(unlock, "Show_pass_in", "Str0ng!pass");
+        QVERIFY(gui::type(unlock, "Show_pass_in", "Str0ng!pass"));
         ui::Window* list = gui::clickForWindow(unlock, "Show");
         QVERIFY(list);
         auto* com = gui::child<QComboBox>(list, "com");

@@ -23,23 +23,23 @@ const QString savedText = QString::fromUtf8("Пароль успешно сох�
 class TestSave : public QObject, MainWindowFixture {
     Q_OBJECT
 
-
-    // An add-entry window with valid fields, and the confirmation dialog it opened.
+    // An add-entry window with valid fields, and the save dialog it opened (null if none).
     std::pair<ui::Window*, ui::Window*> confirmEntry(const QString& service, const QString& login,
                                                      const QString& password)
     {
         ui::Window* add = gui::clickForWindow(main, "Add_Pass");
-        gui::type(add, "service", service);
-        gui::type(add, "login", login);
-        gui::type(add, "password", password);
+        if (!gui::fill(add, {{"service", service}, {"login", login}, {"password", password}}))
+            return {add, nullptr};
         return {add, gui::clickForWindow(add, "Pass_Save")};
     }
 
     ui::Window* saveWith(ui::Window* dialog, const QString& typed)
     {
-        gui::child<QLineEdit>(dialog, "Confirm")->clear();
-        gui::type(dialog, "Confirm", typed);
-        return gui::clickForWindow(dialog, "Save");
+        auto* field = gui::child<QLineEdit>(dialog, "Confirm");
+        if (!field)
+            return nullptr;
+        field->clear();
+        return gui::type(dialog, "Confirm", typed) ? gui::clickForWindow(dialog, "Save") : nullptr;
     }
 
     QList<QStringList> storedEntries()
@@ -85,7 +85,7 @@ private slots:
     void correctPasswordSavesTheFieldsAsTheyStandNow()
     {
         auto [add, dialog] = confirmEntry("mail", "me", "secret");
-        gui::type(add, "login", "@example.org"); // edited after the dialog opened
+        QVERIFY(gui::type(add, "login", "@example.org")); // edited after the dialog opened
         const QPointer<ui::Window> addWindow(add), dialogWindow(dialog);
         ui::Window* notice = saveWith(dialog, master);
         QVERIFY(notice);
@@ -139,7 +139,7 @@ private slots:
         if (fault == "window closed")
             add->close();
         if (fault == "non-ASCII field")
-            gui::type(add, "password", QString::fromUtf8("ж"));
+            QVERIFY(gui::type(add, "password", QString::fromUtf8("ж")));
         if (fault == "store unwritable") {
             std::filesystem::remove(dir->file("Passwords"));
             std::filesystem::create_directories(dir->file("Passwords") / "inside");
@@ -178,9 +178,9 @@ private slots:
     void toggleShowsTheTypedPassword()
     {
         auto [add, dialog] = confirmEntry("mail", "me", "secret");
-        gui::type(dialog, "Confirm", "abc");
+        QVERIFY(gui::type(dialog, "Confirm", "abc"));
         QCOMPARE(gui::child<QLineEdit>(dialog, "Confirm")->displayText(), QString("***"));
-        gui::click(dialog, "Pass_Conf_1C");
+        QVERIFY(gui::click(dialog, "Pass_Conf_1C"));
         QCOMPARE(gui::child<QLineEdit>(dialog, "Confirm")->displayText(), QString("abc"));
         QCOMPARE(gui::overflows(dialog), QStringList());
     }

@@ -42,10 +42,8 @@ class TestViewing : public QObject, MainWindowFixture {
     QPointer<ui::Window> unlockWith(const QString& typed)
     {
         QPointer<ui::Window> dialog = gui::clickForWindow(main, "Sh_Pass");
-        if (!dialog)
+        if (!dialog || !gui::type(dialog, "Show_pass_in", typed) || !gui::click(dialog, "Show"))
             return nullptr;
-        gui::type(dialog, "Show_pass_in", typed);
-        gui::click(dialog, "Show");
         return dialog;
     }
 
@@ -92,7 +90,7 @@ private slots:
         QCOMPARE(err->size(), QSize(380, 150));
         QCOMPARE(gui::overflows(err), QStringList());
         QCOMPARE(gui::child<QPushButton>(err, "Destroy_Err_B")->font().pixelSize(), 10);
-        gui::click(err, "Destroy_Err_B");
+        QVERIFY(gui::click(err, "Destroy_Err_B"));
         QCOMPARE(gui::openWindows(), QList<ui::Window*>({main}));
     }
 
@@ -168,8 +166,8 @@ private slots:
             std::filesystem::create_directories(dir->file("Passwords") / "inside");
         }
         gui::child<QLineEdit>(dialog, "Show_pass_in")->clear();
-        gui::type(dialog, "Show_pass_in", typed);
-        gui::click(dialog, "Show");
+        QVERIFY(gui::type(dialog, "Show_pass_in", typed));
+        QVERIFY(gui::click(dialog, "Show"));
         QCOMPARE(gui::shownSlots(dialog), shown);
         QVERIFY(dialog->isVisible());
         QCOMPARE(gui::windows(listTitle).size(), 0);
@@ -231,12 +229,10 @@ private slots:
         const std::filesystem::path moved = dir->path().string() + "-moved";
         std::filesystem::rename(dir->path(), moved);
         ui::Window* add = gui::clickForWindow(main, "Add_Pass");
-        gui::type(add, "service", "bank");
-        gui::type(add, "login", "you");
-        gui::type(add, "password", "pw2");
+        const bool filled = gui::fill(add, {{"service", "bank"}, {"login", "you"}, {"password", "pw2"}});
         ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
-        gui::type(confirmation, "Confirm", QString::fromStdString(master));
-        const bool saved = gui::clickForWindow(confirmation, "Save") != nullptr;
+        const bool saved = filled && gui::type(confirmation, "Confirm", QString::fromStdString(master))
+            && gui::clickForWindow(confirmation, "Save") != nullptr;
         ui::Window* list = openList();
         std::filesystem::rename(moved, dir->path());
         QVERIFY(saved);
@@ -306,10 +302,10 @@ private slots:
     {
         save("mail", "me", "pw");
         ui::Window* dialog = gui::clickForWindow(main, "Sh_Pass");
-        gui::type(dialog, "Show_pass_in", "abc");
-        gui::click(dialog, "Pass_Conf");
+        QVERIFY(gui::type(dialog, "Show_pass_in", "abc"));
+        QVERIFY(gui::click(dialog, "Pass_Conf"));
         QCOMPARE(gui::child<QLineEdit>(dialog, "Show_pass_in")->displayText(), QString("abc"));
-        gui::click(dialog, "Pass_Conf");
+        QVERIFY(gui::click(dialog, "Pass_Conf"));
         QCOMPARE(gui::child<QLineEdit>(dialog, "Show_pass_in")->displayText(), QString("***"));
     }
 

@@ -1,3 +1,4 @@
+#include "manager/main_window.h"
 #include "registration/master_rules.h"
 #include "registration/registration_window.h"
 #include "support/gui_test.h"
@@ -25,19 +26,19 @@ class TestRegistration : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDir> dir;
-    ui::Window* okno_regi = nullptr;
+    ui::Window* registration = nullptr;
+    int handOvers = 0;
 
-    void fill(const QString& user, const QString& first, const QString& second)
+    [[nodiscard]] bool fill(const QString& user, const QString& first, const QString& second)
     {
         for (const char* name : {"username", "password1", "password2"})
-            gui::child<QLineEdit>(okno_regi, name)->clear();
-        gui::type(okno_regi, "username", user);
-        gui::type(okno_regi, "password1", first);
-        gui::type(okno_regi, "password2", second);
+            if (auto* field = gui::child<QLineEdit>(registration, name))
+                field->clear();
+        return gui::fill(registration, {{"username", user}, {"password1", first}, {"password2", second}});
     }
 
     // Presses "Зарегистрироваться"; returns the registration success dialog it opened, if any.
-    ui::Window* press() { return gui::clickForWindow(okno_regi, "clc"); }
+    ui::Window* press() { return gui::clickForWindow(registration, "clc"); }
 
     QList<ui::Window*> symbolsWindows()
     {
@@ -53,9 +54,13 @@ private slots:
     void init()
     {
         dir = std::make_unique<TempDir>();
-        registration::openRegistrationWindow(dir->directory());
-        okno_regi = gui::window(registrationTitle);
-        QVERIFY(okno_regi);
+        handOvers = 0;
+        registration::openRegistrationWindow(dir->directory(), [this] {
+            ++handOvers;
+            manager::openMainWindow(dir->directory());
+        });
+        registration = gui::window(registrationTitle);
+        QVERIFY(registration);
     }
     void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
@@ -140,38 +145,38 @@ private slots:
         QFETCH(QString, second);
         QFETCH(QStringList, outcome);
         // A press with other faults first: its messages must not remain.
-        fill("", "a b", "");
+        QVERIFY(fill("", "a b", ""));
         QVERIFY(!press());
-        QCOMPARE(gui::shownSlots(okno_regi), QStringList{"Space_in_pass"});
+        QCOMPARE(gui::shownSlots(registration), QStringList{"Space_in_pass"});
 
-        fill(user, first, second);
+        QVERIFY(fill(user, first, second));
         ui::Window* done = press();
         if (outcome == QStringList{registered}) {
             QVERIFY(done);
             QCOMPARE(done->size(), QSize(400, 200));
-            QCOMPARE(gui::shownSlots(okno_regi), QStringList());
+            QCOMPARE(gui::shownSlots(registration), QStringList());
             const QByteArray password = first.toLatin1();
             QCOMPARE(vault::checkMaster(dir->directory(), password.toStdString()).outcome, vault::MasterCheck::Outcome::Match);
         } else {
             QVERIFY(!done);
-            QCOMPARE(gui::shownSlots(okno_regi), outcome);
+            QCOMPARE(gui::shownSlots(registration), outcome);
             QVERIFY(!dir->exists("Key"));
         }
-        QCOMPARE(gui::fieldText(okno_regi, "password1"), first); // fields keep their text
+        QCOMPARE(gui::fieldText(registration, "password1"), first); // fields keep their text
     }
 
     void toggleSwitchesBothEntries()
     {
-        fill("me", "secret1!", "secret2!");
-        auto* first = gui::child<QLineEdit>(okno_regi, "password1");
-        auto* second = gui::child<QLineEdit>(okno_regi, "password2");
+        QVERIFY(fill("me", "secret1!", "secret2!"));
+        auto* first = gui::child<QLineEdit>(registration, "password1");
+        auto* second = gui::child<QLineEdit>(registration, "password2");
         QCOMPARE(first->displayText(), QString("********"));
-        QTest::mouseClick(okno_regi->canvas(), Qt::LeftButton, {}, QPoint(330, 349)); // the caption
+        QTest::mouseClick(registration->canvas(), Qt::LeftButton, {}, QPoint(330, 349)); // the caption
         QCOMPARE(first->echoMode(), QLineEdit::Password);
-        gui::click(okno_regi, "Pass_Conf");
+        QVERIFY(gui::click(registration, "Pass_Conf"));
         QCOMPARE(first->displayText(), QString("secret1!"));
         QCOMPARE(second->displayText(), QString("secret2!"));
-        gui::click(okno_regi, "Pass_Conf");
+        QVERIFY(gui::click(registration, "Pass_Conf"));
         QCOMPARE(first->displayText(), QString("********"));
         QCOMPARE(second->displayText(), QString("********"));
         QCOMPARE(first->text(), QString("secret1!"));
@@ -181,12 +186,12 @@ private slots:
     // can only ever be opened with it: it is kept, and the user told where.
     void twoRegistrationsThenOneHandOver()
     {
-        fill("me", "First#111", "First#111");
+        QVERIFY(fill("me", "First#111", "First#111"));
         ui::Window* firstDone = press();
         QVERIFY(firstDone);
         const std::string firstKey = dir->read("Key");
-        fill("me", "Second#22", "Second#22");
-        gui::click(okno_regi, "clc");
+        QVERIFY(fill("me", "Second#22", "Second#22"));
+        QVERIFY(gui::click(registration, "clc"));
         ui::Window* notice = gui::window(backupTitle);
         QVERIFY(notice);
         QCOMPARE(gui::windows(QString()).size(), 2); // both success dialogs
@@ -198,7 +203,8 @@ private slots:
         QCOMPARE(dir->mode(backup), 0600u);
         QCOMPARE(vault::checkMaster(dir->directory(), "Second#22").outcome, vault::MasterCheck::Outcome::Match);
         QCOMPARE(vault::checkMaster(dir->directory(), "First#111").outcome, vault::MasterCheck::Outcome::Mismatch);
-        gui::click(firstDone, "exit_but");
+        QVERIFY(gui::click(firstDone, "exit_but"));
+        QCOMPARE(handOvers, 1);
         QCOMPARE(gui::windows(registrationTitle).size(), 0);
         QCOMPARE(gui::windows(QString()).size(), 0); // both dialogs
         QCOMPARE(gui::windows(mainTitle).size(), 1);
@@ -223,12 +229,12 @@ private slots:
         QFETCH(int, remaining);
         QList<ui::Window*> symbols;
         for (int i = 0; i < opened; ++i)
-            symbols << gui::clickForWindow(okno_regi, "Allowed_sym");
+            symbols << gui::clickForWindow(registration, "Allowed_sym");
         QCOMPARE(symbols.size(), opened);
         if (userClosedLatest)
             symbols.back()->close();
-        fill("me", "Abcdef1!", "Abcdef1!");
-        gui::click(press(), "exit_but");
+        QVERIFY(fill("me", "Abcdef1!", "Abcdef1!"));
+        QVERIFY(gui::click(press(), "exit_but"));
         QCOMPARE(gui::windows(mainTitle).size(), 1);
         QCOMPARE(symbolsWindows().size(), remaining);
         if (remaining)
@@ -237,10 +243,10 @@ private slots:
 
     void storeExistsOnceTheLastWindowCloses()
     {
-        fill("me", "Abcdef1!", "Abcdef1!");
+        QVERIFY(fill("me", "Abcdef1!", "Abcdef1!"));
         ui::Window* done = press();
         std::filesystem::remove(dir->file("Passwords"));
-        gui::click(done, "exit_but");
+        QVERIFY(gui::click(done, "exit_but"));
         ui::Window* main = gui::window(mainTitle);
         QVERIFY(main);
         QVERIFY(!dir->exists("Passwords")); // not before every window has closed
@@ -253,11 +259,11 @@ private slots:
 
     void storeThatCannotBeCreatedIsReported()
     {
-        fill("me", "Abcdef1!", "Abcdef1!");
+        QVERIFY(fill("me", "Abcdef1!", "Abcdef1!"));
         ui::Window* done = press();
         QVERIFY(done);
         std::filesystem::remove_all(dir->path()); // nowhere left to create it
-        gui::click(done, "exit_but");
+        QVERIFY(gui::click(done, "exit_but"));
         gui::window(mainTitle)->close();
         gui::settle();
         ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
@@ -268,10 +274,10 @@ private slots:
 
     void storeContentIsNeverChangedByRegistration()
     {
-        fill("me", "Abcdef1!", "Abcdef1!");
+        QVERIFY(fill("me", "Abcdef1!", "Abcdef1!"));
         press();
         dir->write("Passwords", "saved meanwhile\n");
-        okno_regi->close();
+        registration->close();
         gui::settle();
         QCOMPARE(dir->read("Passwords"), std::string("saved meanwhile\n"));
     }
@@ -280,9 +286,9 @@ private slots:
     void keyFileThatCannotBeWrittenIsReported()
     {
         std::filesystem::create_directories(dir->file("Key") / "inside");
-        fill("me", "Abcdef1!", "Abcdef1!");
-        gui::click(okno_regi, "clc");
-        QCOMPARE(gui::shownSlots(okno_regi), QStringList());
+        QVERIFY(fill("me", "Abcdef1!", "Abcdef1!"));
+        QVERIFY(gui::click(registration, "clc"));
+        QCOMPARE(gui::shownSlots(registration), QStringList());
         ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
         QVERIFY(failure);
         QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось записать файл «Key»:"));
@@ -293,27 +299,27 @@ private slots:
 
     void windowsLookAsLaidOut()
     {
-        QCOMPARE(okno_regi->size(), QSize(600, 500));
-        QCOMPARE(gui::child<QLineEdit>(okno_regi, "username")->geometry(), QRect(245, 193, 325, 34));
-        QCOMPARE(okno_regi->canvas()->items().size(), std::size_t{8 + 18});
+        QCOMPARE(registration->size(), QSize(600, 500));
+        QCOMPARE(gui::child<QLineEdit>(registration, "username")->geometry(), QRect(245, 193, 325, 34));
+        QCOMPARE(registration->canvas()->items().size(), std::size_t{8 + 18});
         // The text-less toggle's check box itself sits on its point (255, 350).
-        auto* toggle = gui::child<QCheckBox>(okno_regi, "Pass_Conf");
+        auto* toggle = gui::child<QCheckBox>(registration, "Pass_Conf");
         QStyleOptionButton option;
         option.initFrom(toggle);
         const QRect box = toggle->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, toggle)
-                              .translated(toggle->mapTo(okno_regi, QPoint(0, 0)));
+                              .translated(toggle->mapTo(registration, QPoint(0, 0)));
         QVERIFY2(qAbs(box.center().x() + 0.5 - 255) <= 0.5 && qAbs(box.center().y() + 0.5 - 350) <= 0.5,
                  qPrintable(QString("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
         for (std::size_t i = 8; i < 26; ++i) // the slots are made last, hidden
-            QCOMPARE(okno_regi->canvas()->items()[i]->fill, ui::colour::white);
-        QCOMPARE(gui::overflows(okno_regi), QStringList());
+            QCOMPARE(registration->canvas()->items()[i]->fill, ui::colour::white);
+        QCOMPARE(gui::overflows(registration), QStringList());
 
-        QCOMPARE(gui::overflows(gui::clickForWindow(okno_regi, "Allowed_sym")), QStringList());
+        QCOMPARE(gui::overflows(gui::clickForWindow(registration, "Allowed_sym")), QStringList());
 
-        fill("me", "Abcdef1!", "Abcdef1!");
+        QVERIFY(fill("me", "Abcdef1!", "Abcdef1!"));
         ui::Window* done = press();
         QCOMPARE(gui::overflows(done), QStringList());
-        gui::click(done, "exit_but");
+        QVERIFY(gui::click(done, "exit_but"));
         ui::Window* main = gui::window(mainTitle);
         QCOMPARE(main->size(), QSize(300, 220));
         QCOMPARE(main->canvas()->items()[1]->text, mainTitle);
@@ -324,7 +330,7 @@ private slots:
 
     void symbolsWindowListsEveryPunctuationCharacterOnce()
     {
-        gui::click(okno_regi, "Allowed_sym");
+        QVERIFY(gui::click(registration, "Allowed_sym"));
         const auto symbols = symbolsWindows();
         QCOMPARE(symbols.size(), 1);
         QStringList lines;

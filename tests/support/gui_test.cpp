@@ -25,7 +25,6 @@ void initialise()
 
 int finishedCount() { return finished; }
 
-
 void closeAll()
 {
     for (int round = 0; round < 10 && !openWindows().isEmpty(); ++round) {
@@ -34,7 +33,6 @@ void closeAll()
         settle();
     }
 }
-
 
 bool closeAllLeavingNothing()
 {
@@ -61,27 +59,34 @@ ui::Window* window(const QString& title)
     return found.front();
 }
 
-
-void click(ui::Window* window, const QString& buttonName)
+bool click(ui::Window* window, const QString& buttonName)
 {
     auto* button = child<QAbstractButton>(window, buttonName);
-    QVERIFY2(button, qPrintable(QStringLiteral("no button ") + buttonName));
+    if (!button) {
+        qWarning("no button \"%s\"", qPrintable(buttonName));
+        return false;
+    }
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
+    return true;
 }
 
 ui::Window* clickForWindow(ui::Window* window, const QString& buttonName)
 {
     const auto before = openWindows();
-    click(window, buttonName);
+    if (!click(window, buttonName))
+        return nullptr;
     const auto opened = driver::newWindows(before);
     return opened.size() == 1 ? opened.front() : nullptr;
 }
 
-void type(ui::Window* window, const QString& fieldName, const QString& text)
+bool type(ui::Window* window, const QString& fieldName, const QString& text)
 {
     auto* field = child<QLineEdit>(window, fieldName);
-    QVERIFY2(field, qPrintable(QStringLiteral("no field ") + fieldName));
+    if (!field) {
+        qWarning("no field \"%s\"", qPrintable(fieldName));
+        return false;
+    }
     for (QChar c : text) {
         if (c.unicode() < 0x80 && c.isPrint())
             QTest::keyClick(field, c.toLatin1());
@@ -90,6 +95,15 @@ void type(ui::Window* window, const QString& fieldName, const QString& text)
         else
             field->insert(QString(c)); // control characters only arrive by pasting
     }
+    return true;
+}
+
+bool fill(ui::Window* window, std::initializer_list<std::pair<QString, QString>> fieldTexts)
+{
+    for (const auto& [field, text] : fieldTexts)
+        if (!type(window, field, text))
+            return false;
+    return true;
 }
 
 QString fieldText(ui::Window* window, const QString& fieldName)

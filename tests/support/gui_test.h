@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <utility>
+
 namespace gui {
 
 // Sets up the window kit once; the end of the event loop is counted, not quit.
@@ -34,12 +37,15 @@ T* child(ui::Window* window, const QString& name)
     return window ? window->findChild<T*>(name) : nullptr;
 }
 
-void click(ui::Window* window, const QString& buttonName);
+// Clicks a button; false (with a warning naming it) when the window has no such button.
+[[nodiscard]] bool click(ui::Window* window, const QString& buttonName);
 // Clicks a button and returns the one window it opened, or null.
 ui::Window* clickForWindow(ui::Window* window, const QString& buttonName);
 // Types into a field: ASCII as key clicks, other characters as key events with
-// text, control characters as a paste would insert them.
-void type(ui::Window* window, const QString& fieldName, const QString& text);
+// text, control characters as a paste would insert them. False when there is no such field.
+[[nodiscard]] bool type(ui::Window* window, const QString& fieldName, const QString& text);
+// Types each text into its field, in order; false when a field is missing.
+[[nodiscard]] bool fill(ui::Window* window, std::initializer_list<std::pair<QString, QString>> fieldTexts);
 QString fieldText(ui::Window* window, const QString& fieldName);
 
 // Names of the message slots shown: red, with no white text drawn over them.

@@ -32,8 +32,8 @@ QImage everyKindOfItem()
     w->button("primary", ui::ButtonStyle::Primary, "primary", ui::headerFont(10), ui::topLeft(10, 110, 120, 40), [] {});
     w->button("plain", ui::ButtonStyle::Plain, "plain", ui::headerFont(10), ui::topLeft(150, 110, 120, 40), [] {});
     w->button("link", ui::ButtonStyle::Link, "link", ui::textFont(10, ui::Underline), ui::topLeft(290, 110, 120, 40), [] {});
-    w->toggle("captioned", {80, 180}, QString::fromUtf8("Показать пароль"), [](bool) {});
-    w->toggle("bare", {250, 180}, QString(), [](bool) {})->setChecked(true);
+    w->showPasswordToggle("captioned", {80, 180}, QString::fromUtf8("Показать пароль"), {});
+    w->showPasswordToggle("bare", {250, 180}, QString(), {})->setChecked(true);
     w->label("label", {10, 210}, "label", ui::textFont(11));
     w->dropDown("list", ui::topLeft(10, 250, 200, 30), {"a", "b"})->setCurrentIndex(0);
     w->open();
@@ -84,19 +84,26 @@ private slots:
         second.show();
         QCOMPARE(gui::shownSlots(w), QStringList({"second"}));
         QCOMPARE(w->canvas()->find("first")->fill, ui::colour::white);
+        ui::showSlots({first, second});
+        w->hideSlots();
+        QCOMPARE(gui::shownSlots(w), QStringList());
     }
 
-    void maskedFieldShowsStarsAndReadsTheTypedText()
+    void maskedFieldShowsStarsUntilItsToggleIsChecked()
     {
         Window* w = Window::application("kit", {300, 200});
         QLineEdit* field = w->maskedField("secret", ui::topLeft(10, 10, 200, 30));
+        QLineEdit* other = w->maskedField("other", ui::topLeft(10, 50, 200, 30));
+        w->showPasswordToggle("show", {100, 120}, QString::fromUtf8("Показать пароль"), {field});
         w->open();
-        gui::type(w, "secret", QString::fromUtf8("ab c\xd0\xb4"));
+        QVERIFY(gui::type(w, "secret", QString::fromUtf8("ab c\xd0\xb4")));
+        QVERIFY(gui::type(w, "other", "xy"));
         QCOMPARE(field->text(), QString::fromUtf8("ab c\xd0\xb4"));
         QCOMPARE(field->displayText(), QString("*****"));
-        ui::showInClear({field}, true);
+        QVERIFY(gui::click(w, "show"));
         QCOMPARE(field->displayText(), field->text());
-        ui::showInClear({field}, false);
+        QCOMPARE(other->displayText(), QString("**")); // only the toggle's own fields
+        QVERIFY(gui::click(w, "show"));
         QCOMPARE(field->displayText(), QString("*****"));
         QVERIFY(field->maxLength() > 1'000'000); // no practical limit
     }
@@ -121,14 +128,21 @@ private slots:
         Window* owner = Window::application("owner", {300, 200});
         owner->becomeDialogOwner();
         owner->open();
+        owner->move(0, 0);
         Window* keeper = Window::application("keeper", {300, 200});
         keeper->open();
+        // Closed but not yet deleted: a handler that closes the owner may open a dialog next.
         owner->close();
+        Window* orphan = Window::dialog("orphan", {200, 100});
+        orphan->open();
+        QVERIFY(!orphan->windowHandle()->transientParent());
+        // On the screen's middle, not on the closed owner moved to a corner.
+        QVERIFY((orphan->frameGeometry().center() - orphan->screen()->availableGeometry().center()).manhattanLength() <= 4);
         gui::settle();
-        Window::dialog("orphan", {200, 100})->open();
-        QCOMPARE(gui::windows("orphan").size(), 1);
+        QCOMPARE(gui::windows("orphan"), QList<Window*>{orphan});
         keeper->close();
         gui::settle();
+        QCOMPARE(gui::windows("orphan"), QList<Window*>{orphan}); // closes only when the user closes it
     }
 
     void workAfterTheLastWindowRunsOnlyThen()
@@ -200,7 +214,7 @@ private slots:
         QLineEdit* plain = window->field("plain", ui::topLeft(0, 40, 100, 30));
         QLabel* label = window->label("shown", {0, 80}, QString::fromLatin1("s3cret-label"), QFont());
         window->open();
-        gui::type(window, "secret", "typed-Secret1");
+        QVERIFY(gui::type(window, "secret", "typed-Secret1"));
         plain->setText(QString::fromLatin1("pasted-secret"));
         const QString typed = masked->text();
         const QString pasted = plain->text();
@@ -224,7 +238,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QTest::keyClick(field, Qt::Key_Enter);
         QCOMPARE(presses, 0);
-        gui::click(w, "button");
+        QVERIFY(gui::click(w, "button"));
         QCOMPARE(presses, 1);
     }
 

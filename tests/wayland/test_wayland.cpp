@@ -53,7 +53,7 @@ private slots:
         QVERIFY(disclaimer);
         QCOMPARE(disclaimer->windowHandle()->title(), u("Пользовательское соглашение"));
         QVERIFY(survivesMaximize(disclaimer, {380, 425}));
-        gui::click(disclaimer, "Yes");
+        QVERIFY(gui::click(disclaimer, "Yes"));
 
         ui::Window* registration = gui::window(u("Регистрация"));
         QVERIFY(survivesMaximize(registration, {600, 500}));
@@ -62,7 +62,7 @@ private slots:
         fill(registration, "password2", "Str0ng!pass");
         ui::Window* done = gui::clickForWindow(registration, "clc");
         QVERIFY(survivesMaximize(done, {400, 200}));
-        gui::click(done, "exit_but");
+        QVERIFY(gui::click(done, "exit_but"));
 
         ui::Window* main = gui::window(u("Менеджер паролей"));
         QVERIFY(survivesMaximize(main, {300, 220}));

@@ -1,0 +1,15 @@
+#pragma once
+// Typed secrets handed to the vault, copied into buffers that are wiped when freed.
+
+#include "vault/secure.h"
+
+#include <QString>
+
+namespace ui {
+
+// The Latin-1 bytes of an ASCII text (the master password, a saved field).
+[[nodiscard]] vault::SecureString secureLatin1(const QString& text);
+// The UTF-8 bytes of any text, for rules that judge what was typed.
+[[nodiscard]] vault::SecureString secureUtf8(const QString& text);
+
+} // namespace ui
