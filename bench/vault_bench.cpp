@@ -46,7 +46,7 @@ int fill(const std::filesystem::path& path, const std::string& password, long co
     for (long i = 0; i < count; ++i) {
         for (char& c : entryPassword)
             c = static_cast<char>(printable(engine));
-        const auto record = vault::encodeRecord(check.key, vault::makeSalt(), "service-" + std::to_string(i),
+        const auto record = vault::encodeRecord(check.key.value(), vault::makeSalt(), "service-" + std::to_string(i),
                                                  "login-" + std::to_string(i) + "@example.org", entryPassword);
         if (!record || vault::appendRecord(directory, *record)) {
             std::fprintf(stderr, "store unwritable\n");
@@ -69,7 +69,7 @@ int unlock(const std::filesystem::path& path, const std::string& password, int r
             std::printf("%s\n", check.outcome == vault::MasterCheck::Outcome::Mismatch ? "mismatch" : "key file unreadable");
             return 1;
         }
-        const vault::StoreRead read = vault::readRecords(directory, check.key);
+        const vault::StoreRead read = vault::readRecords(directory, check.key.value());
         if (read.outcome != vault::StoreRead::Outcome::Ok) {
             std::printf("store unreadable\n");
             return 1;

@@ -180,7 +180,7 @@ private:
         vault::MasterCheck check = vault::checkMaster(directory_, *typed);
         switch (check.outcome) {
         case vault::MasterCheck::Outcome::Match:
-            return check.key;
+            return std::move(check.key);
         case vault::MasterCheck::Outcome::Mismatch:
             status = fail(WrongMaster, "Неверный мастер-пароль!");
             break;

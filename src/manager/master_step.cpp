@@ -1,8 +1,11 @@
 #include "manager/master_step.h"
 
+#include "ui/failure_window.h"
 #include "ui/text_rules.h"
 #include "ui/typed_secret.h"
 #include "vault/key_file.h"
+
+#include <string>
 
 namespace manager {
 
@@ -22,7 +25,7 @@ std::optional<vault::VaultKey> unlockWithMaster(const vault::Directory& director
         messages.wrong.show();
         break;
     case vault::MasterCheck::Outcome::KeyFileUnreadable:
-        messages.keyUnreadable.show();
+        ui::openFailureWindow(QStringLiteral("прочитать"), std::string(vault::keyFileName), check.error);
         break;
     }
     return std::nullopt;

@@ -11,15 +11,15 @@
 
 namespace manager {
 
-// The messages the step may show, each in the dialog's own slot.
+// What the typed password may be told, each in the dialog's own slot.
 struct MasterSlots {
-    ui::Slot wrong;         // "Неверный мастер-пароль!"
-    ui::Slot notAscii;      // no master password holds such characters
-    ui::Slot keyUnreadable; // the key file cannot be read
+    ui::Slot wrong;    // "Неверный мастер-пароль!"
+    ui::Slot notAscii; // no master password holds such characters
 };
 
 // Tests `typed` against the key file. Returns the vault key when it matches;
-// otherwise shows the slot that says why and returns nothing.
+// otherwise says why and returns nothing: a wrong password in a slot, a key
+// file that cannot be read in a failure window.
 [[nodiscard]] std::optional<vault::VaultKey> unlockWithMaster(const vault::Directory& directory, const QString& typed,
                                                               const MasterSlots& messages);
 

@@ -1,9 +1,11 @@
 #include "manager/save_dialog.h"
 
 #include "manager/master_step.h"
+#include "ui/failure_window.h"
 #include "ui/text_rules.h"
 #include "ui/typed_secret.h"
 #include "vault/charset.h"
+#include "vault/errors.h"
 #include "vault/record.h"
 #include "vault/store.h"
 
@@ -30,12 +32,10 @@ void openSaveDialog(const vault::Directory& directory, const EntryFields& fields
     const MasterSlots masterSlots{
         dialog->slot("Master_err", {164, 75}, QStringLiteral("Неверный мастер-пароль!"), font),
         dialog->slot("Master_err_ASCII", {164, 75}, QStringLiteral("Мастер-пароль не может содержать такие символы!"), font),
-        dialog->slot("Master_err_Key", {164, 75}, QStringLiteral("Не удалось прочитать файл Key!"), font),
     };
-    // Failures the user must hear about: nothing is saved in any of these cases.
+    // What makes this entry unsavable: nothing is saved in any of these cases.
     const Slot windowClosed = dialog->slot("Master_err_Closed", {164, 75}, QStringLiteral("Окно этой записи уже закрыто!"), font);
     const Slot fieldsNotAscii = dialog->slot("Master_err_Fields", {164, 75}, QStringLiteral("Запись содержит недопустимые символы!"), font);
-    const Slot writeFailed = dialog->slot("Master_err_Write", {164, 75}, QStringLiteral("Не удалось записать файл Passwords!"), font);
     const Slot tooLong = dialog->slot("Master_err_Size", {164, 75}, QStringLiteral("Запись слишком длинная!"), font);
     dialog->showPasswordToggle(QStringLiteral("Pass_Conf_1C"), {120, 140}, QStringLiteral("Показать пароль"), {master});
 
@@ -57,8 +57,9 @@ void openSaveDialog(const vault::Directory& directory, const EntryFields& fields
         if (vault::recordSize(salt.size(), service.size(), login.size(), password.size()) > vault::maxRecordSize)
             return tooLong.show();
         const auto record = vault::encodeRecord(*key, salt, service, login, password);
-        if (!record || vault::appendRecord(directory, *record))
-            return writeFailed.show();
+        const std::error_code error = record ? vault::appendRecord(directory, *record) : make_error_code(vault::Error::SealingFailed);
+        if (error)
+            return openFailureWindow(QStringLiteral("записать"), std::string(vault::storeFileName), error);
 
         openSavedNotice();
         dialog->close();

@@ -71,11 +71,7 @@ void openUnlockDialog(const vault::Directory& directory)
     const MasterSlots masterSlots{
         dialog->slot("Saved_Sh_err", {164, 75}, QStringLiteral("Неверный мастер-пароль!"), font),
         dialog->slot("Saved_Sh_err_ASCII", {164, 75}, QStringLiteral("Мастер-пароль не может содержать такие символы!"), font),
-        dialog->slot("Saved_Sh_err_Key", {164, 75}, QStringLiteral("Не удалось прочитать файл Key!"), font),
     };
-    // Failures the user must hear about; the dialog stays open with them.
-    const Slot storeUnreadable = dialog->slot("Saved_Sh_err_Store", {164, 75}, QStringLiteral("Не удалось прочитать файл Passwords!"), font);
-    const Slot storeDamaged = dialog->slot("Saved_Sh_err_Damaged", {164, 75}, QStringLiteral("Файл Passwords поврежден!"), font);
 
     auto unlock = [=] {
         dialog->hideSlots();
@@ -83,10 +79,9 @@ void openUnlockDialog(const vault::Directory& directory)
         if (!key)
             return;
         auto read = std::make_shared<vault::StoreRead>(vault::readRecords(directory, *key));
-        if (read->outcome == vault::StoreRead::Outcome::Unreadable)
-            return storeUnreadable.show();
-        if (read->outcome == vault::StoreRead::Outcome::Damaged)
-            return storeDamaged.show();
+        // An unreadable or damaged store is told in a failure window; the dialog stays open.
+        if (read->outcome != vault::StoreRead::Outcome::Ok)
+            return openFailureWindow(QStringLiteral("прочитать"), std::string(vault::storeFileName), read->error);
         dialog->close();
         openListWindow(std::shared_ptr<const vault::Entries>(read, &read->entries));
     };

@@ -20,6 +20,10 @@ std::string failureReason(std::error_code error)
             return "не нашлось свободного имени для копии.";
         case vault::Error::NotKeyFile:
             return "это не файл ключа.";
+        case vault::Error::DamagedRecord:
+            return "в нем есть поврежденные записи.";
+        case vault::Error::SealingFailed:
+            return "не удалось зашифровать запись.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())

@@ -22,6 +22,10 @@ public:
             return "no free backup name";
         case Error::NotKeyFile:
             return "not a key file";
+        case Error::DamagedRecord:
+            return "damaged record";
+        case Error::SealingFailed:
+            return "sealing failed";
         }
         return "unknown vault error";
     }

@@ -12,6 +12,8 @@ enum class Error {
     RecordTooLong,      // a record longer than any reader accepts
     NoSpareName,        // every backup name of this second is taken
     NotKeyFile,         // the key file lacks the LF between verifier and salt
+    DamagedRecord,      // a line of the store does not decode under the vault key
+    SealingFailed,      // the random source or the cipher failed while sealing a record
 };
 
 const std::error_category& errorCategory();

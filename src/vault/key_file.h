@@ -38,7 +38,7 @@ struct KeyFileWrite {
 struct MasterCheck {
     enum class Outcome { Match, Mismatch, KeyFileUnreadable };
     Outcome outcome = Outcome::KeyFileUnreadable;
-    VaultKey key;          // set only on Match
+    std::optional<VaultKey> key; // only on Match
     std::error_code error; // why, on KeyFileUnreadable
 };
 

@@ -278,8 +278,13 @@ StoreRead readRecords(const Directory& directory, const VaultKey& key)
     });
     if (scan.error || firstFault != RecordFault::None) {
         result.entries.clear();
-        result.outcome = scan.error || firstFault == RecordFault::TooLong ? StoreRead::Outcome::Unreadable
-                                                                          : StoreRead::Outcome::Damaged;
+        if (scan.error || firstFault == RecordFault::TooLong) {
+            result.outcome = StoreRead::Outcome::Unreadable;
+            result.error = scan.error ? scan.error : make_error_code(Error::RecordTooLong);
+        } else {
+            result.outcome = StoreRead::Outcome::Damaged;
+            result.error = make_error_code(Error::DamagedRecord);
+        }
         return result;
     }
     result.outcome = StoreRead::Outcome::Ok;

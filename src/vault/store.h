@@ -31,7 +31,8 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 struct StoreRead {
     enum class Outcome { Ok, Unreadable, Damaged };
     Outcome outcome = Outcome::Unreadable;
-    Entries entries; // every record's pieces in file order; empty unless Ok
+    std::error_code error; // why, unless Ok: Error::DamagedRecord when Damaged
+    Entries entries;       // every record's pieces in file order; empty unless Ok
 };
 
 // Reads and decodes every line of the store. Text after the last LF is ignored.

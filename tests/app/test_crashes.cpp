@@ -33,7 +33,7 @@ std::string passwordOf(const std::string& service) { return "pw|" + service + "|
 std::string recordFor(const TempDir& dir, const std::string& service, const std::string& salt = vault::makeSalt())
 {
     const vault::MasterCheck check = vault::checkMaster(dir.directory(), master);
-    return *vault::encodeRecord(check.key, salt, service, loginOf(service), passwordOf(service));
+    return *vault::encodeRecord(check.key.value(), salt, service, loginOf(service), passwordOf(service));
 }
 
 // The save that is cut, with a salt of fixed length so that its size is known in advance.
@@ -217,7 +217,7 @@ private slots:
             restored.write("Key", dir.read("old-key"));
             restored.write("Passwords", confirmedStore);
             const vault::StoreRead read =
-                vault::readRecords(restored.directory(), vault::checkMaster(restored.directory(), master).key);
+                vault::readRecords(restored.directory(), vault::checkMaster(restored.directory(), master).key.value());
             QCOMPARE(read.outcome, vault::StoreRead::Outcome::Ok);
             QCOMPARE(read.entries.size(), std::size_t{2});
         }

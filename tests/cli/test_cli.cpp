@@ -73,7 +73,7 @@ std::string record(const vault::VaultKey& key, const Entry& entry, const std::st
 vault::VaultKey registered(const TempDir& dir)
 {
     static_cast<void>(vault::createKeyFile(dir.directory(), master));
-    return vault::checkMaster(dir.directory(), master).key;
+    return vault::checkMaster(dir.directory(), master).key.value();
 }
 
 void writeStore(const TempDir& dir, const std::vector<Entry>& entries)
@@ -88,7 +88,7 @@ void writeStore(const TempDir& dir, const std::vector<Entry>& entries)
 // What the program's own reader finds in the store.
 std::vector<Entry> stored(const TempDir& dir)
 {
-    const vault::StoreRead read = vault::readRecords(dir.directory(), vault::checkMaster(dir.directory(), master).key);
+    const vault::StoreRead read = vault::readRecords(dir.directory(), vault::checkMaster(dir.directory(), master).key.value());
     std::vector<Entry> entries;
     for (const auto& pieces : read.entries)
         entries.push_back({std::string(pieces[0].data(), pieces[0].size()), std::string(pieces[1].data(), pieces[1].size()),

@@ -17,8 +17,11 @@ namespace {
 const QString master = "Master#1";
 const QString savedText = QString::fromUtf8("Пароль успешно сохранен!");
 
+enum class SaveFault { NoKey, WindowClosed, FieldNotAscii, StoreDirectory, StoreFifo, KeyFifo, TooLong };
 
 } // namespace
+
+Q_DECLARE_METATYPE(SaveFault)
 
 class TestSave : public QObject, MainWindowFixture {
     Q_OBJECT
@@ -45,7 +48,7 @@ class TestSave : public QObject, MainWindowFixture {
     QList<QStringList> storedEntries()
     {
         const vault::MasterCheck check = vault::checkMaster(dir->directory(), master.toStdString());
-        const vault::StoreRead read = vault::readRecords(dir->directory(), check.key);
+        const vault::StoreRead read = vault::readRecords(dir->directory(), check.key.value());
         QList<QStringList> entries;
         for (const auto& entry : read.entries)
             entries << pieceStrings(entry);
@@ -116,46 +119,58 @@ private slots:
 
     void failuresAreShownAndSaveNothing_data()
     {
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<SaveFault>("fault");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("key file missing") << "no key" << QStringList{"Master_err_Key"};
-        QTest::newRow("add-entry window closed") << "window closed" << QStringList{"Master_err_Closed"};
-        QTest::newRow("field made non-ASCII") << "non-ASCII field" << QStringList{"Master_err_Fields"};
-        QTest::newRow("store cannot be written") << "store unwritable" << QStringList{"Master_err_Write"};
-        QTest::newRow("store is a FIFO") << "store FIFO" << QStringList{"Master_err_Write"};
-        QTest::newRow("key file is a FIFO") << "key FIFO" << QStringList{"Master_err_Key"};
+        QTest::addColumn<QStringList>("reported");
+        const QString readKey = QString::fromUtf8("Не удалось прочитать файл «Key»:");
+        const QString writeStore = QString::fromUtf8("Не удалось записать файл «Passwords»:");
+        const QString notAFile = QString::fromUtf8("это не обычный файл.");
+        QTest::newRow("key file missing") << SaveFault::NoKey << QStringList() << QStringList{readKey, QString::fromUtf8("файл не найден.")};
+        QTest::newRow("add-entry window closed") << SaveFault::WindowClosed << QStringList{"Master_err_Closed"} << QStringList();
+        QTest::newRow("field made non-ASCII") << SaveFault::FieldNotAscii << QStringList{"Master_err_Fields"} << QStringList();
+        QTest::newRow("store is a directory") << SaveFault::StoreDirectory << QStringList() << QStringList{writeStore, notAFile};
+        QTest::newRow("store is a FIFO") << SaveFault::StoreFifo << QStringList() << QStringList{writeStore, notAFile};
+        QTest::newRow("key file is a FIFO") << SaveFault::KeyFifo << QStringList() << QStringList{readKey, notAFile};
         // Longer than any record the store reader accepts, whatever salt is drawn.
-        QTest::newRow("entry too long") << "too long" << QStringList{"Master_err_Size"};
+        QTest::newRow("entry too long") << SaveFault::TooLong << QStringList{"Master_err_Size"} << QStringList();
     }
 
     void failuresAreShownAndSaveNothing()
     {
-        QFETCH(QString, fault);
+        QFETCH(SaveFault, fault);
         QFETCH(QStringList, shown);
+        QFETCH(QStringList, reported);
         auto [add, dialog] = confirmEntry("mail", "me", "secret");
+        QVERIFY(dialog);
         dir->write("Passwords", "earlier record\n");
-        if (fault == "no key")
-            std::filesystem::remove(dir->file("Key"));
-        if (fault == "window closed")
-            add->close();
-        if (fault == "non-ASCII field")
-            QVERIFY(gui::type(add, "password", QString::fromUtf8("ж")));
-        if (fault == "store unwritable") {
+        switch (fault) {
+        case SaveFault::NoKey: std::filesystem::remove(dir->file("Key")); break;
+        case SaveFault::WindowClosed: add->close(); break;
+        case SaveFault::FieldNotAscii: QVERIFY(gui::type(add, "password", QString::fromUtf8("ж"))); break;
+        case SaveFault::StoreDirectory:
             std::filesystem::remove(dir->file("Passwords"));
             std::filesystem::create_directories(dir->file("Passwords") / "inside");
-        }
-        if (fault.endsWith("FIFO")) {
-            const auto file = dir->file(fault.startsWith("key") ? "Key" : "Passwords");
+            break;
+        case SaveFault::StoreFifo:
+        case SaveFault::KeyFifo: {
+            const auto file = dir->file(fault == SaveFault::KeyFifo ? "Key" : "Passwords");
             std::filesystem::remove(file);
             QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+            break;
         }
-        if (fault == "too long")
+        case SaveFault::TooLong:
             gui::child<QLineEdit>(add, "password")->setText(QString(int(vault::maxRecordSize / 16 * 3), 'p'));
+            break;
+        }
         gui::settle();
-        QVERIFY(!saveWith(dialog, master)); // no notice
+        const int windowsBefore = int(gui::openWindows().size());
+        QVERIFY(gui::type(dialog, "Confirm", master));
+        QVERIFY(gui::click(dialog, "Save"));
+        QCOMPARE(int(gui::openWindows().size()), windowsBefore + (reported.isEmpty() ? 0 : 1)); // no notice
         QCOMPARE(gui::shownSlots(dialog), shown);
+        QCOMPARE(gui::failureReports(), reported);
         QVERIFY(dialog->isVisible());
-        if (!fault.startsWith("store"))
+        if (fault != SaveFault::StoreDirectory && fault != SaveFault::StoreFifo)
             QCOMPARE(dir->read("Passwords"), std::string("earlier record\n"));
         QCOMPARE(gui::overflows(dialog), QStringList());
     }

@@ -26,7 +26,11 @@ namespace {
 const std::string master = "Master#1";
 const QString listTitle = QString::fromUtf8("Сохраненные пароли");
 
+enum class UnlockFault { None, NoKey, Damaged, OtherKey, StoreDirectory };
+
 } // namespace
+
+Q_DECLARE_METATYPE(UnlockFault)
 
 class TestViewing : public QObject, MainWindowFixture {
     Q_OBJECT
@@ -35,7 +39,7 @@ class TestViewing : public QObject, MainWindowFixture {
     void save(const std::string& service, const std::string& login, const std::string& password)
     {
         const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
-        QVERIFY(!vault::appendRecord(dir->directory(), *vault::encodeRecord(check.key, vault::makeSalt(), service, login, password)));
+        QVERIFY(!vault::appendRecord(dir->directory(), *vault::encodeRecord(check.key.value(), vault::makeSalt(), service, login, password)));
     }
 
     // The unlock dialog, tracked: a correct password closes it.
@@ -133,35 +137,44 @@ private slots:
         QCOMPARE(labelText(showEntry(list, 1), "Login2"), QString("b"));
     }
 
+    // What was typed is told in the dialog's slots; a file that cannot be used, in a
+    // failure window with its reason.
     void unlockFailuresKeepTheDialog_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<UnlockFault>("fault");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("wrong password") << "Master#2" << "" << QStringList{"Saved_Sh_err"};
-        QTest::newRow("empty password") << "" << "" << QStringList{"Saved_Sh_err"};
-        QTest::newRow("Cyrillic password") << QString::fromUtf8("пароль") << "" << QStringList{"Saved_Sh_err_ASCII"};
-        QTest::newRow("key file missing") << "Master#1" << "no key" << QStringList{"Saved_Sh_err_Key"};
-        QTest::newRow("damaged record") << "Master#1" << "damaged" << QStringList{"Saved_Sh_err_Damaged"};
-        QTest::newRow("record under another key") << "Master#1" << "other key" << QStringList{"Saved_Sh_err_Damaged"};
-        QTest::newRow("store not a file") << "Master#1" << "directory" << QStringList{"Saved_Sh_err_Store"};
+        QTest::addColumn<QStringList>("reported");
+        const QString readKey = QString::fromUtf8("Не удалось прочитать файл «Key»:");
+        const QString readStore = QString::fromUtf8("Не удалось прочитать файл «Passwords»:");
+        const QString damaged = QString::fromUtf8("в нем есть поврежденные записи.");
+        QTest::newRow("wrong password") << "Master#2" << UnlockFault::None << QStringList{"Saved_Sh_err"} << QStringList();
+        QTest::newRow("empty password") << "" << UnlockFault::None << QStringList{"Saved_Sh_err"} << QStringList();
+        QTest::newRow("Cyrillic password") << QString::fromUtf8("пароль") << UnlockFault::None << QStringList{"Saved_Sh_err_ASCII"} << QStringList();
+        QTest::newRow("key file missing") << "Master#1" << UnlockFault::NoKey << QStringList()
+                                          << QStringList{readKey, QString::fromUtf8("файл не найден.")};
+        QTest::newRow("damaged record") << "Master#1" << UnlockFault::Damaged << QStringList() << QStringList{readStore, damaged};
+        QTest::newRow("record under another key") << "Master#1" << UnlockFault::OtherKey << QStringList() << QStringList{readStore, damaged};
+        QTest::newRow("store not a file") << "Master#1" << UnlockFault::StoreDirectory << QStringList()
+                                          << QStringList{readStore, QString::fromUtf8("это не обычный файл.")};
     }
 
     void unlockFailuresKeepTheDialog()
     {
         QFETCH(QString, typed);
-        QFETCH(QString, fault);
+        QFETCH(UnlockFault, fault);
         QFETCH(QStringList, shown);
+        QFETCH(QStringList, reported);
         save("mail", "me", "pw");
-        if (fault == "no key")
+        if (fault == UnlockFault::NoKey)
             std::filesystem::remove(dir->file("Key"));
-        if (fault == "damaged")
+        if (fault == UnlockFault::Damaged)
             dir->write("Passwords", dir->read("Passwords") + "0123\n");
-        if (fault == "other key")
+        if (fault == UnlockFault::OtherKey)
             QVERIFY(!vault::appendRecord(dir->directory(), *vault::encodeRecord(vault::deriveKey("x", "y"), "salt", "a", "b", "c")));
         QPointer<ui::Window> dialog = unlockWith(QString::fromUtf8("ключ")); // an earlier message must go
         QVERIFY(dialog);
-        if (fault == "directory") { // made a directory while the dialog is open
+        if (fault == UnlockFault::StoreDirectory) { // made a directory while the dialog is open
             std::filesystem::remove(dir->file("Passwords"));
             std::filesystem::create_directories(dir->file("Passwords") / "inside");
         }
@@ -169,6 +182,7 @@ private slots:
         QVERIFY(gui::type(dialog, "Show_pass_in", typed));
         QVERIFY(gui::click(dialog, "Show"));
         QCOMPARE(gui::shownSlots(dialog), shown);
+        QCOMPARE(gui::failureReports(), reported);
         QVERIFY(dialog->isVisible());
         QCOMPARE(gui::windows(listTitle).size(), 0);
         QCOMPARE(gui::overflows(dialog), QStringList());
@@ -313,7 +327,7 @@ private slots:
     {
         // A record whose salt piece was changed opens as a single piece.
         const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
-        std::string text = recordText(*vault::encodeRecord(check.key, std::string(40, 'a'), "svc", "login", "pw"));
+        std::string text = recordText(*vault::encodeRecord(check.key.value(), std::string(40, 'a'), "svc", "login", "pw"));
         text[0] = 'b';
         dir->write("Passwords", entryRecord(text) + "\n");
         ui::Window* list = openList();

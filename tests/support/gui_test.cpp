@@ -112,6 +112,16 @@ QString fieldText(ui::Window* window, const QString& fieldName)
     return field ? field->text() : QString();
 }
 
+QStringList failureReports()
+{
+    QStringList reports;
+    for (ui::Window* w : windows(QString::fromUtf8("Ошибка")))
+        for (const auto& item : w->canvas()->items())
+            if (item->kind == ui::CanvasItem::Kind::Text)
+                reports << item->text;
+    return reports;
+}
+
 QStringList shownSlots(ui::Window* window)
 {
     QStringList shown;

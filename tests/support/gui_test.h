@@ -48,6 +48,9 @@ ui::Window* clickForWindow(ui::Window* window, const QString& buttonName);
 [[nodiscard]] bool fill(ui::Window* window, std::initializer_list<std::pair<QString, QString>> fieldTexts);
 QString fieldText(ui::Window* window, const QString& fieldName);
 
+// The headline and the reason of every open failure window ("Ошибка"), in order.
+QStringList failureReports();
+
 // Names of the message slots shown: red, with no white text drawn over them.
 QStringList shownSlots(ui::Window* window);
 

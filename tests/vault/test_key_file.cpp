@@ -110,7 +110,7 @@ private slots:
         const vault::MasterCheck check = vault::checkMaster(dir.directory(), typed.toStdString());
         QCOMPARE(check.outcome, expected);
         if (expected == Outcome::Match)
-            QCOMPARE(check.key.bytes, vault::deriveKey("Passw0rd!", "abc123|^").bytes);
+            QCOMPARE(check.key.value().bytes, vault::deriveKey("Passw0rd!", "abc123|^").bytes);
     }
 
     void keyFileThatIsNotARegularFileIsUnreadable()

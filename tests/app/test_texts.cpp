@@ -1,0 +1,163 @@
+// Every text the user can see, pinned in one table: titles, canvas texts,
+// message slots, buttons, toggles and labels of every window, and the reasons
+// a failure window gives. Some read oddly on purpose (a word said twice, a
+// misspelling): they are the program's own and change only deliberately.
+
+#include "app/gate.h"
+#include "app/program.h"
+#include "reasons/failure_reason.h"
+#include "support/gui_test.h"
+#include "support/temp_dir.h"
+#include "ui/failure_window.h"
+#include "vault/errors.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <future>
+#include <utility>
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+// One line per text of `window`, in drawing order: <label> | <what> | "<text>";
+// a text that does not fit its window or button adds a line that says so.
+QStringList textsOf(const QString& label, ui::Window* window)
+{
+    if (!window)
+        return {label + " | <missing>"};
+    const auto line = [&label](const QString& what, const QString& text) { return label + " | " + what + " | \"" + text + '"'; };
+    QStringList lines{line("title", window->windowTitle())};
+    if (window->canvas())
+        for (const auto& item : window->canvas()->items())
+            if (item->kind == ui::CanvasItem::Kind::Text)
+                lines << line(item->name.isEmpty() ? QString("text") : "slot " + item->name, item->text);
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        lines << line("button " + button->objectName(), button->text());
+    for (const QLabel* text : window->findChildren<QLabel*>())
+        lines << line("label " + text->objectName(), text->text());
+    for (const QString& text : gui::overflows(window))
+        lines << line("does not fit", text);
+    return lines;
+}
+
+// The texts of every window, reached the way a user reaches them.
+QStringList everyWindowsTexts()
+{
+    TempDir dir;
+    QStringList texts;
+    app::runStartUp(dir.directory());
+    ui::Window* disclaimer = gui::window(u("Пользовательское соглашение"));
+    texts << textsOf("disclaimer", disclaimer);
+    if (!gui::click(disclaimer, "Yes"))
+        return texts << "<disclaimer not answered>";
+
+    ui::Window* registration = gui::window(u("Регистрация"));
+    texts << textsOf("registration", registration);
+    texts << textsOf("symbols", gui::clickForWindow(registration, "Allowed_sym"));
+    if (!gui::fill(registration, {{"username", "me"}, {"password1", "Abcdef1!"}, {"password2", "Abcdef1!"}}))
+        return texts << "<not registered>";
+    ui::Window* done = gui::clickForWindow(registration, "clc");
+    texts << textsOf("registered", done);
+    if (!gui::click(done, "exit_but"))
+        return texts << "<no hand-over>";
+
+    ui::Window* main = gui::window(u("Менеджер паролей"));
+    texts << textsOf("main", main);
+    texts << textsOf("no entries", gui::clickForWindow(main, "Sh_Pass"));
+    ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+    texts << textsOf("add entry", add);
+    if (!gui::fill(add, {{"service", "mail"}, {"login", "me"}, {"password", "pw"}}))
+        return texts << "<no entry>";
+    ui::Window* save = gui::clickForWindow(add, "Pass_Save");
+    texts << textsOf("save", save);
+    if (!gui::type(save, "Confirm", "Abcdef1!"))
+        return texts << "<no save dialog>";
+    texts << textsOf("saved", gui::clickForWindow(save, "Save"));
+
+    ui::Window* unlock = gui::clickForWindow(main, "Sh_Pass");
+    texts << textsOf("unlock", unlock);
+    if (!gui::type(unlock, "Show_pass_in", "Abcdef1!"))
+        return texts << "<no unlock dialog>";
+    ui::Window* list = gui::clickForWindow(unlock, "Show");
+    texts << textsOf("list", list);
+    gui::child<QComboBox>(list, "com")->setCurrentIndex(0);
+    QStringList entry = textsOf("entry", gui::clickForWindow(list, "Show_I"));
+    entry.removeIf([](const QString& line) { return line.contains(" | label Login2 | ") || line.contains(" | label Password2 | "); });
+    texts << entry;
+    gui::closeAll();
+
+    const auto opened = [](auto open) {
+        const auto before = gui::openWindows();
+        open();
+        const auto windows = gui::newWindows(before);
+        return windows.size() == 1 ? windows.front() : nullptr;
+    };
+    texts << textsOf("failure", opened([] { ui::openFailureWindow(u("прочитать"), "Key", std::make_error_code(std::errc::no_such_file_or_directory)); }));
+    texts << textsOf("backup", opened([] { ui::openBackupNotice("Passwords", "Passwords.backup-20261217-101500"); }));
+    texts << textsOf("already open", opened([&dir] {
+        const vault::Directory holder = dir.directory();
+        static_cast<void>(holder.lockExclusively());
+        app::startProgram(dir.directory());
+    }));
+    texts << textsOf("no directory", opened([] { app::startProgram(vault::Directory("/nonexistent/password-manager-test")); }));
+    gui::closeAll();
+    return texts;
+}
+
+QStringList reasonTexts()
+{
+    const auto line = [](const char* what, std::error_code error) {
+        return QString("reason | ") + what + " | \"" + QString::fromStdString(reasons::failureReason(error)) + '"';
+    };
+    using vault::Error;
+    const std::pair<Error, const char*> vaultErrors[] = {
+        {Error::NotRegularFile, "NotRegularFile"}, {Error::DanglingLink, "DanglingLink"},
+        {Error::RecordTooLong, "RecordTooLong"},   {Error::NoSpareName, "NoSpareName"},
+        {Error::NotKeyFile, "NotKeyFile"},         {Error::DamagedRecord, "DamagedRecord"},
+        {Error::SealingFailed, "SealingFailed"},
+    };
+    const std::pair<int, const char*> systemErrors[] = {
+        {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},
+        {EISDIR, "EISDIR"}, {ELOOP, "ELOOP"}, {ENOENT, "ENOENT"}, {EEXIST, "EEXIST"}, {EIO, "EIO"},
+    };
+    QStringList texts;
+    for (const auto& [error, name] : vaultErrors)
+        texts << line(name, error);
+    for (const auto& [code, name] : systemErrors)
+        texts << line(name, std::error_code(code, std::generic_category()));
+    texts << line("another category", std::make_error_code(std::future_errc::no_state));
+    return texts;
+}
+
+} // namespace
+
+class TestTexts : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { gui::initialise(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
+
+    void everyTextIsAsPinned()
+    {
+        // pinned_texts.txt: one line per text, as textsOf and reasonTexts write them.
+        QFile table(PINNED_TEXTS);
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QStringList expected = QString::fromUtf8(table.readAll()).trimmed().split('\n');
+        const QStringList shown = everyWindowsTexts() + reasonTexts();
+        // Line by line, so that a failure names the first text that changed, readably
+        // (QCOMPARE would print the Cyrillic as escapes).
+        for (qsizetype i = 0; i < std::min(shown.size(), expected.size()); ++i)
+            QVERIFY2(shown[i] == expected[i], qUtf8Printable("\n   shown: " + shown[i] + "\n  pinned: " + expected[i]));
+        QCOMPARE(shown.size(), expected.size());
+    }
+};
+
+QTEST_MAIN(TestTexts)
+#include "test_texts.moc"
