@@ -13,7 +13,8 @@ inline constexpr std::string_view digits = "0123456789";
 inline constexpr std::string_view symbols = "!#$%&`()*+,-./:;<>=?@{}_[]~|\\^'\"";
 
 // Salt alphabet: latinLetters + digits + symbols. Only positions 0..65 are drawn, so a salt never
-// holds the apostrophe or the double quote.
+// holds the apostrophe or the double quote. Salts have always been drawn so; it
+// looks like an off-by-two but is kept, and readers accept any ASCII salt anyway.
 inline constexpr std::string_view saltAlphabet =
     "abcdefghijklmnopqrstuvwxyz0123456789!#$%&`()*+,-./:;<>=?@{}_[]~|\\^'\"";
 inline constexpr std::size_t saltAlphabetDrawn = 66;

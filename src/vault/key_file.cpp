@@ -91,6 +91,8 @@ MasterCheck checkMaster(const Directory& directory, std::string_view typed)
 
     VaultKey key = deriveKey(typed, salt);
     const std::string verifier = makeVerifier(key);
+    // Constant time: how long a comparison takes must not tell a guesser how many
+    // leading characters of the stored verifier a guess got right.
     const bool equal = verifier.size() == stored.size()
         && CRYPTO_memcmp(verifier.data(), stored.data(), verifier.size()) == 0;
     result.outcome = equal ? MasterCheck::Outcome::Match : MasterCheck::Outcome::Mismatch;

@@ -17,7 +17,9 @@ inline constexpr std::string_view keyFileName = "Key";
 // A key file is 105 to 165 bytes; anything near this size is not one.
 inline constexpr std::size_t maxKeyFileSize = 64 * 1024;
 
-// SHA-256 of the password bytes followed by the salt bytes.
+// SHA-256 of the password bytes followed by the salt bytes. One hash and no work
+// factor, which makes guessing cheap for whoever holds the key file: the file
+// format fixes it, and every existing key file depends on it (see the README).
 [[nodiscard]] VaultKey deriveKey(std::string_view password, std::string_view salt);
 
 // SHA-256 of the vault key, as 64 lower-case hexadecimal digits.

@@ -1,7 +1,10 @@
 #pragma once
 // One saved entry as one line of the store: the fields joined by a salt-based
 // separator, sealed with AES-256-GCM, wrapped with the salt and nonce, then
-// Base64-encoded and hex-encoded.
+// Base64-encoded and hex-encoded. The record salt stays outside the sealed text
+// and is not authenticated (the associated data is empty), as in every record
+// ever written: a changed salt goes unnoticed, and the entry then opens as a
+// single piece rather than failing.
 
 #include "vault/secure.h"
 

@@ -323,7 +323,8 @@ StorePreparation prepareEmptyStore(const Directory& directory)
         result.error = createEmptyFile(directory, storeName, privateFileMode);
         break;
     case StoreState::Kind::Empty: {
-        // Nothing to cut, and the same file stays; but entries will go into it.
+        // An empty store holds nothing to keep: the same file stays (it may be a
+        // link the user made on purpose), made private since entries will go into it.
         Descriptor file;
         struct stat info {};
         if (!(result.error = openRegularFile(directory, storeName, O_RDONLY, file, info))
@@ -332,6 +333,9 @@ StorePreparation prepareEmptyStore(const Directory& directory)
         break;
     }
     case StoreState::Kind::HasContent: {
+        // Its entries were sealed under a key file that is gone: they cannot be read
+        // now, but a restored key file opens them again, so they are kept aside under
+        // a backup name before an empty store takes the name.
         std::string backup;
         if ((result.error = keepBackup(directory, storeName, backup)))
             break;

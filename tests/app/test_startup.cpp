@@ -383,8 +383,7 @@ private slots:
         QTest::keyClick(disclaimer, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("Yes"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        gui::settle();
-        QCOMPARE(agreementState(dir), Agreement::Accepted);
+        QTRY_COMPARE(agreementState(dir), Agreement::Accepted);
     }
 
     void disclaimerLayout()

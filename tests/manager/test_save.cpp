@@ -180,8 +180,7 @@ private slots:
         auto [add, dialog] = confirmEntry("mail", "me", "secret");
         const QPointer<ui::Window> dialogWindow(dialog);
         main->close();
-        gui::settle();
-        QVERIFY(!dialogWindow);
+        QTRY_VERIFY(!dialogWindow);
         QVERIFY(add->isVisible());
         // With no main window left, a new dialog stands alone and still saves.
         ui::Window* orphan = gui::clickForWindow(add, "Pass_Save");

@@ -340,6 +340,21 @@ private slots:
         QCOMPARE(labelText(entry, "Password1"), QString("<none>"));
     }
 
+    void extraPiecesAreNotShown()
+    {
+        const std::string separator = "||" + std::string(40, 'a') + "||";
+        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
+        const auto record = vault::encodeRecord(check.key.value(), std::string(40, 'a'), "svc", "login", "pw" + separator + "more");
+        dir->write("Passwords", *record + "\n");
+        ui::Window* list = openList();
+        QVERIFY(list);
+        ui::Window* entry = showEntry(list, 0);
+        QVERIFY(entry);
+        QCOMPARE(entry->windowTitle(), QString("svc"));
+        QCOMPARE(labelText(entry, "Login2"), QString("login"));
+        QCOMPARE(labelText(entry, "Password2"), QString("pw"));
+    }
+
     void closingTheMainWindowClosesOnlyItsDialogs()
     {
         save("mail", "me", "pw");
@@ -351,8 +366,7 @@ private slots:
         const QPointer<ui::Window> noEntries = gui::clickForWindow(main, "Sh_Pass");
         QVERIFY(unlock && noEntries);
         main->close();
-        gui::settle();
-        QVERIFY(!unlock && !noEntries);
+        QTRY_VERIFY(!unlock && !noEntries);
         QVERIFY(list->isVisible() && entry->isVisible() && add->isVisible());
     }
 };

@@ -251,8 +251,7 @@ private slots:
         QVERIFY(main);
         QVERIFY(!dir->exists("Passwords")); // not before every window has closed
         main->close();
-        gui::settle();
-        QVERIFY(dir->exists("Passwords"));
+        QTRY_VERIFY(dir->exists("Passwords"));
         QCOMPARE(dir->read("Passwords"), std::string());
         QCOMPARE(dir->mode("Passwords"), 0600u);
     }
@@ -265,7 +264,7 @@ private slots:
         std::filesystem::remove_all(dir->path()); // nowhere left to create it
         QVERIFY(gui::click(done, "exit_but"));
         gui::window(mainTitle)->close();
-        gui::settle();
+        QTRY_COMPARE(gui::windows(QString::fromUtf8("Ошибка")).size(), 1);
         ui::Window* failure = gui::window(QString::fromUtf8("Ошибка"));
         QVERIFY(failure);
         QCOMPARE(failure->canvas()->items()[0]->text, QString::fromUtf8("Не удалось создать файл «Passwords»:"));

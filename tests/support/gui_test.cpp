@@ -27,6 +27,7 @@ int finishedCount() { return finished; }
 
 void closeAll()
 {
+    settle(); // work queued by the last step may still open a window
     for (int round = 0; round < 10 && !openWindows().isEmpty(); ++round) {
         for (ui::Window* w : openWindows())
             w->close();

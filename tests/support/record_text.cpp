@@ -7,10 +7,12 @@
 std::string recordText(const std::string& entryRecord)
 {
     std::vector<unsigned char> base64(entryRecord.size() / 2);
-    vault::decodeHex(entryRecord, base64.data());
     std::vector<unsigned char> text(base64.size());
     std::size_t size = 0;
-    vault::decodeBase64({reinterpret_cast<const char*>(base64.data()), base64.size()}, text.data(), size);
+    // Not an entry record: no record text, which no caller expects.
+    if (!vault::decodeHex(entryRecord, base64.data())
+        || !vault::decodeBase64({reinterpret_cast<const char*>(base64.data()), base64.size()}, text.data(), size))
+        return "<not an entry record>";
     return {reinterpret_cast<const char*>(text.data()), size};
 }
 

@@ -118,8 +118,7 @@ private slots:
         Window* dialog = Window::dialog("dialog", {200, 100});
         dialog->open();
         owner->close();
-        gui::settle();
-        QCOMPARE(gui::windows("dialog").size(), 0);
+        QTRY_COMPARE(gui::windows("dialog").size(), 0);
         QCOMPARE(gui::windows("other").size(), 1);
     }
 
@@ -164,12 +163,10 @@ private slots:
         QCOMPARE(order, QStringList());
         Window::dialog("dialogs do not count", {100, 100})->open();
         b->close();
-        gui::settle();
-        QCOMPARE(order, QStringList({"inner"}));
+        QTRY_COMPARE(order, QStringList({"inner"}));
         QCOMPARE(gui::finishedCount(), finishedBefore);
         gui::window("c")->close();
-        gui::settle();
-        QCOMPARE(order, QStringList({"inner", "outer"}));
+        QTRY_COMPARE(order, QStringList({"inner", "outer"}));
         QCOMPARE(gui::finishedCount(), finishedBefore + 1);
     }
 
@@ -183,8 +180,7 @@ private slots:
         Window* neverShown = Window::application("never shown", {100, 100});
         QCOMPARE(ui::loop::openApplicationWindows(), 0);
         ui::loop::runAfterLastWindow([&] { order << "with none open"; });
-        gui::settle();
-        QCOMPARE(order, QStringList{"with none open"});
+        QTRY_COMPARE(order, QStringList{"with none open"});
         QCOMPARE(gui::finishedCount(), finishedBefore + 1);
 
         Window* first = Window::application("first", {100, 100});
@@ -199,7 +195,7 @@ private slots:
         QCOMPARE(ui::loop::openApplicationWindows(), 1);
         QCOMPARE(order.size(), 1); // the second window still holds it back
         second->close();
-        gui::settle();
+        QTRY_COMPARE(order.size(), 2);
         QCOMPARE(order.last(), QString("after both"));
         QCOMPARE(gui::finishedCount(), finishedBefore + 2);
         delete neverShown;
@@ -261,7 +257,7 @@ private slots:
         ui::initialise(*qApp);
         const QImage after = everyKindOfItem();
         QCOMPARE(after.size(), before.size());
-        QVERIFY(after == before);
+        QCOMPARE(after, before);
         QCOMPARE(popupColours(), popupsBefore);
     }
 

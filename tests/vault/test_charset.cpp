@@ -1,4 +1,3 @@
-#include "support/temp_dir.h"
 #include "vault/charset.h"
 
 #include <QProcess>
@@ -8,18 +7,14 @@
 
 namespace {
 
-// The master salt a fresh process writes for the same password.
+// The first salt a fresh process draws.
 std::string saltOfAFreshProcess()
 {
-    TempDir dir;
-    QProcess bench;
-    bench.start(VAULT_BENCH, {"fill", QString::fromStdString(dir.path().string()), "0"});
-    bench.write("Same#pass1\n");
-    bench.closeWriteChannel();
-    if (!bench.waitForFinished(30000) || bench.exitCode() != 0)
+    QProcess probe;
+    probe.start(SALT_PROBE, QStringList());
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         return {};
-    const std::string key = dir.read("Key");
-    return key.size() > 65 ? key.substr(65) : std::string();
+    return probe.readAllStandardOutput().toStdString();
 }
 
 } // namespace

@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(content[64], '\n');
         QVERIFY(content.back() != '\n');
         const std::string verifier = content.substr(0, 64);
-        QVERIFY(verifier.find_first_not_of("0123456789abcdef") == std::string::npos);
+        QCOMPARE(verifier.find_first_not_of("0123456789abcdef"), std::string::npos);
         QCOMPARE(vault::makeVerifier(vault::deriveKey("Passw0rd!", content.substr(65))), verifier);
         QCOMPARE(dir.mode("Key"), 0600u);
 

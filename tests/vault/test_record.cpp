@@ -54,7 +54,7 @@ private slots:
         QVERIFY(record);
         const int T = 5 * saltLength + 6 * fieldLength + 132;
         QCOMPARE(int(record->size()), 8 * ((T + 2) / 3));
-        QVERIFY(record->find_first_not_of("0123456789abcdef") == std::string::npos);
+        QCOMPARE(record->find_first_not_of("0123456789abcdef"), std::string::npos);
         QCOMPARE(int(recordText(*record).size()), T);
         if (saltLength == 40 && fieldLength == 3)
             QCOMPARE(record->size(), std::size_t{936});
@@ -109,6 +109,28 @@ private slots:
         const auto pieces = vault::decodeRecord(key, entryRecord(text));
         QVERIFY(pieces);
         QCOMPARE(pieces->size(), std::size_t{1});
+    }
+
+    // A field that holds the inner separator splits into more pieces than fields;
+    // every piece is kept, in order, and readers take the first three.
+    void fieldHoldingTheSeparatorGivesMorePieces()
+    {
+        const std::string salt(40, 'a');
+        const std::string separator = "||" + salt + "||";
+        const auto record = vault::encodeRecord(key, salt, "svc", "login", "pw" + separator + "tail" + separator + "end");
+        QVERIFY(record);
+        const auto pieces = vault::decodeRecord(key, *record);
+        QVERIFY(pieces);
+        QCOMPARE(pieceStrings(*pieces), QStringList({"svc", "login", "pw", "tail", "end"}));
+    }
+
+    // Text after a third record separator is ignored: the first three pieces decide.
+    void recordTextWithAFourthPieceStillOpens()
+    {
+        const std::string text = recordText(knownRecord) + std::string(vault::recordSeparator) + "anything";
+        const auto pieces = vault::decodeRecord(key, entryRecord(text));
+        QVERIFY(pieces);
+        QCOMPARE(pieceStrings(*pieces), QStringList({"mail", "me@x", "p|w"}));
     }
 };
 
