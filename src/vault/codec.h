@@ -19,7 +19,7 @@ void appendHex(std::string& out, const unsigned char* data, std::size_t size);
 [[nodiscard]] std::string encodeBase64(const unsigned char* data, std::size_t size);
 
 // Upper bound of the decoded size, for sizing the output buffer.
-constexpr std::size_t base64DecodedCapacity(std::size_t textSize) { return textSize / 4 * 3; }
+[[nodiscard]] constexpr std::size_t base64DecodedCapacity(std::size_t textSize) { return textSize / 4 * 3; }
 
 // Strict Base64 decoding: length a multiple of 4, only the standard alphabet, at most
 // two "=" and only at the end. Writes the bytes to `out` and their count to

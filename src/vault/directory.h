@@ -18,7 +18,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor();
-    int get() const { return fd_; }
+    [[nodiscard]] int get() const { return fd_; }
     void reset(int fd);
     // Closes now, reporting the error a deferred write may surface only here.
     [[nodiscard]] std::error_code close();
@@ -33,7 +33,7 @@ public:
     explicit Directory(const std::filesystem::path& path);
 
     [[nodiscard]] std::error_code openError() const { return openError_; }
-    int fd() const { return descriptor_->get(); }
+    [[nodiscard]] int fd() const { return descriptor_->get(); }
 
     // Makes new, renamed and removed names durable. Its failure is not reported:
     // the file data is already synced and visible, and a failure here cannot be undone.

@@ -18,6 +18,7 @@ class TestFirstStart : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { gui::initialise(); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void firstStartToTwoViewedEntries()
     {
@@ -63,10 +64,10 @@ private slots:
         QVERIFY(gui::type(unlock, "Show_pass_in", "Str0ng!pass"));
         ui::Window* list = gui::clickForWindow(unlock, "Show");
         QVERIFY(list);
-        auto* com = gui::child<QComboBox>(list, "com");
-        QCOMPARE(com->count(), 2);
+        auto* services = gui::child<QComboBox>(list, "com");
+        QCOMPARE(services->count(), 2);
         for (int i = 0; i < 2; ++i) {
-            com->setCurrentIndex(i);
+            services->setCurrentIndex(i);
             ui::Window* shown = gui::clickForWindow(list, "Show_I");
             QVERIFY(shown);
             QCOMPARE(shown->windowTitle(), entries[i][0]);

@@ -105,9 +105,9 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->size(), QSize(400, 260));
         QCOMPARE(gui::overflows(list), QStringList());
-        auto* com = gui::child<QComboBox>(list, "com");
-        QCOMPARE(com->count(), 1);
-        QCOMPARE(com->currentIndex(), -1);
+        auto* services = gui::child<QComboBox>(list, "com");
+        QCOMPARE(services->count(), 1);
+        QCOMPARE(services->currentIndex(), -1);
         QVERIFY(!gui::clickForWindow(list, "Show_I")); // nothing chosen, nothing opens
 
         ui::Window* entry = showEntry(list, 0);
@@ -130,9 +130,9 @@ private slots:
         save("mail", "second", "two");
         ui::Window* list = openList();
         QVERIFY(list);
-        auto* com = gui::child<QComboBox>(list, "com");
-        QCOMPARE(com->count(), 3);
-        QCOMPARE(com->itemText(2), QString("mail"));
+        auto* services = gui::child<QComboBox>(list, "com");
+        QCOMPARE(services->count(), 3);
+        QCOMPARE(services->itemText(2), QString("mail"));
         QCOMPARE(labelText(showEntry(list, 2), "Login2"), QString("first"));
         QCOMPARE(labelText(showEntry(list, 1), "Login2"), QString("b"));
     }
