@@ -104,9 +104,9 @@ class TestCrashes : public QObject {
                              {"login", QString::fromStdString(loginOf("delta"))},
                              {"password", QString::fromStdString(passwordOf("delta"))}}))
             return {"<no add-entry window>"};
-        ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
-        if (!gui::type(confirmation, "Confirm", QString::fromStdString(usedMaster))
-            || !gui::clickForWindow(confirmation, "Save"))
+        ui::Window* saveDialog = gui::clickForWindow(add, "Pass_Save");
+        if (!gui::type(saveDialog, "Confirm", QString::fromStdString(usedMaster))
+            || !gui::clickForWindow(saveDialog, "Save"))
             return {"<not saved>"};
 
         ui::Window* unlock = gui::clickForWindow(main, "Sh_Pass");

@@ -126,7 +126,12 @@ std::string changedDigit(const std::string& line, int separators, std::ptrdiff_t
     return entryRecord(text);
 }
 
+// What a bad-input row does to the directory or the run before the command.
+enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory, Locked, Full };
+
 } // namespace
+
+Q_DECLARE_METATYPE(CliFault)
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -334,66 +339,68 @@ private slots:
     void badInputWritesNothing_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<CliFault>("fault");
+        QTest::addColumn<QByteArray>("csv"); // the content of in.csv; empty: one valid row
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         const QStringList importCsv{"import", "--format", "csv", "in.csv"};
-        QTest::newRow("wrong password") << QStringList{"list"} << "wrong password" << 3 << QString::fromUtf8("Неверный мастер-пароль!");
-        QTest::newRow("non-ASCII password") << QStringList{"check"} << "Cyrillic password" << 3
+        QTest::newRow("wrong password") << QStringList{"list"} << CliFault::WrongPassword << QByteArray() << 3 << QString::fromUtf8("Неверный мастер-пароль!");
+        QTest::newRow("non-ASCII password") << QStringList{"check"} << CliFault::CyrillicPassword << QByteArray() << 3
                                             << QString::fromUtf8("Мастер-пароль не может содержать такие символы!");
-        QTest::newRow("no key file") << QStringList{"check"} << "no key" << 4
+        QTest::newRow("no key file") << QStringList{"check"} << CliFault::NoKey << QByteArray() << 4
                                      << QString::fromUtf8("Не удалось прочитать файл Key: файл не найден.");
-        QTest::newRow("key file is a directory") << QStringList{"export", "--format", "csv", "-o", "x.csv"} << "key directory" << 4
+        QTest::newRow("key file is a directory") << QStringList{"export", "--format", "csv", "-o", "x.csv"} << CliFault::KeyDirectory << QByteArray() << 4
                                                  << QString::fromUtf8("Не удалось прочитать файл Key: это не обычный файл.");
-        QTest::newRow("output exists") << QStringList{"export", "--format", "csv", "-o", "in.csv"} << "" << 4
+        QTest::newRow("output exists") << QStringList{"export", "--format", "csv", "-o", "in.csv"} << CliFault::None << QByteArray() << 4
                                        << QString::fromUtf8("Файл in.csv уже существует: выгрузка его не перезаписывает.");
-        QTest::newRow("salvage into an existing directory") << QStringList{"salvage", "-o", "."} << "" << 4
+        QTest::newRow("salvage into an existing directory") << QStringList{"salvage", "-o", "."} << CliFault::None << QByteArray() << 4
                                                             << QString::fromUtf8("Каталог . уже существует: salvage пишет только в новый.");
-        QTest::newRow("wrong columns") << importCsv << "csv:title,user,secret\nmail,me,pw\n" << 1
+        QTest::newRow("wrong columns") << importCsv << CliFault::None << QByteArray("title,user,secret\nmail,me,pw\n") << 1
                                        << QString::fromUtf8("в заголовке нет столбца с логином");
-        QTest::newRow("broken quoting") << importCsv << "csv:name,username,password\nmail,me,\"pw\nother,x,y\n" << 1
+        QTest::newRow("broken quoting") << importCsv << CliFault::None << QByteArray("name,username,password\nmail,me,\"pw\nother,x,y\n") << 1
                                         << QString::fromUtf8("in.csv, строка 2: кавычка не закрыта до конца файла");
-        QTest::newRow("quote after a field") << importCsv << "csv:name,username,password\n\"mail\"x,me,pw\n" << 1
+        QTest::newRow("quote after a field") << importCsv << CliFault::None << QByteArray("name,username,password\n\"mail\"x,me,pw\n") << 1
                                              << QString::fromUtf8("строка 2: после закрывающей кавычки ожидается запятая");
-        QTest::newRow("not UTF-8") << importCsv << "not UTF-8" << 1
+        QTest::newRow("not UTF-8") << importCsv << CliFault::None << QByteArray("name,username,password\nmail,me,pw\nm\xff,me,pw\n") << 1
                                    << QString::fromUtf8("in.csv, строка 3: текст не в кодировке UTF-8");
-        QTest::newRow("refused row") << importCsv << "csv:name,username,password\nmail,me,\n" << 1
+        QTest::newRow("refused row") << importCsv << CliFault::None << QByteArray("name,username,password\nmail,me,\n") << 1
                                      << QString::fromUtf8("in.csv, строка 2: пароль пустой");
-        QTest::newRow("program running") << importCsv << "locked" << 4
+        QTest::newRow("program running") << importCsv << CliFault::Locked << QByteArray() << 4
                                          << QString::fromUtf8("Менеджер паролей открыт в этом каталоге");
-        QTest::newRow("no room to write") << importCsv << "full" << 4
+        QTest::newRow("no room to write") << importCsv << CliFault::Full << QByteArray() << 4
                                           << QString::fromUtf8("Не удалось записать файл Passwords: файл слишком большой.");
-        QTest::newRow("unknown option") << QStringList{"list", "--all"} << "" << 2 << QString::fromUtf8("Неизвестный параметр --all.");
-        QTest::newRow("option of another command") << QStringList{"check", "-o", "x"} << "" << 2
+        QTest::newRow("unknown option") << QStringList{"list", "--all"} << CliFault::None << QByteArray() << 2 << QString::fromUtf8("Неизвестный параметр --all.");
+        QTest::newRow("option of another command") << QStringList{"check", "-o", "x"} << CliFault::None << QByteArray() << 2
                                                    << QString::fromUtf8("Параметр -o не для команды check.");
-        QTest::newRow("no format") << QStringList{"export", "-o", "x"} << "" << 2
+        QTest::newRow("no format") << QStringList{"export", "-o", "x"} << CliFault::None << QByteArray() << 2
                                    << QString::fromUtf8("Укажите --format keepass-xml или --format csv.");
     }
 
     void badInputWritesNothing()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, fault);
+        QFETCH(CliFault, fault);
+        QFETCH(QByteArray, csv);
         QFETCH(int, status);
         QFETCH(QString, message);
         TempDir dir;
         writeStore(dir, {{"old", "a", "b"}});
-        dir.write("in.csv", fault.startsWith("csv:") ? fault.mid(4).toStdString()
-                                : fault == "not UTF-8"   ? "name,username,password\nmail,me,pw\nm\xff,me,pw\n"
-                                                         : "name,username,password\nnew,me,pw\n");
-        if (fault == "no key")
+        dir.write("in.csv", csv.isEmpty() ? "name,username,password\nnew,me,pw\n" : csv.toStdString());
+        if (fault == CliFault::NoKey)
             std::filesystem::remove(dir.file("Key"));
-        if (fault == "key directory") {
+        if (fault == CliFault::KeyDirectory) {
             std::filesystem::remove(dir.file("Key"));
             std::filesystem::create_directory(dir.file("Key"));
         }
         vault::Descriptor lock(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
-        if (fault == "locked")
+        if (fault == CliFault::Locked)
             QCOMPARE(::flock(lock.get(), LOCK_EX), 0);
         const QStringList before = dir.snapshot();
-        const std::string password = fault == "wrong password" ? "Master#2" : fault == "Cyrillic password" ? "Пароль#1" : master;
+        const std::string password = fault == CliFault::WrongPassword    ? "Master#2"
+                                     : fault == CliFault::CyrillicPassword ? "Пароль#1"
+                                                                           : master;
         Run run;
-        if (fault == "full") // the store may grow by less than the new record
+        if (fault == CliFault::Full) // the store may grow by less than the new record
             run = runIn(dir.path(), "prlimit", QStringList{"--fsize=" + QString::number(dir.read("Passwords").size() + 100),
                                                            PASSWORD_MANAGER_CLI} + arguments + QStringList{"--password-stdin"},
                         QByteArray::fromStdString(master + "\n"));

@@ -21,7 +21,7 @@ private slots:
         QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QStringList>("shown"); // empty: the confirmation dialog opens
+        QTest::addColumn<QStringList>("shown"); // empty: the saveDialog dialog opens
         const QString cyr = QString::fromUtf8("пароль");
         QTest::newRow("all empty") << "" << "" << "" << QStringList{"Log_Pas_Space", "Sev_Space"};
         QTest::newRow("service and login empty") << "" << "" << "p" << QStringList{"Log_Space", "Sev_Space"};

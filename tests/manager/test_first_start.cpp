@@ -51,9 +51,9 @@ private slots:
             QVERIFY(gui::type(add, "service", entry[0]));
             QVERIFY(gui::type(add, "login", entry[1]));
             QVERIFY(gui::type(add, "password", entry[2]));
-            ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
-            QVERIFY(gui::type(confirmation, "Confirm", "Str0ng!pass"));
-            ui::Window* notice = gui::clickForWindow(confirmation, "Save");
+            ui::Window* saveDialog = gui::clickForWindow(add, "Pass_Save");
+            QVERIFY(gui::type(saveDialog, "Confirm", "Str0ng!pass"));
+            ui::Window* notice = gui::clickForWindow(saveDialog, "Save");
             QVERIFY(notice);
             notice->close();
         }

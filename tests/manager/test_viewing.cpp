@@ -27,10 +27,12 @@ const std::string master = "Master#1";
 const QString listTitle = QString::fromUtf8("Сохраненные пароли");
 
 enum class UnlockFault { None, NoKey, Damaged, OtherKey, StoreDirectory };
+enum class StoreKind { Missing, Empty, Content, Fifo, Directory, DanglingLink };
 
 } // namespace
 
 Q_DECLARE_METATYPE(UnlockFault)
+Q_DECLARE_METATYPE(StoreKind)
 
 class TestViewing : public QObject, MainWindowFixture {
     Q_OBJECT
@@ -192,35 +194,33 @@ private slots:
     // that cannot be read is reported as such, without waiting on a FIFO.
     void storeStatesOnView_data()
     {
-        QTest::addColumn<QString>("store");
+        QTest::addColumn<StoreKind>("store");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("reason");
         const QString failure = QString::fromUtf8("Ошибка");
-        QTest::newRow("missing") << "missing" << failure << QString();
-        QTest::newRow("empty") << "empty" << failure << QString();
-        QTest::newRow("with content") << "content" << QString() << QString();
-        QTest::newRow("FIFO") << "fifo" << failure << QString::fromUtf8("это не обычный файл.");
-        QTest::newRow("directory") << "directory" << failure << QString::fromUtf8("это не обычный файл.");
-        QTest::newRow("dangling link") << "dangling link" << failure
+        QTest::newRow("missing") << StoreKind::Missing << failure << QString();
+        QTest::newRow("empty") << StoreKind::Empty << failure << QString();
+        QTest::newRow("with content") << StoreKind::Content << QString() << QString();
+        QTest::newRow("FIFO") << StoreKind::Fifo << failure << QString::fromUtf8("это не обычный файл.");
+        QTest::newRow("directory") << StoreKind::Directory << failure << QString::fromUtf8("это не обычный файл.");
+        QTest::newRow("dangling link") << StoreKind::DanglingLink << failure
                                        << QString::fromUtf8("ссылка указывает на несуществующий файл.");
     }
 
     void storeStatesOnView()
     {
-        QFETCH(QString, store);
+        QFETCH(StoreKind, store);
         QFETCH(QString, title);
         QFETCH(QString, reason);
         std::filesystem::remove(dir->file("Passwords"));
-        if (store == "empty")
-            dir->write("Passwords", "");
-        if (store == "content")
-            save("mail", "me", "pw");
-        if (store == "fifo")
-            QCOMPARE(::mkfifo(dir->file("Passwords").c_str(), 0600), 0);
-        if (store == "directory")
-            std::filesystem::create_directories(dir->file("Passwords"));
-        if (store == "dangling link")
-            std::filesystem::create_symlink(dir->file("gone"), dir->file("Passwords"));
+        switch (store) {
+        case StoreKind::Missing: break;
+        case StoreKind::Empty: dir->write("Passwords", ""); break;
+        case StoreKind::Content: save("mail", "me", "pw"); break;
+        case StoreKind::Fifo: QCOMPARE(::mkfifo(dir->file("Passwords").c_str(), 0600), 0); break;
+        case StoreKind::Directory: std::filesystem::create_directories(dir->file("Passwords")); break;
+        case StoreKind::DanglingLink: std::filesystem::create_symlink(dir->file("gone"), dir->file("Passwords")); break;
+        }
         ui::Window* opened = gui::clickForWindow(main, "Sh_Pass");
         QVERIFY(opened);
         QCOMPARE(opened->windowTitle(), title);
@@ -244,9 +244,9 @@ private slots:
         std::filesystem::rename(dir->path(), moved);
         ui::Window* add = gui::clickForWindow(main, "Add_Pass");
         const bool filled = gui::fill(add, {{"service", "bank"}, {"login", "you"}, {"password", "pw2"}});
-        ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
-        const bool saved = filled && gui::type(confirmation, "Confirm", QString::fromStdString(master))
-            && gui::clickForWindow(confirmation, "Save") != nullptr;
+        ui::Window* saveDialog = gui::clickForWindow(add, "Pass_Save");
+        const bool saved = filled && gui::type(saveDialog, "Confirm", QString::fromStdString(master))
+            && gui::clickForWindow(saveDialog, "Save") != nullptr;
         ui::Window* list = openList();
         std::filesystem::rename(moved, dir->path());
         QVERIFY(saved);

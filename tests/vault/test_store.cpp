@@ -23,6 +23,9 @@ using Outcome = vault::StoreRead::Outcome;
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(std::string)
 
+enum class StoreKind { Missing, Empty, Content, LinkToContent, Directory, Fifo, DanglingLink };
+Q_DECLARE_METATYPE(StoreKind)
+
 namespace {
 
 const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
@@ -354,39 +357,37 @@ private slots:
     // content is kept as a backup, and what is no regular file is left alone.
     void prepareEmptyStore_data()
     {
-        QTest::addColumn<QString>("store");
+        QTest::addColumn<StoreKind>("store");
         QTest::addColumn<int>("error"); // 0, or the vault::Error expected
         QTest::addColumn<bool>("backup");
-        QTest::newRow("missing") << "missing" << 0 << false;
-        QTest::newRow("empty") << "empty" << 0 << false;
-        QTest::newRow("content") << "content" << 0 << true;
-        QTest::newRow("link to content") << "link" << 0 << true;
-        QTest::newRow("directory") << "directory" << int(vault::Error::NotRegularFile) << false;
-        QTest::newRow("FIFO") << "fifo" << int(vault::Error::NotRegularFile) << false;
-        QTest::newRow("dangling link") << "dangling" << int(vault::Error::DanglingLink) << false;
+        QTest::newRow("missing") << StoreKind::Missing << 0 << false;
+        QTest::newRow("empty") << StoreKind::Empty << 0 << false;
+        QTest::newRow("content") << StoreKind::Content << 0 << true;
+        QTest::newRow("link to content") << StoreKind::LinkToContent << 0 << true;
+        QTest::newRow("directory") << StoreKind::Directory << int(vault::Error::NotRegularFile) << false;
+        QTest::newRow("FIFO") << StoreKind::Fifo << int(vault::Error::NotRegularFile) << false;
+        QTest::newRow("dangling link") << StoreKind::DanglingLink << int(vault::Error::DanglingLink) << false;
     }
 
     void prepareEmptyStore()
     {
-        QFETCH(QString, store);
+        QFETCH(StoreKind, store);
         QFETCH(int, error);
         QFETCH(bool, backup);
         TempDir dir;
         const std::string content = record("alpha") + "\n";
-        if (store == "empty")
-            dir.write("Passwords", "");
-        if (store == "content")
-            dir.write("Passwords", content);
-        if (store == "link") {
+        switch (store) {
+        case StoreKind::Missing: break;
+        case StoreKind::Empty: dir.write("Passwords", ""); break;
+        case StoreKind::Content: dir.write("Passwords", content); break;
+        case StoreKind::LinkToContent:
             dir.write("elsewhere", content);
             std::filesystem::create_symlink("elsewhere", dir.file("Passwords"));
+            break;
+        case StoreKind::Directory: std::filesystem::create_directory(dir.file("Passwords")); break;
+        case StoreKind::Fifo: QCOMPARE(::mkfifo(dir.file("Passwords").c_str(), 0600), 0); break;
+        case StoreKind::DanglingLink: std::filesystem::create_symlink("gone", dir.file("Passwords")); break;
         }
-        if (store == "directory")
-            std::filesystem::create_directory(dir.file("Passwords"));
-        if (store == "fifo")
-            QCOMPARE(::mkfifo(dir.file("Passwords").c_str(), 0600), 0);
-        if (store == "dangling")
-            std::filesystem::create_symlink("gone", dir.file("Passwords"));
 
         const vault::StorePreparation prepared = vault::prepareEmptyStore(dir.directory());
         if (error) {
@@ -402,7 +403,7 @@ private slots:
         QCOMPARE(bool(prepared.backup), backup);
         if (backup)
             QCOMPARE(dir.read(*prepared.backup), content);
-        if (store == "link")
+        if (store == StoreKind::LinkToContent)
             QCOMPARE(dir.read("elsewhere"), content);
     }
 
