@@ -4,20 +4,12 @@
 #include "ui/window.h"
 #include "vault/agreement_file.h"
 
-#include <string>
-
 namespace app {
-
-namespace {
-
-const std::string agreementFile(vault::agreementFileName);
-
-} // namespace
 
 bool openDisclaimerWindow(const vault::Directory& directory)
 {
     if (const std::error_code error = vault::writeDisclaimer(directory)) {
-        ui::openFailureWindow(QStringLiteral("записать"), agreementFile, error);
+        ui::openFailureWindow(QStringLiteral("записать"), vault::agreementFileName, error);
         return false;
     }
 
@@ -45,7 +37,7 @@ bool openDisclaimerWindow(const vault::Directory& directory)
     auto answer = [window, directory](bool accepted) {
         const std::error_code error = vault::appendVerdict(directory, accepted);
         if (error)
-            openFailureWindow(QStringLiteral("записать"), agreementFile, error);
+            openFailureWindow(QStringLiteral("записать"), vault::agreementFileName, error);
         window->close();
     };
     window->button(QStringLiteral("Yes"), ButtonStyle::Plain, QStringLiteral("Принимаю"), headerFont(12),

@@ -5,8 +5,6 @@
 #include "ui/typed_secret.h"
 #include "vault/key_file.h"
 
-#include <string>
-
 namespace manager {
 
 std::optional<vault::VaultKey> unlockWithMaster(const vault::Directory& directory, const QString& typed,
@@ -25,7 +23,7 @@ std::optional<vault::VaultKey> unlockWithMaster(const vault::Directory& director
         messages.wrong.show();
         break;
     case vault::MasterCheck::Outcome::KeyFileUnreadable:
-        ui::openFailureWindow(QStringLiteral("прочитать"), std::string(vault::keyFileName), check.error);
+        ui::openFailureWindow(QStringLiteral("прочитать"), vault::keyFileName, check.error);
         break;
     }
     return std::nullopt;

@@ -59,7 +59,7 @@ void openSaveDialog(const vault::Directory& directory, const EntryFields& fields
         const auto record = vault::encodeRecord(*key, salt, service, login, password);
         const std::error_code error = record ? vault::appendRecord(directory, *record) : make_error_code(vault::Error::SealingFailed);
         if (error)
-            return openFailureWindow(QStringLiteral("записать"), std::string(vault::storeFileName), error);
+            return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, error);
 
         openSavedNotice();
         dialog->close();

@@ -6,7 +6,6 @@
 #include "vault/store.h"
 
 #include <memory>
-#include <string>
 
 namespace manager {
 
@@ -81,7 +80,7 @@ void openUnlockDialog(const vault::Directory& directory)
         auto read = std::make_shared<vault::StoreRead>(vault::readRecords(directory, *key));
         // An unreadable or damaged store is told in a failure window; the dialog stays open.
         if (read->outcome != vault::StoreRead::Outcome::Ok)
-            return openFailureWindow(QStringLiteral("прочитать"), std::string(vault::storeFileName), read->error);
+            return openFailureWindow(QStringLiteral("прочитать"), vault::storeFileName, read->error);
         dialog->close();
         openListWindow(std::shared_ptr<const vault::Entries>(read, &read->entries));
     };
@@ -113,7 +112,7 @@ void openSavedEntries(const vault::Directory& directory)
     case vault::StoreState::Kind::Empty:
         return openNoEntriesWindow();
     case vault::StoreState::Kind::Unreadable: // a FIFO, a directory, a dangling link: not "no entries"
-        return ui::openFailureWindow(QStringLiteral("прочитать"), std::string(vault::storeFileName), store.error);
+        return ui::openFailureWindow(QStringLiteral("прочитать"), vault::storeFileName, store.error);
     }
 }
 

@@ -9,8 +9,6 @@
 #include "vault/key_file.h"
 #include "vault/store.h"
 
-#include <string>
-
 namespace registration {
 
 namespace {
@@ -105,16 +103,16 @@ void openRegistrationWindow(const vault::Directory& directory, std::function<voi
         const vault::SecureString master = secureLatin1(typed);
         const vault::KeyFileWrite written = vault::createKeyFile(directory, {master.data(), master.size()});
         if (written.error)
-            return openFailureWindow(QStringLiteral("записать"), std::string(vault::keyFileName), written.error);
+            return openFailureWindow(QStringLiteral("записать"), vault::keyFileName, written.error);
         openDoneDialog(window, handOver);
         if (written.backup)
-            openBackupNotice(std::string(vault::keyFileName), *written.backup);
+            openBackupNotice(vault::keyFileName, *written.backup);
         // The store was prepared before this window opened; this only recreates
         // one removed meanwhile, and waits for the last window as the start-up
         // sequence always has, so that nothing touches it while windows are open.
         ui::loop::runAfterLastWindow([directory] {
             if (const std::error_code error = vault::ensureStore(directory))
-                openFailureWindow(QStringLiteral("создать"), std::string(vault::storeFileName), error);
+                openFailureWindow(QStringLiteral("создать"), vault::storeFileName, error);
         });
     };
     window->button(QStringLiteral("clc"), ButtonStyle::Primary, QStringLiteral("Зарегистрироваться"),

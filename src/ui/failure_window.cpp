@@ -7,7 +7,7 @@ namespace ui {
 
 namespace {
 
-QString fileText(const std::string& name) { return QString::fromStdString(name); }
+QString fileText(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
 
 } // namespace
 
@@ -23,13 +23,13 @@ void openMessageWindow(const QString& title, const QString& headline, const QStr
     window->open();
 }
 
-void openFailureWindow(const QString& action, const std::string& fileName, std::error_code error)
+void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error)
 {
     openMessageWindow(QStringLiteral("Ошибка"),
                       QStringLiteral("Не удалось %1 файл «%2»:").arg(action, fileText(fileName)), reasonText(error));
 }
 
-void openBackupNotice(const std::string& fileName, const std::string& backupName)
+void openBackupNotice(std::string_view fileName, std::string_view backupName)
 {
     openMessageWindow(QStringLiteral("Резервная копия"),
                       QStringLiteral("Прежний файл «%1» сохранен как").arg(fileText(fileName)),

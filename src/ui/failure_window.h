@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace ui {
@@ -17,9 +17,9 @@ QString reasonText(std::error_code error);
 void openMessageWindow(const QString& title, const QString& headline, const QString& detail);
 
 // "Не удалось <action> файл «name»:" and the reason, titled "Ошибка".
-void openFailureWindow(const QString& action, const std::string& fileName, std::error_code error);
+void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error);
 
 // Tells which backup now keeps the earlier content of `fileName`.
-void openBackupNotice(const std::string& fileName, const std::string& backupName);
+void openBackupNotice(std::string_view fileName, std::string_view backupName);
 
 } // namespace ui
