@@ -1,6 +1,6 @@
 // Every text the user can see, pinned in one table: titles, canvas texts,
-// message slots, buttons, toggles and labels of every window, and the reasons
-// a failure window gives. Some read oddly on purpose (a word said twice, a
+// message slots, buttons, toggles and labels of every window, the reasons a
+// failure window gives, and the companion's help. Some read oddly on purpose (a word said twice, a
 // misspelling): they are the program's own and change only deliberately.
 
 #include "app/gate.h"
@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -136,6 +137,22 @@ QStringList reasonTexts()
     return texts;
 }
 
+// The companion's help, for the program and for each command.
+QStringList companionHelpTexts()
+{
+    QStringList texts;
+    for (const QString command : {"", "check", "list", "export", "import", "salvage"}) {
+        const QString label = command.isEmpty() ? QString("companion") : "companion " + command;
+        QProcess companion;
+        companion.start(PASSWORD_MANAGER_CLI, command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
+        if (!companion.waitForFinished(30'000) || companion.exitCode() != 0)
+            return texts << label + " | <no help>";
+        for (const QString& line : QString::fromUtf8(companion.readAllStandardOutput()).split('\n'))
+            texts << label + " | help | \"" + line + '"';
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestTexts : public QObject {
@@ -150,7 +167,7 @@ private slots:
         QFile table(PINNED_TEXTS);
         QVERIFY(table.open(QIODevice::ReadOnly));
         const QStringList expected = QString::fromUtf8(table.readAll()).trimmed().split('\n');
-        const QStringList shown = everyWindowsTexts() + reasonTexts();
+        const QStringList shown = everyWindowsTexts() + reasonTexts() + companionHelpTexts();
         // Line by line, so that a failure names the first text that changed, readably
         // (QCOMPARE would print the Cyrillic as escapes).
         for (qsizetype i = 0; i < std::min(shown.size(), expected.size()); ++i)
