@@ -1,7 +1,8 @@
 // Every text the user can see, pinned in one table: titles, canvas texts,
 // message slots, buttons, toggles and labels of every window, the reasons a
-// failure window gives, and the companion's help. Some read oddly on purpose (a word said twice, a
-// misspelling): they are the program's own and change only deliberately.
+// failure window gives, and the companion's help. Some read oddly on purpose
+// (a word said twice, a misspelling): they are the program's own and change
+// only deliberately.
 
 #include "app/gate.h"
 #include "app/program.h"
@@ -163,7 +164,7 @@ private slots:
 
     void everyTextIsAsPinned()
     {
-        // pinned_texts.txt: one line per text, as textsOf and reasonTexts write them.
+        // pinned_texts.txt: one line per text, as the functions above write them.
         QFile table(PINNED_TEXTS);
         QVERIFY(table.open(QIODevice::ReadOnly));
         const QStringList expected = QString::fromUtf8(table.readAll()).trimmed().split('\n');
