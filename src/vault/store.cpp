@@ -102,25 +102,9 @@ std::error_code lineBoundary(int fd, off_t size, off_t& boundary)
 
 std::error_code syncFile(int fd) { return ::fsync(fd) == 0 ? std::error_code{} : lastError(); }
 
-} // namespace
-
-std::error_code appendRecord(const Directory& directory, std::string_view record)
+// Writes `lines` (whole lines, each ended by its LF) as appendRecord describes.
+std::error_code appendLines(const Directory& directory, std::string_view lines)
 {
-    return appendRecords(directory, {std::string(record)});
-}
-
-std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records)
-{
-    if (records.empty())
-        return {}; // not even a torn tail is cleared: nothing was asked to change
-    std::string lines;
-    for (const std::string& record : records) {
-        if (record.size() > maxRecordSize)
-            return Error::RecordTooLong;
-        lines.reserve(lines.size() + record.size() + 1);
-        lines.append(record);
-        lines.push_back('\n');
-    }
     std::error_code error;
     const Presence presence = presenceOf(directory, storeName, error);
     if (presence == Presence::Unknown)
@@ -156,14 +140,41 @@ std::error_code appendRecords(const Directory& directory, const std::vector<std:
         error = syncFile(file.get());
     if (error) {
         // Put every byte back: a torn line would hide all entries from every later read.
-        // (A failure here leaves nothing more to try; the first error is the one reported.)
-        if (::ftruncate(file.get(), size) != 0) {
-        }
-        static_cast<void>(writeAt(file.get(), tail, boundary));
-        static_cast<void>(syncFile(file.get()));
+        // Each step is tried whatever the others gave; past them there is nothing
+        // more to try, and the first error is the one reported.
+        const bool cut = ::ftruncate(file.get(), size) == 0;
+        const bool rewritten = !writeAt(file.get(), tail, boundary);
+        const bool synced = !syncFile(file.get());
+        static_cast<void>(cut && rewritten && synced);
         return error;
     }
     return {}; // the data is on disk: a late close error changes nothing
+}
+
+} // namespace
+
+std::error_code appendRecord(const Directory& directory, std::string_view record)
+{
+    if (record.size() > maxRecordSize)
+        return Error::RecordTooLong;
+    std::string line;
+    line.reserve(record.size() + 1);
+    line.append(record).push_back('\n');
+    return appendLines(directory, line);
+}
+
+std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records)
+{
+    if (records.empty())
+        return {}; // not even a torn tail is cleared: nothing was asked to change
+    std::string lines;
+    for (const std::string& record : records) {
+        if (record.size() > maxRecordSize)
+            return Error::RecordTooLong;
+        lines.reserve(lines.size() + record.size() + 1);
+        lines.append(record).push_back('\n');
+    }
+    return appendLines(directory, lines);
 }
 
 namespace {
