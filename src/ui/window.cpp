@@ -59,7 +59,6 @@ Window::Window(const QString& title, QSize size, Resize resizing, bool applicati
     : QWidget(nullptr, Qt::Window)
     , application_(application)
     , resizing_(resizing)
-    , laidOutSize_(size)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);

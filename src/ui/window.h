@@ -96,7 +96,6 @@ private:
 
     bool application_;
     Resize resizing_;
-    QSize laidOutSize_;
     bool closed_ = false;
     Canvas* canvas_ = nullptr;
     QList<Slot> slots_;
