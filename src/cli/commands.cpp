@@ -109,7 +109,7 @@ const std::map<std::string, std::set<std::string>> commandOptions = {
     {"salvage", {"-o"}},
 };
 
-std::string faultText(const vault::StoreLine& line)
+std::string faultReason(const vault::StoreLine& line)
 {
     switch (line.fault) {
     case vault::RecordFault::None: return {};
@@ -126,6 +126,12 @@ std::string faultText(const vault::StoreLine& line)
     case vault::RecordFault::TooLong: return "строка длиннее любой записи";
     }
     return "неизвестное повреждение";
+}
+
+// "строка N: <why>", as every command lists a damaged line.
+std::string damagedLineText(const vault::StoreLine& line)
+{
+    return "строка " + std::to_string(line.number) + ": " + faultReason(line) + '\n';
 }
 
 std::string_view piece(const vault::Pieces& pieces, std::size_t index)
@@ -206,8 +212,6 @@ private:
         return true;
     }
 
-    void reportDamage(const vault::StoreLine& line) { err_ << "строка " << line.number << ": " << faultText(line) << '\n'; }
-
     int check()
     {
         int status = Done;
@@ -223,7 +227,7 @@ private:
                 return;
             }
             ++damaged;
-            out_ << "строка " << line.number << ": " << faultText(line) << '\n';
+            out_ << damagedLineText(line);
         }, scanned, status);
         if (!read)
             return status;
@@ -250,7 +254,7 @@ private:
         if (!scan(*key, [&](const vault::StoreLine& line) {
                 if (line.fault != vault::RecordFault::None) {
                     damaged = true;
-                    reportDamage(line);
+                    err_ << damagedLineText(line);
                 } else if (!damaged) {
                     visit(line.pieces);
                 }
@@ -406,7 +410,7 @@ private:
                     ++entries;
                     readable.append(line.bytes).push_back('\n');
                 } else {
-                    damaged += "строка " + std::to_string(line.number) + ": " + faultText(line) + '\n';
+                    damaged += damagedLineText(line);
                 }
             }, scanned, status))
             return status;
