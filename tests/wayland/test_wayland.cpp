@@ -17,10 +17,6 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-// Weston's headless back-end has no keyboard, and Qt's Wayland key handling needs
-// one: the fields are filled directly, as a paste would.
-void fill(ui::Window* window, const char* field, const QString& text) { gui::child<QLineEdit>(window, field)->setText(text); }
-
 } // namespace
 
 class TestWayland : public QObject {
@@ -57,9 +53,9 @@ private slots:
 
         ui::Window* registration = gui::window(u("Регистрация"));
         QVERIFY(survivesMaximize(registration, {600, 500}));
-        fill(registration, "username", "me");
-        fill(registration, "password1", "Str0ng!pass");
-        fill(registration, "password2", "Str0ng!pass");
+        // Weston's headless back-end has no keyboard, and Qt's Wayland key handling
+        // needs one: the fields are filled directly, as a paste would.
+        QVERIFY(driver::setFields(registration, {{"username", "me"}, {"password1", "Str0ng!pass"}, {"password2", "Str0ng!pass"}}));
         ui::Window* done = gui::clickForWindow(registration, "clc");
         QVERIFY(survivesMaximize(done, {400, 200}));
         QVERIFY(gui::click(done, "exit_but"));
@@ -68,17 +64,15 @@ private slots:
         QVERIFY(survivesMaximize(main, {300, 220}));
         ui::Window* add = gui::clickForWindow(main, "Add_Pass");
         QVERIFY(survivesMaximize(add, {500, 450}));
-        fill(add, "service", "mail");
-        fill(add, "login", "me");
-        fill(add, "password", "pw");
-        ui::Window* confirmation = gui::clickForWindow(add, "Pass_Save");
-        QVERIFY(survivesMaximize(confirmation, {330, 240}));
-        fill(confirmation, "Confirm", "Str0ng!pass");
-        QVERIFY(gui::clickForWindow(confirmation, "Save"));
+        QVERIFY(driver::setFields(add, {{"service", "mail"}, {"login", "me"}, {"password", "pw"}}));
+        ui::Window* saveDialog = gui::clickForWindow(add, "Pass_Save");
+        QVERIFY(survivesMaximize(saveDialog, {330, 240}));
+        QVERIFY(driver::setFields(saveDialog, {{"Confirm", "Str0ng!pass"}}));
+        QVERIFY(gui::clickForWindow(saveDialog, "Save"));
 
         ui::Window* unlock = gui::clickForWindow(main, "Sh_Pass");
         QVERIFY(survivesMaximize(unlock, {330, 240}));
-        fill(unlock, "Show_pass_in", "Str0ng!pass");
+        QVERIFY(driver::setFields(unlock, {{"Show_pass_in", "Str0ng!pass"}}));
         ui::Window* list = gui::clickForWindow(unlock, "Show");
         QVERIFY(survivesMaximize(list, {400, 260}));
         gui::child<QComboBox>(list, "com")->setCurrentIndex(0);
@@ -95,8 +89,7 @@ private slots:
         const QPointer<ui::Window> second = gui::clickForWindow(main, "Sh_Pass");
         QVERIFY(second);
         main->close();
-        gui::settle();
-        QVERIFY(!second);
+        QTRY_VERIFY(!second);
         QVERIFY(list->isVisible() && entry->isVisible());
     }
 };

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 
 namespace driver {
 
@@ -37,6 +38,17 @@ ui::Window* findWindow(const QString& title, QSize size)
         if (w->windowTitle() == title && (size.isEmpty() || w->size() == size))
             return w;
     return nullptr;
+}
+
+bool setFields(ui::Window* window, std::initializer_list<std::pair<const char*, QString>> fieldTexts)
+{
+    for (const auto& [name, text] : fieldTexts) {
+        auto* field = window ? window->findChild<QLineEdit*>(name) : nullptr;
+        if (!field)
+            return false;
+        field->setText(text);
+    }
+    return true;
 }
 
 ui::Window* press(ui::Window* window, const char* buttonName)

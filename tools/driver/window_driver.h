@@ -8,6 +8,9 @@
 #include <QSize>
 #include <QString>
 
+#include <initializer_list>
+#include <utility>
+
 namespace driver {
 
 // Lets queued work run: the after-last-window check and deferred deletions.
@@ -18,6 +21,10 @@ QList<ui::Window*> openWindows();
 QList<ui::Window*> newWindows(const QList<ui::Window*>& before);
 // The first open window with this title (and size, when given), or null.
 ui::Window* findWindow(const QString& title, QSize size = {});
+
+// Sets each field's text directly, as a paste would (no key events); false when
+// a field is missing.
+[[nodiscard]] bool setFields(ui::Window* window, std::initializer_list<std::pair<const char*, QString>> fieldTexts);
 
 // Presses a button programmatically and returns the one window it opened, or null.
 ui::Window* press(ui::Window* window, const char* buttonName);

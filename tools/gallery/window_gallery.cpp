@@ -11,17 +11,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
-
-void fill(ui::Window* window, const char* field, const QString& text)
-{
-    window->findChild<QLineEdit*>(field)->setText(text);
-}
 
 class Gallery {
 public:
@@ -37,6 +31,15 @@ public:
         const QString file = QDir(directory_).filePath(QString::fromLatin1(name) + ".png");
         if (!window->grab().save(file)) {
             std::fprintf(stderr, "window-gallery: cannot write %s\n", qPrintable(file));
+            failed_ = true;
+        }
+    }
+
+    // Fills the fields as a paste would; a missing one fails the run.
+    void fill(ui::Window* window, std::initializer_list<std::pair<const char*, QString>> fieldTexts)
+    {
+        if (!driver::setFields(window, fieldTexts)) {
+            std::fprintf(stderr, "window-gallery: a field to fill is missing\n");
             failed_ = true;
         }
     }
@@ -74,12 +77,11 @@ int main(int argc, char** argv)
 
     ui::Window* registration = driver::findWindow(QString::fromUtf8("Регистрация"));
     gallery.shoot(registration, "02-registration");
-    fill(registration, "username", QString::fromUtf8("Анна"));
-    fill(registration, "password1", "Secret#2026");
-    fill(registration, "password2", "Secret#2025");
+    gallery.fill(registration,
+                 {{"username", QString::fromUtf8("Анна")}, {"password1", "Secret#2026"}, {"password2", "Secret#2025"}});
     driver::press(registration, "clc");
     gallery.shoot(registration, "03-registration-message");
-    fill(registration, "password2", "Secret#2026");
+    gallery.fill(registration, {{"password2", "Secret#2026"}});
     ui::Window* done = driver::press(registration, "clc");
     gallery.shoot(done, "04-registration-done");
     gallery.shoot(driver::press(registration, "Allowed_sym"), "05-allowed-symbols");
@@ -90,19 +92,17 @@ int main(int argc, char** argv)
     gallery.shoot(driver::press(main, "Sh_Pass"), "07-no-entries");
 
     ui::Window* add = driver::press(main, "Add_Pass");
-    fill(add, "service", QString::fromUtf8("почта"));
-    fill(add, "login", "anna@example.org");
-    fill(add, "password", "correct horse");
+    gallery.fill(add, {{"service", QString::fromUtf8("почта")}, {"login", "anna@example.org"}, {"password", "correct horse"}});
     driver::press(add, "Pass_Save");
     gallery.shoot(add, "08-add-entry-message");
-    fill(add, "service", "mail");
-    ui::Window* confirmation = driver::press(add, "Pass_Save");
-    fill(confirmation, "Confirm", "Secret#2026");
-    gallery.shoot(confirmation, "09-save-confirmation");
-    gallery.shoot(driver::press(confirmation, "Save"), "10-saved-notice");
+    gallery.fill(add, {{"service", "mail"}});
+    ui::Window* saveDialog = driver::press(add, "Pass_Save");
+    gallery.fill(saveDialog, {{"Confirm", "Secret#2026"}});
+    gallery.shoot(saveDialog, "09-save-confirmation");
+    gallery.shoot(driver::press(saveDialog, "Save"), "10-saved-notice");
 
     ui::Window* unlock = driver::press(main, "Sh_Pass");
-    fill(unlock, "Show_pass_in", "Secret#2026");
+    gallery.fill(unlock, {{"Show_pass_in", "Secret#2026"}});
     gallery.shoot(unlock, "11-unlock");
     ui::Window* list = driver::press(unlock, "Show");
     list->findChild<QComboBox*>("com")->setCurrentIndex(0);
