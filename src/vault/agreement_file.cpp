@@ -56,13 +56,10 @@ std::error_code appendVerdict(const Directory& directory, bool accepted)
     const std::string name(agreementFileName);
     std::error_code error;
     std::string content;
-    // A file removed while the disclaimer was open gets the verdict alone, as an append would.
-    if (presenceOf(directory, name, error) != Presence::Missing) {
-        const auto current = readRegularFile(directory, name, maxAgreementSize, error);
-        if (!current)
-            return error;
-        content = *current;
-    }
+    if (auto current = readRegularFile(directory, name, maxAgreementSize, error))
+        content = std::move(*current);
+    else if (error != std::errc::no_such_file_or_directory) // a file removed meanwhile gets the verdict alone
+        return error;
     content += accepted ? acceptanceLine : refusalLine;
     return replaceFile(directory, name, content, ordinaryFileMode);
 }
