@@ -1,0 +1,150 @@
+// Appending to the store. Invariant: a line is written whole, flushed to disk,
+// or the store is put back to its old bytes and length; appends hold an
+// exclusive lock, so no reader or other append sees a half-written line.
+
+#include "vault/errors.h"
+#include "vault/file_io.h"
+#include "vault/store.h"
+#include "vault/store_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vault {
+
+namespace {
+
+std::error_code readAt(int fd, char* out, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, out, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        out += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return {};
+}
+
+std::error_code writeAt(int fd, std::string_view data, off_t offset)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return {};
+}
+
+// The offset just after the last LF of the first `size` bytes, or 0 when there is none.
+std::error_code lineBoundary(int fd, off_t size, off_t& boundary)
+{
+    char chunk[64 * 1024];
+    off_t end = size;
+    while (end > 0) {
+        const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof chunk));
+        const auto length = static_cast<std::size_t>(end - start);
+        if (std::error_code error = readAt(fd, chunk, length, start))
+            return error;
+        if (const void* lf = ::memrchr(chunk, '\n', length)) {
+            boundary = start + (static_cast<const char*>(lf) - chunk) + 1;
+            return {};
+        }
+        end = start;
+    }
+    boundary = 0;
+    return {};
+}
+
+std::error_code syncFile(int fd) { return ::fsync(fd) == 0 ? std::error_code{} : lastError(); }
+
+std::error_code truncateTo(int fd, off_t size) { return ::ftruncate(fd, size) == 0 ? std::error_code{} : lastError(); }
+
+// Writes `lines` (whole lines, each ended by its LF) as appendRecord describes.
+std::error_code appendLines(const Directory& directory, std::string_view lines)
+{
+    std::error_code error;
+    const Presence presence = presenceOf(directory, storeName, error);
+    if (presence == Presence::Unknown)
+        return error;
+    if (presence == Presence::Missing)
+        if ((error = createEmptyFile(directory, storeName, privateFileMode)) && error != std::errc::file_exists)
+            return error;
+
+    Descriptor file;
+    struct stat info {};
+    if ((error = openRegularFile(directory, storeName, O_RDWR, file, info)))
+        return error;
+    const FileLock lock(file.get(), LOCK_EX);
+    if (lock.error())
+        return lock.error();
+    if (::fstat(file.get(), &info) != 0) // the size may have changed before the lock was ours
+        return lastError();
+    const off_t size = info.st_size;
+    off_t boundary = 0;
+    if ((error = lineBoundary(file.get(), size, boundary)))
+        return error;
+    if (static_cast<std::size_t>(size - boundary) > maxRecordSize)
+        return std::make_error_code(std::errc::file_too_large); // no reader accepts such a tail: leave it be
+    std::string tail(static_cast<std::size_t>(size - boundary), '\0');
+    if ((error = readAt(file.get(), tail.data(), tail.size(), boundary)))
+        return error;
+
+    const off_t end = boundary + static_cast<off_t>(lines.size());
+    error = writeAt(file.get(), lines, boundary);
+    if (!error && end < size)
+        error = truncateTo(file.get(), end);
+    if (!error)
+        error = syncFile(file.get());
+    if (error) {
+        // Best effort: each step runs whatever the others gave, and the first error is the one reported.
+        // Back to the old length: drops whatever part of the new lines reached the file.
+        truncateTo(file.get(), size);
+        // The tail we wrote over comes back: a torn line would hide every entry from every later read.
+        writeAt(file.get(), tail, boundary);
+        // Onto the disk, so that a crash now cannot bring the cut lines back.
+        syncFile(file.get());
+        return error;
+    }
+    return {}; // the data is on disk: a late close error changes nothing
+}
+
+} // namespace
+
+std::error_code appendRecord(const Directory& directory, std::string_view record)
+{
+    if (record.size() > maxRecordSize)
+        return Error::RecordTooLong;
+    std::string line;
+    line.reserve(record.size() + 1);
+    line.append(record).push_back('\n');
+    return appendLines(directory, line);
+}
+
+std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records)
+{
+    if (records.empty())
+        return {}; // not even a torn tail is cleared: nothing was asked to change
+    std::string lines;
+    for (const std::string& record : records) {
+        if (record.size() > maxRecordSize)
+            return Error::RecordTooLong;
+        lines.reserve(lines.size() + record.size() + 1);
+        lines.append(record).push_back('\n');
+    }
+    return appendLines(directory, lines);
+}
+
+} // namespace vault

@@ -1,0 +1,46 @@
+#pragma once
+// What the store's three parts (appending, reading, preparing) share: the file's
+// name, errno as an error code, and the lock that keeps appends apart from each
+// other and from readers. Internal to the vault.
+
+#include "vault/store.h"
+
+#include <sys/file.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace vault {
+
+inline const std::string storeName(storeFileName);
+
+inline std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// Holds a whole-file lock on an open store for its lifetime: appends exclude
+// each other and readers, so that no one sees or undoes another's half-written line.
+class FileLock {
+public:
+    FileLock(int fd, int operation) : fd_(fd)
+    {
+        while (::flock(fd_, operation) != 0)
+            if (errno != EINTR) {
+                error_ = lastError();
+                return;
+            }
+    }
+    ~FileLock()
+    {
+        if (!error_)
+            ::flock(fd_, LOCK_UN);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    std::error_code error() const { return error_; }
+
+private:
+    int fd_;
+    std::error_code error_;
+};
+
+} // namespace vault

@@ -1,0 +1,150 @@
+// Reading the store. Invariant: every line ended by an LF is shown once, in
+// file order, with its entry or the reason it has none; the bytes after the last
+// LF are a save cut short, never an entry; a reader changes nothing, and holds a
+// shared lock, so no append is half-done under it.
+
+#include "vault/errors.h"
+#include "vault/file_io.h"
+#include "vault/store.h"
+#include "vault/store_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vault {
+
+namespace {
+
+// Reads in chunks into one reused buffer, so that a large store costs no more
+// fresh memory than one chunk and the longest line.
+constexpr std::size_t chunkSize = 1 << 20;
+
+// The store reader proper, over any source of bytes: `read(into, room)` returns
+// the bytes read, 0 at the end, or -1 with errno set.
+template <class Read>
+StoreScan scanLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
+                    const std::function<bool(const StoreLine&)>& visit)
+{
+    StoreScan scan;
+    RecordDecoder decoder(key);
+    Pieces pieces;
+    auto show = [&](std::string_view bytes, RecordFault fault) {
+        return visit(StoreLine{++scan.lines, bytes, fault, pieces});
+    };
+    // The longest line a store may hold: one record and its LF.
+    constexpr std::size_t maxBuffer = maxRecordSize + 1;
+    // Small stores need no more than their size (one spare byte shows the end).
+    std::vector<char> buffer(std::min(chunkSize, sizeHint + 1));
+    std::size_t filled = 0;
+    bool skipping = false; // inside a line too long to hold, up to its LF
+    for (;;) {
+        if (filled == buffer.size()) {
+            if (buffer.size() >= maxBuffer) {
+                if (!show({}, RecordFault::TooLong))
+                    return scan;
+                skipping = true;
+                filled = 0;
+            } else {
+                buffer.resize(std::min(2 * buffer.size(), maxBuffer));
+            }
+        }
+        const ssize_t n = read(buffer.data() + filled, buffer.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            scan.error = lastError();
+            return scan;
+        }
+        if (n == 0)
+            break;
+
+        const std::size_t end = filled + static_cast<std::size_t>(n);
+        std::size_t start = 0;
+        while (const void* lf = std::memchr(buffer.data() + filled, '\n', end - filled)) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data());
+            if (skipping) {
+                skipping = false;
+            } else {
+                const std::string_view line(buffer.data() + start, at - start);
+                if (!show(line, decoder.decode(line, pieces)))
+                    return scan;
+            }
+            start = at + 1;
+            filled = start;
+        }
+        if (skipping) {
+            filled = 0;
+            continue;
+        }
+        std::memmove(buffer.data(), buffer.data() + start, end - start);
+        filled = end - start;
+    }
+    scan.tailSize = skipping ? 0 : filled;
+    return scan;
+}
+
+} // namespace
+
+StoreScan scanRecords(const Directory& directory, const VaultKey& key,
+                       const std::function<bool(const StoreLine&)>& visit)
+{
+    StoreScan scan;
+    Descriptor file;
+    struct stat info {};
+    if ((scan.error = openRegularFile(directory, storeName, O_RDONLY, file, info)))
+        return scan;
+    const FileLock lock(file.get(), LOCK_SH);
+    if ((scan.error = lock.error()))
+        return scan;
+    const int fd = file.get();
+    return scanLines([fd](char* into, std::size_t room) { return ::read(fd, into, room); },
+                     static_cast<std::size_t>(info.st_size), key, visit);
+}
+
+StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
+                            const std::function<bool(const StoreLine&)>& visit)
+{
+    // Handed out in small, uneven pieces, as reads of a file may come.
+    std::size_t piece = 1;
+    return scanLines(
+        [&content, &piece](char* into, std::size_t room) {
+            const std::size_t size = std::min({room, content.size(), piece});
+            piece = piece % 4093 + 7;
+            std::memcpy(into, content.data(), size);
+            content.remove_prefix(size);
+            return static_cast<ssize_t>(size);
+        },
+        content.size(), key, visit);
+}
+
+StoreRead readRecords(const Directory& directory, const VaultKey& key)
+{
+    StoreRead result;
+    RecordFault firstFault = RecordFault::None;
+    const StoreScan scan = scanRecords(directory, key, [&](const StoreLine& line) {
+        firstFault = line.fault;
+        if (line.fault == RecordFault::None)
+            result.entries.push_back(std::move(line.pieces));
+        return line.fault == RecordFault::None;
+    });
+    if (scan.error || firstFault != RecordFault::None) {
+        result.entries.clear();
+        if (scan.error || firstFault == RecordFault::TooLong) {
+            result.outcome = StoreRead::Outcome::Unreadable;
+            result.error = scan.error ? scan.error : make_error_code(Error::RecordTooLong);
+        } else {
+            result.outcome = StoreRead::Outcome::Damaged;
+            result.error = make_error_code(Error::DamagedRecord);
+        }
+        return result;
+    }
+    result.outcome = StoreRead::Outcome::Ok;
+    return result;
+}
+
+} // namespace vault
