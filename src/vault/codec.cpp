@@ -4,34 +4,87 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <memory>
 
 namespace vault {
 
 namespace {
 
-constexpr std::array<signed char, 256> hexValues = [] {
-    std::array<signed char, 256> table{};
-    table.fill(-1);
-    for (std::size_t i = 0; i < 10; ++i)
-        table['0' + i] = static_cast<signed char>(i);
-    for (std::size_t i = 0; i < 6; ++i) {
-        table['a' + i] = static_cast<signed char>(10 + i);
-        table['A' + i] = static_cast<signed char>(10 + i);
-    }
-    return table;
-}();
+// What two characters tell as hexadecimal digits, looked up at once. Bits 8-15:
+// the byte they spell; bits 0-5: that byte's Base64 value (0 for "=" and
+// anything outside the alphabet); and the flags below.
+constexpr std::uint16_t notHexFlag = 0x80;    // not two hexadecimal digits (the rest is 0)
+constexpr std::uint16_t notBase64Flag = 0x40; // a byte outside the Base64 alphabet, "=" included
+constexpr std::uint16_t sextetMask = 0x3f;
+using PairTable = std::array<std::uint16_t, 65536>;
 
-constexpr std::array<bool, 256> base64Alphabet = [] {
-    std::array<bool, 256> table{};
-    for (char c = 'A'; c <= 'Z'; ++c)
-        table[static_cast<unsigned char>(c)] = true;
-    for (char c = 'a'; c <= 'z'; ++c)
-        table[static_cast<unsigned char>(c)] = true;
-    for (char c = '0'; c <= '9'; ++c)
-        table[static_cast<unsigned char>(c)] = true;
-    table['+'] = table['/'] = true;
-    return table;
-}();
+// Built at the first use: a constant expression this large exceeds clang's evaluation limit.
+const PairTable& pairTable()
+{
+    static const std::unique_ptr<const PairTable> table = [] {
+        auto hexValue = [](unsigned c) {
+            return c >= '0' && c <= '9' ? int(c - '0')
+                : c >= 'a' && c <= 'f'  ? int(c - 'a' + 10)
+                : c >= 'A' && c <= 'F'  ? int(c - 'A' + 10)
+                                        : -1;
+        };
+        auto base64Value = [](unsigned c) {
+            return c >= 'A' && c <= 'Z' ? int(c - 'A')
+                : c >= 'a' && c <= 'z'  ? int(c - 'a' + 26)
+                : c >= '0' && c <= '9'  ? int(c - '0' + 52)
+                : c == '+'              ? 62
+                : c == '/'              ? 63
+                                        : -1;
+        };
+        auto built = std::make_unique<PairTable>();
+        for (unsigned first = 0; first < 256; ++first)
+            for (unsigned second = 0; second < 256; ++second) {
+                const int high = hexValue(first);
+                const int low = hexValue(second);
+                std::uint16_t entry = notHexFlag;
+                if (high >= 0 && low >= 0) {
+                    const auto byte = static_cast<unsigned>(high << 4 | low);
+                    const int sextet = base64Value(byte);
+                    entry = static_cast<std::uint16_t>(byte << 8 | (sextet < 0 ? notBase64Flag : unsigned(sextet)));
+                }
+                (*built)[first | second << 8] = entry;
+            }
+        return built;
+    }();
+    return *table;
+}
+
+// The entry for the two characters at `at`, the first in the low byte of the index.
+inline std::uint16_t pairAt(const PairTable& table, const unsigned char* at)
+{
+    return table[static_cast<std::size_t>(at[0] | at[1] << 8)];
+}
+
+inline bool isPadding(std::uint16_t entry) { return entry == ('=' << 8 | notBase64Flag); }
+
+// Three bytes from four Base64 values, the first in the top bits.
+inline std::uint32_t joinSextets(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    return (a & sextetMask) << 18 | (b & sextetMask) << 12 | (c & sextetMask) << 6 | (d & sextetMask);
+}
+
+inline void putTriple(unsigned char* out, std::uint32_t triple)
+{
+    out[0] = static_cast<unsigned char>(triple >> 16);
+    out[1] = static_cast<unsigned char>(triple >> 8);
+    out[2] = static_cast<unsigned char>(triple);
+}
+
+// True when `size` characters (an even count) are all hexadecimal digits.
+bool allHex(const unsigned char* in, std::size_t size)
+{
+    const PairTable& table = pairTable();
+    std::uint16_t flags = 0;
+    for (std::size_t i = 0; i < size; i += 2)
+        flags |= pairAt(table, in + i);
+    return (flags & notHexFlag) == 0;
+}
 
 } // namespace
 
@@ -51,15 +104,15 @@ bool decodeHex(std::string_view text, unsigned char* out)
 {
     if (text.size() % 2 != 0)
         return false;
+    const PairTable& table = pairTable();
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint16_t flags = 0;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexValues[in[i]];
-        const int low = hexValues[in[i + 1]];
-        if ((high | low) < 0)
-            return false;
-        *out++ = static_cast<unsigned char>(high << 4 | low);
+        const std::uint16_t entry = pairAt(table, in + i);
+        flags |= entry;
+        *out++ = static_cast<unsigned char>(entry >> 8);
     }
-    return true;
+    return (flags & notHexFlag) == 0;
 }
 
 std::string encodeBase64(const unsigned char* data, std::size_t size)
@@ -72,26 +125,48 @@ std::string encodeBase64(const unsigned char* data, std::size_t size)
     return text;
 }
 
-bool decodeBase64(std::string_view text, unsigned char* out, std::size_t& decodedSize)
+HexBase64Fault decodeHexBase64(std::string_view hex, unsigned char* out, std::size_t& textSize)
 {
-    if (text.size() % 4 != 0 || text.size() > INT_MAX)
-        return false;
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=')
-        padding = text[text.size() - 2] == '=' ? 2 : 1;
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size() - padding; ++i)
-        if (!base64Alphabet[in[i]])
-            return false;
-    if (text.empty()) {
-        decodedSize = 0;
-        return true;
+    const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
+    if (hex.size() % 8 != 0) // not whole groups of four Base64 characters
+        return hex.size() % 2 != 0 || !allHex(in, hex.size()) ? HexBase64Fault::NotHex : HexBase64Fault::NotBase64;
+    if (hex.empty()) {
+        textSize = 0;
+        return HexBase64Fault::None;
     }
-    const int written = EVP_DecodeBlock(out, in, static_cast<int>(text.size()));
-    if (written < 0 || static_cast<std::size_t>(written) < padding)
-        return false;
-    decodedSize = static_cast<std::size_t>(written) - padding;
-    return true;
+    const PairTable& table = pairTable();
+    // Faults are gathered and judged at the end, so that the loop never branches on them.
+    std::uint32_t flags = 0;
+    std::uint32_t highBits = 0;
+    const std::size_t groups = hex.size() / 8;
+    for (std::size_t group = 1; group < groups; ++group, in += 8, out += 3) {
+        const std::uint32_t a = pairAt(table, in), b = pairAt(table, in + 2), c = pairAt(table, in + 4),
+                            d = pairAt(table, in + 6);
+        flags |= a | b | c | d;
+        const std::uint32_t triple = joinSextets(a, b, c, d);
+        highBits |= triple;
+        putTriple(out, triple);
+    }
+    // The last group may end in one or two "=".
+    const std::uint32_t a = pairAt(table, in), b = pairAt(table, in + 2), c = pairAt(table, in + 4),
+                        d = pairAt(table, in + 6);
+    flags |= (a | b | c | d) & notHexFlag;
+    const std::size_t padding = isPadding(static_cast<std::uint16_t>(d))
+        ? (isPadding(static_cast<std::uint16_t>(c)) ? 2 : 1)
+        : 0;
+    flags |= a | b | (padding < 2 ? c : 0) | (padding < 1 ? d : 0);
+    if (flags & notHexFlag)
+        return HexBase64Fault::NotHex;
+    if (flags & notBase64Flag)
+        return HexBase64Fault::NotBase64;
+    const std::uint32_t triple = joinSextets(a, b, c, d);
+    // The bits "=" leaves over are not text.
+    highBits |= triple & (0xffffffu << (8 * padding));
+    putTriple(out, triple);
+    if (highBits & 0x808080u)
+        return HexBase64Fault::NotAscii;
+    textSize = 3 * groups - padding;
+    return HexBase64Fault::None;
 }
 
 } // namespace vault

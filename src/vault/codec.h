@@ -1,6 +1,7 @@
 #pragma once
-// Lower-case hexadecimal and strict standard Base64, writing into caller buffers
-// so that a reader can reuse them from record to record.
+// Lower-case hexadecimal and standard Base64 for writing records; for reading
+// them, hexadecimal digits and the strict Base64 they hold, undone in one pass,
+// writing into caller buffers so that a reader can reuse them from record to record.
 
 #include <cstddef>
 #include <string>
@@ -18,12 +19,21 @@ void appendHex(std::string& out, const unsigned char* data, std::size_t size);
 // Standard Base64 with "=" padding, one unbroken text.
 [[nodiscard]] std::string encodeBase64(const unsigned char* data, std::size_t size);
 
-// Upper bound of the decoded size, for sizing the output buffer.
-[[nodiscard]] constexpr std::size_t base64DecodedCapacity(std::size_t textSize) { return textSize / 4 * 3; }
+// Why hexadecimal text did not hold strict Base64 of ASCII text, the outer layer first.
+enum class HexBase64Fault {
+    None,
+    NotHex,    // an odd count or a character other than a hexadecimal digit
+    NotBase64, // the bytes are not strict Base64: a length not a multiple of 4, a
+               // character outside the standard alphabet, "=" anywhere but as the last one or two
+    NotAscii,  // the decoded text holds a byte above 0x7F
+};
 
-// Strict Base64 decoding: length a multiple of 4, only the standard alphabet, at most
-// two "=" and only at the end. Writes the bytes to `out` and their count to
-// `decodedSize`; false, with `out` unspecified, on any other text.
-[[nodiscard]] bool decodeBase64(std::string_view text, unsigned char* out, std::size_t& decodedSize);
+// Room the decoded text needs: at most 3 bytes for every 8 hexadecimal digits.
+[[nodiscard]] constexpr std::size_t hexBase64Capacity(std::size_t hexSize) { return hexSize / 8 * 3; }
+
+// Undoes hexadecimal digits (either case) holding strict Base64 holding ASCII
+// text, in one pass. Writes the text to `out` (hexBase64Capacity bytes of room)
+// and its size to `textSize`; on a fault `out` is unspecified.
+[[nodiscard]] HexBase64Fault decodeHexBase64(std::string_view hex, unsigned char* out, std::size_t& textSize);
 
 } // namespace vault

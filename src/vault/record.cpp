@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace vault {
@@ -19,18 +20,37 @@ std::string_view view(const unsigned char* data, std::size_t size)
     return {reinterpret_cast<const char*>(data), size};
 }
 
+// The first occurrence of `separator` in `text`, or nullptr: memchr finds the
+// candidates for its first character, which the hexadecimal parts never hold.
+const char* find(std::string_view text, std::string_view separator)
+{
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (static_cast<std::size_t>(end - at) >= separator.size()) {
+        const auto* candidate = static_cast<const char*>(
+            std::memchr(at, separator.front(), static_cast<std::size_t>(end - at) - separator.size() + 1));
+        if (candidate == nullptr)
+            return nullptr;
+        if (std::memcmp(candidate, separator.data(), separator.size()) == 0)
+            return candidate;
+        at = candidate + 1;
+    }
+    return nullptr;
+}
+
 // Splits `text` at every non-overlapping occurrence of `separator`, from the left.
 template <class Out>
 void splitInto(std::string_view text, std::string_view separator, Out&& emit)
 {
     for (;;) {
-        const std::size_t at = text.find(separator);
-        if (at == std::string_view::npos) {
+        const char* at = find(text, separator);
+        if (at == nullptr) {
             emit(text);
             return;
         }
-        emit(text.substr(0, at));
-        text.remove_prefix(at + separator.size());
+        const auto before = static_cast<std::size_t>(at - text.data());
+        emit(text.substr(0, before));
+        text.remove_prefix(before + separator.size());
     }
 }
 
@@ -113,16 +133,19 @@ RecordFault RecordDecoder::decode(std::string_view record, Pieces& pieces)
     if (record.size() > INT_MAX)
         return RecordFault::NotHex;
 
-    base64_.resize(record.size() / 2);
-    if (!decodeHex(record, base64_.data()))
-        return RecordFault::NotHex;
-    text_.resize(base64DecodedCapacity(base64_.size()));
+    text_.resize(hexBase64Capacity(record.size()));
     std::size_t textSize = 0;
-    if (!decodeBase64(view(base64_.data(), base64_.size()), text_.data(), textSize))
+    switch (decodeHexBase64(record, text_.data(), textSize)) {
+    case HexBase64Fault::None:
+        break;
+    case HexBase64Fault::NotHex:
+        return RecordFault::NotHex;
+    case HexBase64Fault::NotBase64:
         return RecordFault::NotBase64;
-    const std::string_view text = view(text_.data(), textSize);
-    if (!isAscii(text))
+    case HexBase64Fault::NotAscii:
         return RecordFault::TextNotAscii;
+    }
+    const std::string_view text = view(text_.data(), textSize);
 
     std::string_view parts[3];
     std::size_t count = 0;
@@ -139,7 +162,9 @@ RecordFault RecordDecoder::decode(std::string_view record, Pieces& pieces)
     const std::string_view plain = view(plain_.data(), plain_.size());
     if (!isAscii(plain))
         return RecordFault::PlainNotAscii;
-    splitInto(plain, innerSeparator(parts[0]), [&](std::string_view piece) { pieces.emplace_back(piece); });
+    separator_.assign("||").append(parts[0]).append("||"); // innerSeparator, in a buffer kept for the next record
+    pieces.reserve(3);
+    splitInto(plain, separator_, [&](std::string_view piece) { pieces.emplace_back(piece); });
     return RecordFault::None;
 }
 

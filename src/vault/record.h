@@ -69,10 +69,10 @@ private:
 
     EVP_CIPHER_CTX* context_;
     bool ready_;
-    std::vector<unsigned char> base64_;
     std::vector<unsigned char> text_;
     std::vector<unsigned char> sealed_;
     SecureBytes plain_;
+    std::string separator_;
 };
 
 [[nodiscard]] std::optional<Pieces> decodeRecord(const VaultKey& key, std::string_view record);

@@ -1,19 +1,17 @@
 #include "support/record_text.h"
 
+#include "support/reference_codec.h"
 #include "vault/codec.h"
-
-#include <vector>
 
 std::string recordText(const std::string& entryRecord)
 {
-    std::vector<unsigned char> base64(entryRecord.size() / 2);
-    std::vector<unsigned char> text(base64.size());
-    std::size_t size = 0;
-    // Not an entry record: no record text, which no caller expects.
-    if (!vault::decodeHex(entryRecord, base64.data())
-        || !vault::decodeBase64({reinterpret_cast<const char*>(base64.data()), base64.size()}, text.data(), size))
+    std::string text;
+    // Not an entry record: no record text, which no caller expects. A text above
+    // ASCII is still given, for tests that damage the record text.
+    const vault::HexBase64Fault fault = reference::decodeHexBase64(entryRecord, text);
+    if (fault != vault::HexBase64Fault::None && fault != vault::HexBase64Fault::NotAscii)
         return "<not an entry record>";
-    return {reinterpret_cast<const char*>(text.data()), size};
+    return text;
 }
 
 std::string entryRecord(const std::string& recordText)

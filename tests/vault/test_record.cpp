@@ -1,4 +1,5 @@
 #include "support/record_text.h"
+#include "support/reference_codec.h"
 #include "vault/codec.h"
 #include "vault/key_file.h"
 #include "vault/record.h"
@@ -8,6 +9,22 @@
 namespace {
 
 const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
+
+using Fault = vault::HexBase64Fault;
+
+std::string hexOf(std::string_view bytes)
+{
+    std::string out;
+    vault::appendHex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return out;
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
+    return text;
+}
 
 // Made by an independent implementation: salt "|salt|ends-with-pipe||salt|ends-with-pip",
 // nonce 000102..0b, fields "mail", "me@x", "p|w".
@@ -25,9 +42,85 @@ const char* knownRecord =
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(vault::HexBase64Fault)
+
 class TestRecord : public QObject {
     Q_OBJECT
 private slots:
+    // The one-pass decoder of the outer layers gives the first decoder's verdict,
+    // and its text, on the edges of each layer.
+    void outerLayersDecodeAsBefore_data()
+    {
+        QTest::addColumn<std::string>("hex");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<std::string>("text");
+        QTest::newRow("empty") << std::string() << Fault::None << std::string();
+        QTest::newRow("one group") << hexOf("QUJD") << Fault::None << std::string("ABC");
+        QTest::newRow("two groups") << hexOf("QUJDREVG") << Fault::None << std::string("ABCDEF");
+        QTest::newRow("upper-case hex") << upper(hexOf("QUJDREVG")) << Fault::None << std::string("ABCDEF");
+        QTest::newRow("mixed-case hex") << std::string("4C7a382F") << Fault::None << std::string("/??");
+        QTest::newRow("one padding") << hexOf("QUJDREU=") << Fault::None << std::string("ABCDE");
+        QTest::newRow("two paddings") << hexOf("QUJDRA==") << Fault::None << std::string("ABCD");
+        QTest::newRow("bits left over by padding") << hexOf("Q/==") << Fault::None << std::string("C");
+        QTest::newRow("odd length") << hexOf("QUJD").substr(1) << Fault::NotHex << std::string();
+        QTest::newRow("odd length, one digit") << std::string("5") << Fault::NotHex << std::string();
+        QTest::newRow("non-hex first") << "g" + hexOf("QUJD").substr(1) << Fault::NotHex << std::string();
+        QTest::newRow("non-hex last") << hexOf("QUJDREVG").substr(0, 15) + "x" << Fault::NotHex << std::string();
+        QTest::newRow("non-hex, length no group") << hexOf("QUJ") + "zz" << Fault::NotHex << std::string();
+        QTest::newRow("non-hex after bad Base64") << hexOf("Q-JDREVG").substr(0, 15) + "x" << Fault::NotHex
+                                                  << std::string();
+        QTest::newRow("hex of a partial group") << hexOf("QUJDRE") << Fault::NotBase64 << std::string();
+        QTest::newRow("character outside the alphabet") << hexOf("QU-D") << Fault::NotBase64 << std::string();
+        QTest::newRow("line break") << hexOf("QUJD\nREVG").substr(0, 16) << Fault::NotBase64 << std::string();
+        QTest::newRow("padding before the end") << hexOf("QQ=A") << Fault::NotBase64 << std::string();
+        QTest::newRow("padding in an early group") << hexOf("QQ==QUJD") << Fault::NotBase64 << std::string();
+        QTest::newRow("three paddings") << hexOf("Q===") << Fault::NotBase64 << std::string();
+        QTest::newRow("only padding") << hexOf("====") << Fault::NotBase64 << std::string();
+        QTest::newRow("byte above 0x7F, early") << hexOf("gEFC" "QUJD") << Fault::NotAscii << std::string();
+        QTest::newRow("byte above 0x7F, last") << hexOf("QUJDQUL/") << Fault::NotAscii << std::string();
+        QTest::newRow("byte above 0x7F before padding") << hexOf("QYA=") << Fault::NotAscii << std::string();
+    }
+
+    void outerLayersDecodeAsBefore()
+    {
+        QFETCH(std::string, hex);
+        QFETCH(Fault, fault);
+        QFETCH(std::string, text);
+        std::string before;
+        QCOMPARE(reference::decodeHexBase64(hex, before), fault);
+        std::vector<unsigned char> out(vault::hexBase64Capacity(hex.size()));
+        std::size_t size = 0;
+        QCOMPARE(vault::decodeHexBase64(hex, out.data(), size), fault);
+        if (fault == Fault::None) {
+            QCOMPARE(std::string(reinterpret_cast<const char*>(out.data()), size), text);
+            QCOMPARE(before, text);
+        }
+    }
+
+    // The inner hexadecimal digits (nonce, sealed entry) are judged as before.
+    void innerHexDecodesAsBefore_data()
+    {
+        QTest::addColumn<std::string>("hex");
+        QTest::newRow("empty") << std::string();
+        QTest::newRow("lower case") << std::string("00ff7f80");
+        QTest::newRow("upper case") << std::string("00FF7F80");
+        QTest::newRow("odd length") << std::string("00f");
+        QTest::newRow("not a digit") << std::string("0g");
+        QTest::newRow("space") << std::string("0 ");
+        QTest::newRow("byte above 0x7F") << std::string("0\xc3");
+    }
+
+    void innerHexDecodesAsBefore()
+    {
+        QFETCH(std::string, hex);
+        std::vector<unsigned char> before(hex.size() / 2 + 1), after(hex.size() / 2 + 1);
+        const bool decoded = reference::decodeHex(hex, before.data());
+        QCOMPARE(vault::decodeHex(hex, after.data()), decoded);
+        if (decoded)
+            QCOMPARE(after, before);
+    }
+
     void decodesARecordMadeElsewhere()
     {
         const auto pieces = vault::decodeRecord(key, knownRecord);
