@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and runs it for a bounded time, starting
-# from the corpus kept in fuzz/corpus (which it does not change). Inputs that
-# crash it are kept in build-fuzz/artifacts/.
+# Builds the fuzz targets with clang and runs each in turn, sharing SECONDS in
+# total between them, each starting from its own corpus kept in
+# fuzz/corpus/<target> (which it does not change). Inputs that crash a target,
+# or break one of its properties, are kept in build-fuzz/artifacts/<target>-*;
+# the run fails if any target failed.
 # Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,9 +11,32 @@ seconds=${1:-60}
 "$repo/scripts/deps.sh"
 CC=clang CXX=clang++ cmake -S "$repo" -B "$repo/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPM_FUZZ=ON >&2
 cmake --build "$repo/build-fuzz" >&2
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp "$repo"/fuzz/corpus/* "$corpus"/
+
+# target       longest input
+targets=(
+  "records     4096"
+  "key-file    1024"
+  "agreement   2048"
+  "csv-import  1024"
+)
+# Freed memory is held back for 16 MB rather than 256 MB, and new memory is not
+# filled: a use after free within one input is still caught, and a run no longer
+# spends most of its time faulting in fresh pages.
+export ASAN_OPTIONS="quarantine_size_mb=16:max_malloc_fill_size=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+share=$((seconds / ${#targets[@]}))
+((share > 0)) || share=1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$repo/build-fuzz/artifacts"
-"$repo/build-fuzz/bin/fuzz-records" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
-  -artifact_prefix="$repo/build-fuzz/artifacts/" "$corpus"
+failed=()
+for entry in "${targets[@]}"; do
+  read -r target maxLength <<< "$entry"
+  cp -r "$repo/fuzz/corpus/$target" "$scratch/$target"
+  echo "== fuzz-$target for ${share} s" >&2
+  "$repo/build-fuzz/bin/fuzz-$target" -max_total_time="$share" -max_len="$maxLength" -print_final_stats=1 \
+    -artifact_prefix="$repo/build-fuzz/artifacts/$target-" "$scratch/$target" || failed+=("$target")
+done
+if ((${#failed[@]})); then
+  echo "fuzzing failed: ${failed[*]} (inputs in build-fuzz/artifacts/)" >&2
+  exit 1
+fi

@@ -1,8 +1,14 @@
 #include "cli/csv.h"
 
+#include <openssl/crypto.h>
+
+#include <iterator>
+
 namespace cli {
 
-bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
+namespace {
+
+bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
 {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, byteOrderMark.size()) == byteOrderMark)
@@ -66,6 +72,28 @@ bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
             rows.push_back(std::move(row));
     }
     return true;
+}
+
+} // namespace
+
+bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
+{
+    std::vector<CsvRow> parsed;
+    if (!parseRows(text, parsed, error)) {
+        wipe(parsed); // the rows before the fault may hold passwords
+        return false;
+    }
+    rows.insert(rows.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
+    return true;
+}
+
+void wipe(std::vector<CsvRow>& rows)
+{
+    for (CsvRow& row : rows)
+        for (std::string& field : row.fields) {
+            OPENSSL_cleanse(field.data(), field.size());
+            field.clear();
+        }
 }
 
 void appendCsvRow(vault::SecureString& out, const std::vector<std::string_view>& fields)

@@ -21,9 +21,13 @@ struct CsvError {
     std::string reason; // in Russian, without a full stop
 };
 
-// Splits `text` into rows; false with `error` set when the quoting is broken.
-// A UTF-8 byte-order mark at the start and blank lines are skipped.
+// Splits `text` into rows appended to `rows`; false with `error` set, and `rows`
+// as it was, when the quoting is broken. A UTF-8 byte-order mark at the start and
+// blank lines are skipped.
 [[nodiscard]] bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error);
+
+// Overwrites the texts of the rows before they are freed.
+void wipe(std::vector<CsvRow>& rows);
 
 // Appends one row, every field quoted, ended by CR LF.
 void appendCsvRow(vault::SecureString& out, const std::vector<std::string_view>& fields);

@@ -130,13 +130,6 @@ CsvImport importRows(const std::vector<CsvRow>& rows)
     return result;
 }
 
-void wipe(std::vector<CsvRow>& rows)
-{
-    for (CsvRow& row : rows)
-        for (std::string& field : row.fields)
-            wipeText(field);
-}
-
 void wipe(CsvImport& import)
 {
     for (ImportedEntry& entry : import.accepted) {

@@ -32,8 +32,7 @@ struct CsvImport {
 // of the add-entry window.
 [[nodiscard]] CsvImport importRows(const std::vector<CsvRow>& rows);
 
-// Overwrites the texts of the rows and entries before they are freed.
-void wipe(std::vector<CsvRow>& rows);
+// Overwrites the texts of the entries before they are freed.
 void wipe(CsvImport& import);
 
 } // namespace cli

@@ -53,7 +53,7 @@ KeyFileWrite createKeyFile(const Directory& directory, std::string_view password
 {
     const std::string salt = makeSalt();
     const VaultKey key = deriveKey(password, salt);
-    const std::string content = makeVerifier(key) + '\n' + salt;
+    const std::string content = keyFileContent(makeVerifier(key), salt);
     const std::string name(keyFileName);
     KeyFileWrite result;
     switch (presenceOf(directory, name, result.error)) {
@@ -79,22 +79,40 @@ MasterCheck checkMaster(const Directory& directory, std::string_view typed)
     const auto content = readRegularFile(directory, std::string(keyFileName), maxKeyFileSize, result.error);
     if (!content)
         return result;
-    const std::string_view text = *content;
-    const std::size_t firstLf = text.find('\n');
-    if (firstLf == std::string_view::npos) {
+    return checkKeyFileContent(*content, typed);
+}
+
+std::optional<KeyFileLines> parseKeyFile(std::string_view content)
+{
+    const std::size_t firstLf = content.find('\n');
+    if (firstLf == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view salt = content.substr(firstLf + 1);
+    return KeyFileLines{content.substr(0, firstLf), salt.substr(0, salt.find('\n'))};
+}
+
+std::string keyFileContent(std::string_view verifier, std::string_view salt)
+{
+    std::string content(verifier);
+    content += '\n';
+    content += salt;
+    return content;
+}
+
+MasterCheck checkKeyFileContent(std::string_view content, std::string_view typed)
+{
+    MasterCheck result;
+    const auto lines = parseKeyFile(content);
+    if (!lines) {
         result.error = Error::NotKeyFile;
         return result;
     }
-    const std::string_view stored = text.substr(0, firstLf);
-    std::string_view salt = text.substr(firstLf + 1);
-    salt = salt.substr(0, salt.find('\n'));
-
-    VaultKey key = deriveKey(typed, salt);
+    VaultKey key = deriveKey(typed, lines->salt);
     const std::string verifier = makeVerifier(key);
     // Constant time: how long a comparison takes must not tell a guesser how many
     // leading characters of the stored verifier a guess got right.
-    const bool equal = verifier.size() == stored.size()
-        && CRYPTO_memcmp(verifier.data(), stored.data(), verifier.size()) == 0;
+    const bool equal = verifier.size() == lines->verifier.size()
+        && CRYPTO_memcmp(verifier.data(), lines->verifier.data(), verifier.size()) == 0;
     result.outcome = equal ? MasterCheck::Outcome::Match : MasterCheck::Outcome::Mismatch;
     if (equal)
         result.key = key;

@@ -47,4 +47,19 @@ struct MasterCheck {
 // Reads the key file in `directory` and tests `typed` against it.
 [[nodiscard]] MasterCheck checkMaster(const Directory& directory, std::string_view typed);
 
+// The two lines of a key file, as views into its content.
+struct KeyFileLines {
+    std::string_view verifier; // up to the first LF
+    std::string_view salt;     // from there up to the next LF or the end
+};
+
+// Splits the content of a key file; nothing when it has no LF.
+[[nodiscard]] std::optional<KeyFileLines> parseKeyFile(std::string_view content);
+
+// The content createKeyFile writes: the verifier, an LF and the salt.
+[[nodiscard]] std::string keyFileContent(std::string_view verifier, std::string_view salt);
+
+// checkMaster on the content of a key file held in memory.
+[[nodiscard]] MasterCheck checkKeyFileContent(std::string_view content, std::string_view typed);
+
 } // namespace vault
