@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -18,6 +19,22 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 std::string_view view(const unsigned char* data, std::size_t size)
 {
     return {reinterpret_cast<const char*>(data), size};
+}
+
+// True when no byte is above 0x7F. Eight bytes at a time: the opened entry is
+// checked for every record, and isAscii goes one byte at a time.
+bool allAscii(const unsigned char* data, std::size_t size)
+{
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < size; ++i)
+        bits |= data[i];
+    return (bits & 0x8080808080808080u) == 0;
 }
 
 // The first occurrence of `separator` in `text`, or nullptr: memchr finds the
@@ -159,9 +176,9 @@ RecordFault RecordDecoder::decode(std::string_view record, Pieces& pieces)
     if (const RecordFault fault = decrypt(parts[1], parts[2]); fault != RecordFault::None)
         return fault;
 
-    const std::string_view plain = view(plain_.data(), plain_.size());
-    if (!isAscii(plain))
+    if (!allAscii(plain_.data(), plain_.size()))
         return RecordFault::PlainNotAscii;
+    const std::string_view plain = view(plain_.data(), plain_.size());
     separator_.assign("||").append(parts[0]).append("||"); // innerSeparator, in a buffer kept for the next record
     pieces.reserve(3);
     splitInto(plain, separator_, [&](std::string_view piece) { pieces.emplace_back(piece); });

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <openssl/evp.h>
+
 namespace {
 
 const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
@@ -17,6 +19,29 @@ std::string hexOf(std::string_view bytes)
     std::string out;
     vault::appendHex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return out;
+}
+
+// An entry record sealing `plain` as it is, which encodeRecord would refuse when it is not ASCII.
+std::string sealedAsIs(const std::string& plain)
+{
+    const unsigned char nonce[vault::nonceSize] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    std::vector<unsigned char> sealed(plain.size() + vault::tagSize);
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    int written = 0;
+    int finalWritten = 0;
+    const bool ok = EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1
+        && EVP_EncryptUpdate(context, sealed.data(), &written, reinterpret_cast<const unsigned char*>(plain.data()),
+                             int(plain.size())) == 1
+        && EVP_EncryptFinal_ex(context, sealed.data() + written, &finalWritten) == 1
+        && EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, vault::tagSize, sealed.data() + plain.size()) == 1;
+    EVP_CIPHER_CTX_free(context);
+    if (!ok)
+        return {};
+    std::string text = std::string(40, 's') + std::string(vault::recordSeparator);
+    vault::appendHex(text, nonce, sizeof nonce);
+    text += vault::recordSeparator;
+    vault::appendHex(text, sealed.data(), sealed.size());
+    return entryRecord(text);
 }
 
 std::string upper(std::string text)
@@ -44,6 +69,7 @@ const char* knownRecord =
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(vault::HexBase64Fault)
+Q_DECLARE_METATYPE(vault::RecordFault)
 
 class TestRecord : public QObject {
     Q_OBJECT
@@ -119,6 +145,34 @@ private slots:
         QCOMPARE(vault::decodeHex(hex, after.data()), decoded);
         if (decoded)
             QCOMPARE(after, before);
+    }
+
+    // An opened entry with a byte above 0x7F anywhere, in the words checked
+    // together or in the bytes after them, does not open; an ASCII one does.
+    void nonAsciiEntryDoesNotOpen_data()
+    {
+        QTest::addColumn<std::string>("plain");
+        QTest::addColumn<vault::RecordFault>("fault");
+        const std::string fields = "mail" + vault::innerSeparator(std::string(40, 's')) + "me";
+        QTest::newRow("ASCII") << fields << vault::RecordFault::None;
+        QTest::newRow("empty") << std::string() << vault::RecordFault::None;
+        QTest::newRow("first byte") << "\x80" + fields << vault::RecordFault::PlainNotAscii;
+        QTest::newRow("inside the first eight") << "mai\xd0\xbb" + fields << vault::RecordFault::PlainNotAscii;
+        QTest::newRow("last of a word") << fields.substr(0, 15) + "\xff" + fields << vault::RecordFault::PlainNotAscii;
+        QTest::newRow("last byte") << fields + "\xc3" << vault::RecordFault::PlainNotAscii;
+        QTest::newRow("only byte") << std::string("\x80") << vault::RecordFault::PlainNotAscii;
+    }
+
+    void nonAsciiEntryDoesNotOpen()
+    {
+        QFETCH(std::string, plain);
+        QFETCH(vault::RecordFault, fault);
+        const std::string record = sealedAsIs(plain);
+        QVERIFY(!record.empty());
+        vault::RecordDecoder decoder(key);
+        vault::Pieces pieces;
+        QCOMPARE(decoder.decode(record, pieces), fault);
+        QCOMPARE(pieces.empty(), fault != vault::RecordFault::None);
     }
 
     void decodesARecordMadeElsewhere()
