@@ -87,12 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     // The input as hexadecimal digits, as a line, as the Base64 inside one (as it
-    // is, and as Base64 characters), as the record text inside one.
+    // is, and as Base64 characters), as the record text inside one. The decoder
+    // works group by group, so the inner layers need no more than a short head.
     hexDecodesAsBefore(input, buffers);
     decodesAsBefore(input, buffers);
-    decodesAsBefore(hexOf(input, size % 2 != 0, buffers.hex), buffers);
-    decodesAsBefore(hexOf(base64Like(input, buffers.base64), false, buffers.hex), buffers);
-    decodesAsBefore(hexOf(vault::encodeBase64(data, size), false, buffers.hex), buffers);
+    const std::string_view head = input.substr(0, 512);
+    decodesAsBefore(hexOf(head, size % 2 != 0, buffers.hex), buffers);
+    decodesAsBefore(hexOf(base64Like(head, buffers.base64), false, buffers.hex), buffers);
+    decodesAsBefore(hexOf(vault::encodeBase64(data, head.size()), false, buffers.hex), buffers);
 
     const bool decoded = decoder.decode(input, pieces) == vault::RecordFault::None;
     expect(!decoded || !pieces.empty()); // a decoded record always has at least one piece

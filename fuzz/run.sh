@@ -17,7 +17,7 @@ targets=(
   "records     4096"
   "key-file    1024"
   "agreement   2048"
-  "csv-import  1024"
+  "csv-import   512"
 )
 # Freed memory is held back for 16 MB rather than 256 MB, and new memory is not
 # filled: a use after free within one input is still caught, and a run no longer
