@@ -43,15 +43,25 @@ int fill(const std::filesystem::path& path, const std::string& password, long co
     std::mt19937 engine{std::random_device{}()};
     std::uniform_int_distribution<int> printable(0x21, 0x7e);
     std::string entryPassword(16, ' ');
+    // Appended a thousand at a time: one synced write per entry would make filling the slow part.
+    std::vector<std::string> records;
     for (long i = 0; i < count; ++i) {
         for (char& c : entryPassword)
             c = static_cast<char>(printable(engine));
-        const auto record = vault::encodeRecord(check.key.value(), vault::makeSalt(), "service-" + std::to_string(i),
-                                                 "login-" + std::to_string(i) + "@example.org", entryPassword);
-        if (!record || vault::appendRecord(directory, *record)) {
+        auto record = vault::encodeRecord(check.key.value(), vault::makeSalt(), "service-" + std::to_string(i),
+                                          "login-" + std::to_string(i) + "@example.org", entryPassword);
+        if (!record) {
+            std::fprintf(stderr, "entry not encodable\n");
+            return 1;
+        }
+        records.push_back(std::move(*record));
+        if (records.size() < 1000 && i + 1 < count)
+            continue;
+        if (vault::appendRecords(directory, records)) {
             std::fprintf(stderr, "store unwritable\n");
             return 1;
         }
+        records.clear();
     }
     std::printf("entries=%ld\nseconds=%.3f\n", count, millisecondsSince(start) / 1000);
     return 0;
