@@ -86,12 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static vault::Pieces pieces;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    // The input as hexadecimal digits, as a line, as the Base64 inside one (as it
-    // is, and as Base64 characters), as the record text inside one. The decoder
-    // works group by group, so the inner layers need no more than a short head.
-    hexDecodesAsBefore(input, buffers);
+    // The input as a line, as hexadecimal digits, as the Base64 inside a line (as
+    // it is, and as Base64 characters), as the record text inside one. The
+    // decoders work pair by pair and group by group, so all but the line need no
+    // more than a short head.
     decodesAsBefore(input, buffers);
     const std::string_view head = input.substr(0, 512);
+    hexDecodesAsBefore(head, buffers);
     decodesAsBefore(hexOf(head, size % 2 != 0, buffers.hex), buffers);
     decodesAsBefore(hexOf(base64Like(head, buffers.base64), false, buffers.hex), buffers);
     decodesAsBefore(hexOf(vault::encodeBase64(data, head.size()), false, buffers.hex), buffers);
