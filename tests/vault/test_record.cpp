@@ -175,6 +175,39 @@ private slots:
         QCOMPARE(pieces.empty(), fault != vault::RecordFault::None);
     }
 
+    // Record separators at the ends of the record text, or missing, give the
+    // fault of the piece they leave empty.
+    void separatorsAtTheEnds_data()
+    {
+        QTest::addColumn<std::string>("text");
+        QTest::addColumn<vault::RecordFault>("fault");
+        QTest::addColumn<int>("pieces");
+        const std::string sep(vault::recordSeparator);
+        const std::string salt(40, 's');
+        const std::string text = recordText(*vault::encodeRecord(key, salt, "mail", "me", "pw"));
+        const std::size_t nonceAt = text.find(sep) + sep.size();
+        const std::size_t sealedAt = text.find(sep, nonceAt) + sep.size();
+        const std::string nonce = text.substr(nonceAt, sealedAt - sep.size() - nonceAt);
+        const std::string sealed = text.substr(sealedAt);
+        QTest::newRow("whole") << text << vault::RecordFault::None << 3;
+        QTest::newRow("separator first: no salt") << sep + nonce + sep + sealed << vault::RecordFault::None << 1;
+        QTest::newRow("separator last: no sealed entry") << salt + sep + nonce + sep << vault::RecordFault::BadSealedEntry << 0;
+        QTest::newRow("separators only") << sep + sep << vault::RecordFault::BadNonce << 0;
+        QTest::newRow("one separator") << salt + sep + nonce << vault::RecordFault::MissingSeparator << 0;
+        QTest::newRow("separator after the sealed entry") << text + sep << vault::RecordFault::None << 3;
+    }
+
+    void separatorsAtTheEnds()
+    {
+        QFETCH(std::string, text);
+        QFETCH(vault::RecordFault, fault);
+        QFETCH(int, pieces);
+        vault::RecordDecoder decoder(key);
+        vault::Pieces decoded;
+        QCOMPARE(decoder.decode(entryRecord(text), decoded), fault);
+        QCOMPARE(int(decoded.size()), pieces);
+    }
+
     void decodesARecordMadeElsewhere()
     {
         const auto pieces = vault::decodeRecord(key, knownRecord);
