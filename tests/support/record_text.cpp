@@ -16,15 +16,6 @@ std::string recordText(const std::string& entryRecord)
     return {reinterpret_cast<const char*>(text.data()), size};
 }
 
-std::string entryRecord(const std::string& recordText)
-{
-    const std::string base64 =
-        vault::encodeBase64(reinterpret_cast<const unsigned char*>(recordText.data()), recordText.size());
-    std::string out;
-    vault::appendHex(out, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
-    return out;
-}
-
 QStringList pieceStrings(const vault::Pieces& pieces)
 {
     QStringList out;
