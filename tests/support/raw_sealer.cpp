@@ -3,10 +3,27 @@
 #include "support/test_text.h"
 
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+RawKey derivedKey(std::string_view password, std::string_view salt)
+{
+    const std::string joined = std::string(password) + std::string(salt);
+    RawKey key{};
+    SHA256(reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), key.data());
+    return key;
+}
+
+std::string keyFileText(std::string_view password, std::string_view salt)
+{
+    const RawKey key = derivedKey(password, salt);
+    unsigned char verifier[SHA256_DIGEST_LENGTH];
+    SHA256(key.data(), key.size(), verifier);
+    return hexOf({reinterpret_cast<const char*>(verifier), sizeof verifier}) + "\n" + std::string(salt);
+}
 
 std::string entryPlaintext(std::string_view salt, std::string_view service, std::string_view login,
                            std::string_view password)

@@ -13,6 +13,12 @@ using RawNonce = std::array<unsigned char, 12>;
 // The record separator, spelt out again rather than taken from the vault.
 inline constexpr std::string_view rawRecordSeparator = "||line_for_separation_Base64||";
 
+// The vault key of a master password and a master salt: SHA-256 of their bytes.
+RawKey derivedKey(std::string_view password, std::string_view salt);
+// The key file's text for a master password and a master salt: the verifier
+// (SHA-256 of the key, lower-case hex), a line feed, the salt; no final line feed.
+std::string keyFileText(std::string_view password, std::string_view salt);
+
 // The entry plaintext of three fields: each pair joined by "||" + salt + "||".
 std::string entryPlaintext(std::string_view salt, std::string_view service, std::string_view login,
                            std::string_view password);

@@ -123,11 +123,12 @@ private slots:
                                      password.toStdString()));
     }
 
-    // The raw sealer writes records as an independent implementation would: it must
-    // reproduce the known record, or the records it makes below prove nothing.
+    // The raw sealer writes keys and records as an independent implementation would: it
+    // must reproduce the known key and record, or the records it makes below prove nothing.
     void rawSealerMakesTheKnownRecord()
     {
         const std::string salt = "|salt|ends-with-pipe||salt|ends-with-pip";
+        QCOMPARE(derivedKey("Passw0rd!", "abc123|^"), key.bytes);
         QCOMPARE(sealedRecord(key.bytes, countingNonce, salt, entryPlaintext(salt, "mail", "me@x", "p|w")),
                  std::string(knownRecord));
     }
