@@ -5,7 +5,7 @@
 #include "cli/import_csv.h"
 #include "cli/keepass_xml.h"
 #include "cli/master_prompt.h"
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 #include "vault/charset.h"
 #include "vault/file_io.h"
 #include "vault/key_file.h"
@@ -150,7 +150,7 @@ public:
     {
         if (const std::error_code error = directory_.openError())
             return fail(FileFailure, "Не удалось открыть каталог " + options_.directory.value_or(".") + ": "
-                                         + reasons::failureReason(error));
+                                         + failure_text::failureText(error));
         const std::string& name = options_.command;
         if (name == "check")
             return check();
@@ -191,7 +191,7 @@ private:
             status = fail(WrongMaster, "Неверный мастер-пароль!");
             break;
         case vault::MasterCheck::Outcome::KeyFileUnreadable:
-            status = fail(FileFailure, "Не удалось прочитать файл Key: " + reasons::failureReason(check.error));
+            status = fail(FileFailure, "Не удалось прочитать файл Key: " + failure_text::failureText(check.error));
             break;
         }
         return std::nullopt;
@@ -206,7 +206,7 @@ private:
             return true;
         });
         if (result.error && result.error != std::errc::no_such_file_or_directory) {
-            status = fail(FileFailure, "Не удалось прочитать файл Passwords: " + reasons::failureReason(result.error));
+            status = fail(FileFailure, "Не удалось прочитать файл Passwords: " + failure_text::failureText(result.error));
             return false;
         }
         return true;
@@ -286,7 +286,7 @@ private:
         if (const std::error_code error = output.open(options_.output))
             return fail(FileFailure, error == std::errc::file_exists
                                          ? "Файл " + target + " уже существует: выгрузка его не перезаписывает."
-                                         : "Не удалось создать файл " + target + ": " + reasons::failureReason(error));
+                                         : "Не удалось создать файл " + target + ": " + failure_text::failureText(error));
 
         vault::SecureString& text = output.text();
         if (format == "csv")
@@ -320,7 +320,7 @@ private:
         if (!writeError)
             writeError = output.finish(out_);
         if (writeError)
-            return fail(FileFailure, "Не удалось записать выгрузку: " + reasons::failureReason(writeError));
+            return fail(FileFailure, "Не удалось записать выгрузку: " + failure_text::failureText(writeError));
         err_ << "Внимание: выгрузка не зашифрована. Любой, кто ее прочтет, увидит все пароли;\n"
                 "удалите ее, как только перенесете записи.\n";
         if (options_.output)
@@ -338,7 +338,7 @@ private:
         std::error_code error;
         auto content = vault::readRegularFile(vault::Directory("."), path, maxImportSize, error);
         if (!content)
-            return fail(FileFailure, "Не удалось прочитать файл " + path + ": " + reasons::failureReason(error));
+            return fail(FileFailure, "Не удалось прочитать файл " + path + ": " + failure_text::failureText(error));
         std::vector<CsvRow> rows;
         CsvError broken;
         const std::size_t notUtf8 = vault::firstLineNotUtf8(*content);
@@ -379,7 +379,7 @@ private:
             records.push_back(std::move(*record));
         }
         if (const std::error_code error = vault::appendRecords(directory_, records))
-            return fail(FileFailure, "Не удалось записать файл Passwords: " + reasons::failureReason(error)
+            return fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(error)
                                          + " Ничего не добавлено.");
         out_ << "Записей добавлено: " << records.size() << '\n';
         if (!import.refused.empty())
@@ -399,7 +399,7 @@ private:
         std::error_code error;
         const auto keyFile = vault::readRegularFile(directory_, keyName, vault::maxKeyFileSize, error);
         if (!keyFile)
-            return fail(FileFailure, "Не удалось прочитать файл Key: " + reasons::failureReason(error));
+            return fail(FileFailure, "Не удалось прочитать файл Key: " + failure_text::failureText(error));
 
         std::string readable;
         std::string damaged;
@@ -418,12 +418,12 @@ private:
         if (::mkdir(path.c_str(), 0700) != 0)
             return fail(FileFailure, errno == EEXIST ? "Каталог " + path + " уже существует: salvage пишет только в новый."
                                                      : "Не удалось создать каталог " + path + ": "
-                                                           + reasons::failureReason({errno, std::generic_category()}));
+                                                           + failure_text::failureText({errno, std::generic_category()}));
         const vault::Directory target(path);
         for (const auto& [name, content] : {std::pair<std::string, const std::string*>{keyName, &*keyFile},
                                             {storeName, &readable}, {"damaged-lines.txt", &damaged}})
             if ((error = vault::replaceFile(target, name, *content, vault::privateFileMode)))
-                return fail(FileFailure, "Не удалось записать " + path + "/" + name + ": " + reasons::failureReason(error));
+                return fail(FileFailure, "Не удалось записать " + path + "/" + name + ": " + failure_text::failureText(error));
         out_ << "Записей спасено: " << entries << '\n';
         if (!damaged.empty())
             out_ << "Поврежденные строки перечислены в " << path << "/damaged-lines.txt\n";

@@ -6,7 +6,7 @@
 
 #include "app/gate.h"
 #include "app/program.h"
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
 #include "ui/failure_window.h"
@@ -116,7 +116,7 @@ QStringList everyWindowsTexts()
 QStringList reasonTexts()
 {
     const auto line = [](const char* what, std::error_code error) {
-        return QString("reason | ") + what + " | \"" + QString::fromStdString(reasons::failureReason(error)) + '"';
+        return QString("reason | ") + what + " | \"" + QString::fromStdString(failure_text::failureText(error)) + '"';
     };
     using vault::Error;
     const std::pair<Error, const char*> vaultErrors[] = {
