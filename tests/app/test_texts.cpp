@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "ui/failure_window.h"
 #include "vault/errors.h"
+#include "support/test_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -25,8 +26,6 @@
 #include <utility>
 
 namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
 
 // One line per text of `window`, in drawing order: <label> | <what> | "<text>";
 // a text that does not fit its window or button adds a line that says so.

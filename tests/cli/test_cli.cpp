@@ -4,8 +4,8 @@
 #include "cli/csv.h"
 #include "support/record_text.h"
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 #include "vault/charset.h"
-#include "vault/codec.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 
@@ -105,26 +105,6 @@ const std::vector<Entry> awkward = {
     {"tab\tand'", "'", "a\tb'"},
     {"long", std::string(2000, 'L'), std::string(5000, 'P') + "#end"},
 };
-
-std::string hexOf(const std::string& bytes)
-{
-    std::string out;
-    vault::appendHex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return out;
-}
-
-// `line` with one hex digit of its record text changed, `at` digits into the
-// piece after `separators` separators (from the end when negative).
-std::string changedDigit(const std::string& line, int separators, std::ptrdiff_t at, char to = 0)
-{
-    std::string text = recordText(line);
-    std::size_t position = 0;
-    for (int i = 0; i < separators; ++i)
-        position = text.find(vault::recordSeparator, position) + vault::recordSeparator.size();
-    char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
-    digit = to ? to : digit == '0' ? '1' : '0';
-    return entryRecord(text);
-}
 
 // What a bad-input row does to the directory or the run before the command.
 enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory, Locked, Full };

@@ -16,6 +16,17 @@ std::string recordText(const std::string& entryRecord)
     return {reinterpret_cast<const char*>(text.data()), size};
 }
 
+std::string changedDigit(const std::string& record, int separators, std::ptrdiff_t at, char to)
+{
+    std::string text = recordText(record);
+    std::size_t position = 0;
+    for (int i = 0; i < separators; ++i)
+        position = text.find(rawRecordSeparator, position) + rawRecordSeparator.size();
+    char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
+    digit = to ? to : digit == '0' ? '1' : '0';
+    return entryRecord(text);
+}
+
 QStringList pieceStrings(const vault::Pieces& pieces)
 {
     QStringList out;
