@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
@@ -19,8 +20,6 @@
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
 
 const std::string master = "Master#1";
 const std::string newMaster = "NewMaster#2";
