@@ -15,31 +15,26 @@ namespace cli {
 namespace {
 
 // The add-entry window's messages for the first rule that fails, in its order:
-// empty fields first, then the characters, each for the service and then for the
-// login and password together or either alone.
+// empty fields first, then the characters; in each, the service's message, then
+// one for the login and the password together, or for either alone.
 std::string ruleMessage(const vault::EntryProblems& problems)
 {
     std::string message;
     const auto add = [&message](const char* text) { message += (message.empty() ? "" : " ") + std::string(text); };
+    const auto pair = [&add](bool login, bool password, const char* both, const char* loginOnly, const char* passwordOnly) {
+        if (login || password)
+            add(login && password ? both : login ? loginOnly : passwordOnly);
+    };
     if (problems.serviceEmpty || problems.loginEmpty || problems.passwordEmpty) {
         if (problems.serviceEmpty)
             add("Название сервиса: Это поле не может быть пустым!");
-        if (problems.loginEmpty && problems.passwordEmpty)
-            add("Укажите логин и пароль!");
-        else if (problems.loginEmpty)
-            add("Укажите логин!");
-        else if (problems.passwordEmpty)
-            add("Укажите пароль!");
+        pair(problems.loginEmpty, problems.passwordEmpty, "Укажите логин и пароль!", "Укажите логин!", "Укажите пароль!");
         return message;
     }
     if (problems.serviceUnusable)
         add("В названии сервиса можно использовать только латинский алфавит и цифры.");
-    if (problems.loginNotAscii && problems.passwordNotAscii)
-        add("Логин и пароль не могут содержать такие символы!");
-    else if (problems.loginNotAscii)
-        add("Логин не может содержать такие символы!");
-    else if (problems.passwordNotAscii)
-        add("Пароль не может содержать такие символы!");
+    pair(problems.loginNotAscii, problems.passwordNotAscii, "Логин и пароль не могут содержать такие символы!",
+         "Логин не может содержать такие символы!", "Пароль не может содержать такие символы!");
     return message;
 }
 
@@ -58,19 +53,27 @@ std::optional<std::string> seal(Session& session, const vault::VaultKey& key, st
     return record;
 }
 
-// The entry the command names, read under the directory lock; its index, or nothing with `status` set.
-std::optional<std::size_t> lockAndChoose(Session& session, std::optional<vault::VaultKey>& key, vault::Entries& entries,
-                                         int& status)
+// The entry the command names, read under the directory lock, with the key and every entry.
+struct ChosenEntry {
+    std::optional<vault::VaultKey> key;
+    vault::Entries entries;
+    std::size_t index = 0;
+    [[nodiscard]] const vault::Pieces& entry() const { return entries[index]; }
+    [[nodiscard]] std::string number() const { return std::to_string(index + 1); }
+};
+
+// Fills `chosen`; false, with the message told and `status` set, when there is no such entry.
+bool lockAndChoose(Session& session, ChosenEntry& chosen, int& status)
 {
     if (session.options.has("--number") && !session.options.arguments.empty()) {
         status = session.fail(Usage, "Укажите СЕРВИС или --number N, но не оба.");
-        return std::nullopt;
+        return false;
     }
-    if (!session.lockDirectory(status) || !(key = session.unlock(status)))
-        return std::nullopt;
-    if ((status = session.readEntries(*key, entries)) != Done)
-        return std::nullopt;
-    return session.chooseEntry(entries, status);
+    if (!(chosen.key = session.lockAndUnlock(status)) || (status = session.readEntries(*chosen.key, chosen.entries)) != Done)
+        return false;
+    const auto index = session.chooseEntry(chosen.entries, status);
+    chosen.index = index.value_or(0);
+    return index.has_value();
 }
 
 // Replaces the store with line `number` changed to `record`, or removed; Done or FileFailure.
@@ -97,9 +100,7 @@ int add(Session& session)
     const std::string& service = session.options.arguments[0];
     const std::string& login = session.options.arguments[1];
     int status = Done;
-    if (!session.lockDirectory(status))
-        return status;
-    const auto key = session.unlock(status);
+    const auto key = session.lockAndUnlock(status);
     if (!key)
         return status;
     const auto password = session.newEntryPassword(status);
@@ -126,13 +127,11 @@ int edit(Session& session)
     if (!newPassword && !options.has("--service") && !options.has("--login"))
         return session.fail(Usage, "Укажите, что изменить: --service, --login, --new-password или --generate.");
     int status = Done;
-    std::optional<vault::VaultKey> key;
-    vault::Entries entries;
-    const auto chosen = lockAndChoose(session, key, entries, status);
-    if (!chosen)
+    ChosenEntry chosen;
+    if (!lockAndChoose(session, chosen, status))
         return status;
-    const vault::Pieces& entry = entries[*chosen];
-    const std::string number = std::to_string(*chosen + 1);
+    const vault::Pieces& entry = chosen.entry();
+    const std::string number = chosen.number();
     if (entry.size() != 3) // its other pieces would be lost
         return session.fail(Refused, "Запись " + number + " состоит не из трех частей: ее нельзя изменить. Ничего не изменено.");
     std::optional<vault::SecureString> password;
@@ -140,11 +139,12 @@ int edit(Session& session)
         return status;
     const std::string service = options.value("--service").value_or(std::string(piece(entry, 0)));
     const std::string login = options.value("--login").value_or(std::string(piece(entry, 1)));
-    const auto record = seal(session, *key, service, login, password ? std::string_view(*password) : piece(entry, 2),
+    const auto record = seal(session, *chosen.key, service, login, password ? std::string_view(*password) : piece(entry, 2),
                              "Ничего не изменено.", status);
     if (!record)
         return status;
-    if ((status = replaceLine(session, *chosen + 1, *record, "Запись " + number + " изменена.")) == Done && options.has("--generate"))
+    if ((status = replaceLine(session, chosen.index + 1, *record, "Запись " + number + " изменена.")) == Done
+        && options.has("--generate"))
         printGenerated(session, *password);
     return status;
 }
@@ -152,13 +152,11 @@ int edit(Session& session)
 int remove(Session& session)
 {
     int status = Done;
-    std::optional<vault::VaultKey> key;
-    vault::Entries entries;
-    const auto chosen = lockAndChoose(session, key, entries, status);
-    if (!chosen)
+    ChosenEntry chosen;
+    if (!lockAndChoose(session, chosen, status))
         return status;
-    return replaceLine(session, *chosen + 1, std::nullopt,
-                       "Запись " + std::to_string(*chosen + 1) + " («" + std::string(piece(entries[*chosen], 0)) + "») удалена.");
+    return replaceLine(session, chosen.index + 1, std::nullopt,
+                       "Запись " + chosen.number() + " («" + std::string(piece(chosen.entry(), 0)) + "») удалена.");
 }
 
 } // namespace cli

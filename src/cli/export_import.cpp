@@ -32,10 +32,7 @@ int finishImport(Session& session, const std::string& path, const CsvImport& imp
         return session.fail(Refused, "Отклонено строк: " + std::to_string(import.refused.size())
                                          + ". Ничего не добавлено (--skip-invalid добавит остальные).");
     int status = Done;
-    // The program may not run meanwhile: it could append between our reads and our write.
-    if (!session.lockDirectory(status))
-        return status;
-    const auto key = session.unlock(status);
+    const auto key = session.lockAndUnlock(status);
     if (!key)
         return status;
     std::vector<std::string> records;

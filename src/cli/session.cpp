@@ -154,13 +154,13 @@ std::optional<std::size_t> Session::chooseEntry(const vault::Entries& entries, i
     return std::nullopt;
 }
 
-bool Session::lockDirectory(int& status)
+std::optional<vault::VaultKey> Session::lockAndUnlock(int& status)
 {
     if (!directory.lockExclusively())
-        return true;
+        return unlock(status);
     status = fail(FileFailure, "Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
                                "закройте их и повторите. Ничего не изменено.");
-    return false;
+    return std::nullopt;
 }
 
 std::optional<vault::SecureString> Session::newEntryPassword(int& status)

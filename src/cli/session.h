@@ -49,9 +49,10 @@ public:
     // no such entry or the name is held by several.
     [[nodiscard]] std::optional<std::size_t> chooseEntry(const vault::Entries& entries, int& status);
 
-    // Takes the directory lock so that nothing else writes the store meanwhile; false
-    // (with the message told and `status` set) when the program or another companion holds it.
-    bool lockDirectory(int& status);
+    // Takes the directory lock, so that neither the program nor another companion
+    // writes the store between our reads and our write, then unlocks as unlock() does.
+    // Nothing, with the message told and `status` set, when the lock is held elsewhere.
+    [[nodiscard]] std::optional<vault::VaultKey> lockAndUnlock(int& status);
 
     // A new entry password: generated and printed on stdout with --generate, else
     // typed twice on the terminal, or the next line of stdin with --password-stdin.
