@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -186,6 +187,98 @@ std::vector<std::string> storeBackups(const TempDir& dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// The companion on a pseudo-terminal of its own, as its controlling terminal,
+// the way a person at a terminal runs it.
+class OnTerminal {
+public:
+    OnTerminal(const TempDir& dir, std::vector<std::string> arguments)
+    {
+        if (::openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0)
+            return;
+        arguments.insert(arguments.begin(), PASSWORD_MANAGER_CLI);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::setsid();
+            ::ioctl(terminal_, TIOCSCTTY, 0);
+            for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(terminal_, fd);
+            if (::chdir(dir.path().c_str()) == 0)
+                ::execv(PASSWORD_MANAGER_CLI, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~OnTerminal()
+    {
+        if (child_ > 0 && !reaped_) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        ::close(controller_);
+        ::close(terminal_);
+    }
+    OnTerminal(const OnTerminal&) = delete;
+    OnTerminal& operator=(const OnTerminal&) = delete;
+
+    [[nodiscard]] bool started() const { return child_ > 0; }
+    [[nodiscard]] pid_t pid() const { return child_; }
+    [[nodiscard]] bool echoing() const
+    {
+        termios settings {};
+        return ::tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO);
+    }
+    // Reads what the companion shows until `text` comes, for up to ten seconds.
+    bool waitFor(const std::string& text)
+    {
+        for (int waited = 0; output_.find(text) == std::string::npos; ++waited) {
+            pollfd readable{controller_, POLLIN, 0};
+            char buffer[256];
+            if (waited == 100 || ::poll(&readable, 1, 100) < 0)
+                return false;
+            const ssize_t n = readable.revents & POLLIN ? ::read(controller_, buffer, sizeof buffer) : 0;
+            output_.append(buffer, std::size_t(std::max<ssize_t>(n, 0)));
+        }
+        return true;
+    }
+    // Types `line` once the companion has shown `prompt` and turned echo off.
+    bool typeAt(const std::string& prompt, const std::string& line)
+    {
+        if (!waitFor(prompt))
+            return false;
+        for (int waited = 0; echoing(); ++waited) {
+            if (waited == 1000)
+                return false;
+            ::usleep(10'000);
+        }
+        return ::write(controller_, line.data(), line.size()) == ssize_t(line.size());
+    }
+    // The wait status once the companion ends.
+    int finish()
+    {
+        int status = -1;
+        reaped_ = ::waitpid(child_, &status, 0) == child_;
+        char buffer[256];
+        for (pollfd readable{controller_, POLLIN, 0}; ::poll(&readable, 1, 0) == 1 && (readable.revents & POLLIN);) {
+            const ssize_t n = ::read(controller_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            output_.append(buffer, std::size_t(n));
+        }
+        return status;
+    }
+    [[nodiscard]] const std::string& output() const { return output_; }
+
+private:
+    int controller_ = -1;
+    int terminal_ = -1;
+    pid_t child_ = -1;
+    bool reaped_ = false;
+    std::string output_;
+};
 
 // Entries of the stores the reading and editing tests share: one name held
 // twice, names that differ only in case from a login.
@@ -832,35 +925,52 @@ private slots:
         QFETCH(int, signal);
         TempDir dir;
         writeRawStore(dir, shared);
-        int controller = -1;
-        int terminal = -1;
-        QCOMPARE(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
-        const vault::Descriptor controllerSide(controller);
-        const vault::Descriptor terminalSide(terminal);
-        termios settings {};
-        QCOMPARE(::tcgetattr(terminal, &settings), 0);
-        QVERIFY(settings.c_lflag & ECHO);
-        const pid_t child = ::fork();
-        if (child == 0) { // the companion with the pseudo-terminal as its controlling terminal
-            ::setsid();
-            ::ioctl(terminal, TIOCSCTTY, 0);
-            ::dup2(terminal, STDIN_FILENO);
-            ::dup2(terminal, STDOUT_FILENO);
-            ::dup2(terminal, STDERR_FILENO);
-            if (::chdir(dir.path().c_str()) == 0)
-                ::execl(PASSWORD_MANAGER_CLI, PASSWORD_MANAGER_CLI, "list", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        QVERIFY(child > 0);
-        // Echo goes off once the prompt is shown.
-        QTRY_VERIFY_WITH_TIMEOUT(::tcgetattr(terminal, &settings) == 0 && !(settings.c_lflag & ECHO), 10'000);
-        QCOMPARE(::kill(child, signal), 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
+        OnTerminal companion(dir, {"list"});
+        QVERIFY(companion.started());
+        QVERIFY(companion.waitFor("Мастер-пароль: "));
+        QTRY_VERIFY_WITH_TIMEOUT(!companion.echoing(), 10'000);
+        QCOMPARE(::kill(companion.pid(), signal), 0);
+        const int status = companion.finish();
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), signal);
-        QCOMPARE(::tcgetattr(terminal, &settings), 0);
-        QVERIFY(settings.c_lflag & ECHO);
+        QVERIFY(companion.echoing());
+    }
+
+    // The entry password of add is typed twice with echo off; two that differ save nothing.
+    void addAsksThePasswordTwice_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the same twice") << "typed-Secret#1" << 0 << QString::fromUtf8("Запись «typed-site» добавлена.");
+        QTest::newRow("two that differ") << "typed-Secret#2" << 2 << QString::fromUtf8("Пароли не совпадают.");
+    }
+
+    void addAsksThePasswordTwice()
+    {
+        QFETCH(QString, second);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const std::string before = dir.read("Passwords");
+        OnTerminal companion(dir, {"add", "typed-site", "me"});
+        QVERIFY(companion.started());
+        QVERIFY(companion.typeAt("Мастер-пароль: ", master + "\n"));
+        QVERIFY(companion.typeAt("Пароль записи: ", "typed-Secret#1\n"));
+        QVERIFY(companion.typeAt("Повторите пароль записи: ", second.toStdString() + "\n"));
+        const int ended = companion.finish();
+        QVERIFY(WIFEXITED(ended));
+        QCOMPARE(WEXITSTATUS(ended), status);
+        QVERIFY2(companion.output().find(message.toStdString()) != std::string::npos, companion.output().c_str());
+        QVERIFY2(companion.output().find("Secret") == std::string::npos, "a typed password was echoed");
+        QVERIFY(companion.output().find(master) == std::string::npos);
+        std::vector<Entry> after = shared;
+        if (status == 0)
+            after.push_back({"typed-site", "me", "typed-Secret#1"});
+        else
+            QCOMPARE(dir.read("Passwords"), before);
+        QCOMPARE(stored(dir), after);
     }
 };
 
