@@ -16,12 +16,12 @@ enum class OptionKind {
     OptionalValue, // --name or --name=VALUE
 };
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;
     OptionKind kind;
 };
 
-struct CommandSpec {
+struct CommandRow {
     std::string_view name;
     std::vector<std::string_view> options;   // beside --password-stdin, --directory and --help
     std::size_t minArguments;                // words after the command
@@ -31,11 +31,11 @@ struct CommandSpec {
 };
 
 // Every command, in the order the general help lists them.
-[[nodiscard]] std::span<const CommandSpec> commandTable();
-[[nodiscard]] const CommandSpec* findCommand(std::string_view name);
+[[nodiscard]] std::span<const CommandRow> commandTable();
+[[nodiscard]] const CommandRow* findCommand(std::string_view name);
 
 // Every option any command takes; the first three are every command's.
-[[nodiscard]] std::span<const OptionSpec> optionTable();
+[[nodiscard]] std::span<const OptionRow> optionTable();
 [[nodiscard]] bool isCommonOption(std::string_view name);
 
 } // namespace cli

@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionSpec, 15> options = {{
+const std::array<OptionRow, 15> options = {{
     {"--password-stdin", OptionKind::Flag},
     {"--directory", OptionKind::Value},
     {"--help", OptionKind::Flag},
@@ -44,7 +44,7 @@ const std::array<OptionSpec, 15> options = {{
     {"--new-password", OptionKind::Flag},
 }};
 
-const std::vector<CommandSpec> commands = {
+const std::vector<CommandRow> commands = {
     {"check", {}, 0, {}, check, help::check},
     {"list", {"--numbers"}, 0, {}, list, help::list},
     {"find", {}, 1, {"ТЕКСТ"}, find, help::find},
@@ -66,10 +66,10 @@ int showHelp(Session& session)
         return Done;
     }
     const std::string& name = session.options.arguments.front();
-    const CommandSpec* spec = findCommand(name);
-    if (!spec)
+    const CommandRow* row = findCommand(name);
+    if (!row)
         return session.fail(Usage, "Неизвестная команда " + name + ".");
-    session.out << spec->help;
+    session.out << row->help;
     return Done;
 }
 
@@ -84,15 +84,15 @@ bool containsIgnoringCase(std::string_view text, std::string_view part)
 
 } // namespace
 
-std::span<const CommandSpec> commandTable() { return commands; }
+std::span<const CommandRow> commandTable() { return commands; }
 
-const CommandSpec* findCommand(std::string_view name)
+const CommandRow* findCommand(std::string_view name)
 {
-    const auto found = std::find_if(commands.begin(), commands.end(), [name](const CommandSpec& c) { return c.name == name; });
+    const auto found = std::find_if(commands.begin(), commands.end(), [name](const CommandRow& c) { return c.name == name; });
     return found == commands.end() ? nullptr : &*found;
 }
 
-std::span<const OptionSpec> optionTable() { return options; }
+std::span<const OptionRow> optionTable() { return options; }
 
 bool isCommonOption(std::string_view name)
 {
@@ -245,13 +245,13 @@ int salvage(Session& session)
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     std::string problem;
-    const CommandSpec* spec = nullptr;
-    const std::optional<Options> options = parseOptions(arguments, spec, problem);
+    const CommandRow* row = nullptr;
+    const std::optional<Options> options = parseOptions(arguments, row, problem);
     if (!options) {
         err << problem << "\n\n" << help::general;
         return Usage;
     }
-    if (!spec) {
+    if (!row) {
         if (options->has("--version"))
             out << "password-manager-cli " PM_VERSION "\n";
         else
@@ -259,14 +259,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return Done;
     }
     if (options->has("--help")) {
-        out << spec->help;
+        out << row->help;
         return Done;
     }
     Session session(*options, out, err);
     if (const std::error_code error = session.directory.openError())
         return session.fail(FileFailure, "Не удалось открыть каталог " + options->directoryName() + ": "
                                              + failure_text::failureText(error));
-    return spec->handler(session);
+    return row->handler(session);
 }
 
 } // namespace cli

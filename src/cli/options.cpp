@@ -17,31 +17,31 @@ std::optional<std::string> Options::value(std::string_view name) const
 
 namespace {
 
-const OptionSpec* findOption(std::string_view name)
+const OptionRow* findOption(std::string_view name)
 {
     if (name == "-h")
         name = "--help";
     const auto options = optionTable();
-    const auto found = std::find_if(options.begin(), options.end(), [name](const OptionSpec& o) { return o.name == name; });
+    const auto found = std::find_if(options.begin(), options.end(), [name](const OptionRow& o) { return o.name == name; });
     return found == options.end() ? nullptr : &*found;
 }
 
 // Checks what was given against the command's row.
-bool fitsCommand(const Options& options, const CommandSpec& spec, std::string& problem)
+bool fitsCommand(const Options& options, const CommandRow& row, std::string& problem)
 {
     if (options.has("--help"))
         return true; // the help is shown whatever else was typed
     for (const auto& [name, value] : options.values)
-        if (!isCommonOption(name) && std::find(spec.options.begin(), spec.options.end(), name) == spec.options.end()) {
+        if (!isCommonOption(name) && std::find(row.options.begin(), row.options.end(), name) == row.options.end()) {
             problem = "Параметр " + name + " не для команды " + options.command + ".";
             return false;
         }
-    if (options.arguments.size() > spec.arguments.size()) {
-        problem = "Лишний аргумент " + options.arguments[spec.arguments.size()] + ".";
+    if (options.arguments.size() > row.arguments.size()) {
+        problem = "Лишний аргумент " + options.arguments[row.arguments.size()] + ".";
         return false;
     }
-    if (options.arguments.size() < spec.minArguments) {
-        problem = "Команде " + options.command + " нужен аргумент " + std::string(spec.arguments[options.arguments.size()]) + ".";
+    if (options.arguments.size() < row.minArguments) {
+        problem = "Команде " + options.command + " нужен аргумент " + std::string(row.arguments[options.arguments.size()]) + ".";
         return false;
     }
     return true;
@@ -49,11 +49,11 @@ bool fitsCommand(const Options& options, const CommandSpec& spec, std::string& p
 
 } // namespace
 
-std::optional<Options> parseOptions(const std::vector<std::string>& arguments, const CommandSpec*& spec,
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments, const CommandRow*& row,
                                     std::string& problem)
 {
     Options options;
-    spec = nullptr;
+    row = nullptr;
     bool optionsEnded = false;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -68,7 +68,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, c
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const OptionSpec* option = findOption(name);
+        const OptionRow* option = findOption(name);
         if (!option) {
             problem = "Неизвестный параметр " + name + ".";
             return std::nullopt;
@@ -99,12 +99,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, c
         problem = "Укажите команду.";
         return std::nullopt;
     }
-    spec = findCommand(options.command);
-    if (!spec) {
+    row = findCommand(options.command);
+    if (!row) {
         problem = "Неизвестная команда " + options.command + ".";
         return std::nullopt;
     }
-    if (!fitsCommand(options, *spec, problem))
+    if (!fitsCommand(options, *row, problem))
         return std::nullopt;
     return options;
 }

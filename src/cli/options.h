@@ -11,7 +11,7 @@
 
 namespace cli {
 
-struct CommandSpec;
+struct CommandRow;
 
 struct Options {
     std::string command;
@@ -24,8 +24,8 @@ struct Options {
 };
 
 // Reads the command line against the command table; nothing when it is wrong,
-// with the reason in `problem`. `spec` is the command's row, when one is named.
-[[nodiscard]] std::optional<Options> parseOptions(const std::vector<std::string>& arguments, const CommandSpec*& spec,
+// with the reason in `problem`. `row` is the command's row, when one is named.
+[[nodiscard]] std::optional<Options> parseOptions(const std::vector<std::string>& arguments, const CommandRow*& row,
                                                   std::string& problem);
 
 } // namespace cli
