@@ -33,7 +33,7 @@ private slots:
         QCOMPARE(vault::makeVerifier(vault::deriveKey("", std::string(40, 'a'))),
                  std::string("ceacff79eec9294aac6d2b0f0a6571b20755dbc21ecf2a69cca09fb8b3490fdb"));
         // The raw sealer's key files, which other suites write, agree with these answers.
-        QCOMPARE(keyFileText("Passw0rd!", "abc123|^"), knownKeyFile);
+        QCOMPARE(raw::keyFile("Passw0rd!", "abc123|^"), knownKeyFile);
     }
 
     void createdKeyFileIsExactAndPrivate()
