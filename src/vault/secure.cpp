@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace vault {
 
@@ -14,16 +15,16 @@ void keepOutOfSwapAndDumps(const void* data, std::size_t size) noexcept
     static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(pageSize - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + pageSize - 1) & ~(pageSize - 1);
-    // Secrets come one after another, mostly small: the pages of the last one are
-    // not asked for again. (A page given back to the system and mapped anew at the
-    // same address just after would then go without; the whole process is kept out
-    // of core dumps anyway.)
-    static std::uintptr_t doneStart = 0;
-    static std::uintptr_t doneEnd = 0;
-    if (start >= doneStart && end <= doneEnd)
+    // Most secrets are small and share pages: a page once done is not asked for
+    // again, or opening a large store would take three times as long. (A heap page
+    // given back to the system and mapped anew would then go without; the process
+    // is kept out of core dumps as a whole anyway.) Larger buffers are always done.
+    static std::unordered_set<std::uintptr_t> donePages;
+    const bool onePage = end - start == pageSize;
+    if (onePage && donePages.count(start) != 0)
         return;
-    doneStart = start;
-    doneEnd = end;
+    if (onePage)
+        donePages.insert(start);
     void* const pages = reinterpret_cast<void*>(start);
     // Both may be refused (a memory-lock limit, a kernel without the advice): the
     // secret is then kept as any other memory, and still wiped when freed.
