@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace cli {
@@ -25,9 +26,14 @@ bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error
         CsvRow row;
         row.line = line;
         for (;;) { // one field after another, up to the end of the row
-            std::string field;
+            vault::SecureString field;
             if (i < text.size() && text[i] == '"') {
                 const std::size_t opened = line;
+                // Room for the whole field at once: it never moves while it grows.
+                std::size_t closing = i + 1;
+                while (closing < text.size() && (text[closing] != '"' || text.substr(closing, 2) == "\"\""))
+                    closing += text[closing] == '"' ? 2u : 1u;
+                field.reserve(closing - i);
                 for (++i;; ++i) {
                     if (i >= text.size()) {
                         error = {opened, "кавычка не закрыта до конца файла"};
@@ -49,6 +55,7 @@ bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error
                     return false;
                 }
             } else {
+                field.reserve(std::min(text.find_first_of(",\n", i), text.size()) - i);
                 while (i < text.size() && text[i] != ',' && !lineBreak(i)) {
                     if (text[i] == '"') {
                         error = {line, "кавычка внутри поля без кавычек"};

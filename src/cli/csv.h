@@ -11,9 +11,13 @@
 
 namespace cli {
 
+// A row's fields may be secrets: each is wiped when freed, and so is the list,
+// which holds the short ones inside itself.
+using CsvFields = std::vector<vault::SecureString, vault::CleansingAllocator<vault::SecureString>>;
+
 struct CsvRow {
     std::size_t line = 0; // where the row starts in the file, from 1
-    std::vector<std::string> fields;
+    CsvFields fields;
 };
 
 struct CsvError {

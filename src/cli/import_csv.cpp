@@ -1,5 +1,6 @@
 #include "cli/import_csv.h"
 
+#include "vault/charset.h"
 #include "vault/entry_rules.h"
 #include "vault/record.h"
 
@@ -13,9 +14,6 @@
 namespace cli {
 
 namespace {
-
-// The longest salt a save draws: a row is judged by its longest possible record.
-constexpr std::size_t longestSalt = 100;
 
 std::string lowerTrimmed(std::string_view text)
 {
@@ -39,14 +37,14 @@ std::optional<std::size_t> column(const std::vector<std::string>& header, std::i
 }
 
 // The host of an address such as "https://mail.example.org:443/login", or the text itself.
-std::string hostOf(std::string_view url)
+vault::SecureString hostOf(std::string_view url)
 {
     if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos)
         url.remove_prefix(scheme + 3);
     url = url.substr(0, url.find_first_of("/?#"));
     if (const std::size_t at = url.rfind('@'); at != std::string_view::npos)
         url.remove_prefix(at + 1);
-    return std::string(url.substr(0, url.find(':')));
+    return vault::SecureString(url.substr(0, url.find(':')));
 }
 
 // The reasons a row is refused, in the order the add-entry window tells them.
@@ -67,7 +65,8 @@ std::string reasonsFor(const ImportedEntry& entry)
     if (problems.passwordNotAscii)
         reasons.push_back("пароль содержит недопустимые символы (только ASCII)");
     if (!problems.any()
-        && vault::recordSize(longestSalt, entry.service.size(), entry.login.size(), entry.password.size())
+        // Judged by its longest possible record, with the longest salt a save draws.
+        && vault::recordSize(vault::saltMaxLength, entry.service.size(), entry.login.size(), entry.password.size())
             > vault::maxRecordSize)
         reasons.push_back("запись слишком длинная");
     std::string joined;
@@ -76,7 +75,7 @@ std::string reasonsFor(const ImportedEntry& entry)
     return joined;
 }
 
-void wipeText(std::string& text)
+void wipeText(vault::SecureString& text)
 {
     OPENSSL_cleanse(text.data(), text.size());
     text.clear();
@@ -92,7 +91,7 @@ CsvImport importRows(const std::vector<CsvRow>& rows)
         return result;
     }
     std::vector<std::string> header;
-    for (const std::string& name : rows.front().fields)
+    for (const vault::SecureString& name : rows.front().fields)
         header.push_back(lowerTrimmed(name));
     const auto service = column(header, {"title", "name"});
     const auto url = column(header, {"url", "login_uri"});

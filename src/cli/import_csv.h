@@ -12,9 +12,9 @@ namespace cli {
 
 struct ImportedEntry {
     std::size_t line = 0;
-    std::string service;
-    std::string login;
-    std::string password;
+    vault::SecureString service;
+    vault::SecureString login;
+    vault::SecureString password;
 };
 
 struct RefusedRow {

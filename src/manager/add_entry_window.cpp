@@ -23,12 +23,12 @@ void openAddEntryWindow(const vault::Directory& directory)
     window->text({168, 290}, QStringLiteral("Пароль:"), textFont(12, Bold));
 
     const QFont font = textFont(9);
-    const Slot serviceUnusable1 = window->slot("Ser1", {360, 145}, QStringLiteral("В названии сервиса можно использовать"), font);
-    const Slot serviceUnusable2 = window->slot("Ser2", {360, 157}, QStringLiteral("только латинский алфавит и цифры"), font);
+    const Slot serviceUnusableFirstLine = window->slot("Ser1", {360, 145}, QStringLiteral("В названии сервиса можно использовать"), font);
+    const Slot serviceUnusableSecondLine = window->slot("Ser2", {360, 157}, QStringLiteral("только латинский алфавит и цифры"), font);
     const Slot loginNotAscii = window->slot("Log", {360, 217}, QStringLiteral("Логин не может содержать такие символы!"), font);
     const Slot passwordNotAscii = window->slot("Par", {360, 217}, QStringLiteral("Пароль не может содержать такие символы!"), font);
-    const Slot bothNotAscii1 = window->slot("Log_Par1", {360, 211}, QStringLiteral("Логин и пароль не могут"), font);
-    const Slot bothNotAscii2 = window->slot("Log_Par2", {360, 223}, QStringLiteral("содержать такие символы!"), font);
+    const Slot bothNotAsciiFirstLine = window->slot("Log_Par1", {360, 211}, QStringLiteral("Логин и пароль не могут"), font);
+    const Slot bothNotAsciiSecondLine = window->slot("Log_Par2", {360, 223}, QStringLiteral("содержать такие символы!"), font);
     const Slot serviceEmpty = window->slot("Sev_Space", {360, 154}, QStringLiteral("Это поле не может быть пустым!"), font);
     const Slot loginEmpty = window->slot("Log_Space", {360, 217}, QStringLiteral("Укажите логин!"), font);
     const Slot passwordEmpty = window->slot("Pas_Space", {360, 217}, QStringLiteral("Укажите пароль!"), font);
@@ -55,9 +55,9 @@ void openAddEntryWindow(const vault::Directory& directory)
         }
         if (problems.any()) {
             if (problems.serviceUnusable)
-                showSlots({serviceUnusable1, serviceUnusable2});
+                showSlots({serviceUnusableFirstLine, serviceUnusableSecondLine});
             if (problems.loginNotAscii && problems.passwordNotAscii)
-                showSlots({bothNotAscii1, bothNotAscii2});
+                showSlots({bothNotAsciiFirstLine, bothNotAsciiSecondLine});
             else if (problems.loginNotAscii)
                 loginNotAscii.show();
             else if (problems.passwordNotAscii)

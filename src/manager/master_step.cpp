@@ -1,7 +1,6 @@
 #include "manager/master_step.h"
 
 #include "ui/failure_window.h"
-#include "ui/text_rules.h"
 #include "ui/typed_secret.h"
 #include "vault/key_file.h"
 

@@ -23,6 +23,8 @@ enum class MasterVerdict {
     NeedSymbols,
 };
 
+// The user name must be typed, yet it is never stored: the key file holds only the
+// verifier and the salt, and nothing else asks for the name again.
 [[nodiscard]] MasterVerdict judgeRegistration(const QString& name, const QString& first, const QString& second);
 
 } // namespace registration

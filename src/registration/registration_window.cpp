@@ -60,25 +60,25 @@ void openRegistrationWindow(const vault::Directory& directory, std::function<voi
     // Two-line messages share their first line's text; each line is a slot of its own.
     const QFont small = textFont(8);
     const QFont message = textFont(10);
-    const Slot notAscii1 = window->slot("Ascii1", {408, 234}, QStringLiteral("Мастер-пароль должен содержать только"), small);
-    const Slot notAscii2 = window->slot("Ascii2", {408, 247}, QStringLiteral("латинские буквы, цифры и знаки пунктуации!"), small);
+    const Slot notAsciiFirstLine = window->slot("Ascii1", {408, 234}, QStringLiteral("Мастер-пароль должен содержать только"), small);
+    const Slot notAsciiSecondLine = window->slot("Ascii2", {408, 247}, QStringLiteral("латинские буквы, цифры и знаки пунктуации!"), small);
     const Slot noUserName = window->slot("No_username", {408, 178}, QStringLiteral("Введите имя пользователя!"), message);
     const Slot passwordsDiffer = window->slot("Diff_pass", {405, 238}, QStringLiteral("Мастер-пароли не совпадают!"), message);
     const Slot tooShort = window->slot("Pass_2easy", {405, 238}, QStringLiteral("Мастер-пароль слишком короткий, добавьте символов!"), message);
     const Slot spaceInPassword = window->slot("Space_in_pass", {405, 238}, QStringLiteral("Мастер-пароль не может содержать пробелы!"), message);
     const Slot noPassword = window->slot("No_pass", {410, 238}, QStringLiteral("Введите мастер-пароль!"), message);
     // "пунктцации" is misspelt on purpose: the message has always read so.
-    const Slot needDigitsAndSymbols1 = window->slot("Num_sym_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needDigitsAndSymbols2 = window->slot("Num_sym_2easy2", {408, 247}, QStringLiteral("добавьте цифр и допустимых знаков пунктцации!"), small);
-    const Slot needSymbolsAndLetters1 = window->slot("Sym_Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needSymbolsAndLetters2 = window->slot("Sym_Lat_2easy2", {408, 247}, QStringLiteral("добавьте знаков пунктуации и символов латинского алфавита!"), small);
-    const Slot needDigitsAndLetters1 = window->slot("Num_Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needDigitsAndLetters2 = window->slot("Num_Lat_2easy2", {408, 247}, QStringLiteral("добавьте цифр и символов латинского алфавита!"), small);
+    const Slot needDigitsAndSymbolsFirstLine = window->slot("Num_sym_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
+    const Slot needDigitsAndSymbolsSecondLine = window->slot("Num_sym_2easy2", {408, 247}, QStringLiteral("добавьте цифр и допустимых знаков пунктцации!"), small);
+    const Slot needSymbolsAndLettersFirstLine = window->slot("Sym_Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
+    const Slot needSymbolsAndLettersSecondLine = window->slot("Sym_Lat_2easy2", {408, 247}, QStringLiteral("добавьте знаков пунктуации и символов латинского алфавита!"), small);
+    const Slot needDigitsAndLettersFirstLine = window->slot("Num_Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
+    const Slot needDigitsAndLettersSecondLine = window->slot("Num_Lat_2easy2", {408, 247}, QStringLiteral("добавьте цифр и символов латинского алфавита!"), small);
     const Slot needDigits = window->slot("Num_2easy", {408, 238}, QStringLiteral("Мастер-пароль слишком простой, добавьте цифр!"), message);
-    const Slot needLetters1 = window->slot("Sym_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needLetters2 = window->slot("Sym_2easy2", {408, 247}, QStringLiteral("добавьте символов латинского алфавита!"), small);
-    const Slot needSymbols1 = window->slot("Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needSymbols2 = window->slot("Lat_2easy2", {408, 247}, QStringLiteral("добавьте знаков пунктуации!"), small);
+    const Slot needLettersFirstLine = window->slot("Sym_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
+    const Slot needLettersSecondLine = window->slot("Sym_2easy2", {408, 247}, QStringLiteral("добавьте символов латинского алфавита!"), small);
+    const Slot needSymbolsFirstLine = window->slot("Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
+    const Slot needSymbolsSecondLine = window->slot("Lat_2easy2", {408, 247}, QStringLiteral("добавьте знаков пунктуации!"), small);
 
     auto registerUser = [=] {
         const QString typed = password->text();
@@ -88,15 +88,15 @@ void openRegistrationWindow(const vault::Directory& directory, std::function<voi
         case MasterVerdict::NothingTyped: return showSlots({noUserName, noPassword});
         case MasterVerdict::NoUserName: return noUserName.show();
         case MasterVerdict::NoPassword: return noPassword.show();
-        case MasterVerdict::NotAscii: return showSlots({notAscii1, notAscii2});
+        case MasterVerdict::NotAscii: return showSlots({notAsciiFirstLine, notAsciiSecondLine});
         case MasterVerdict::PasswordsDiffer: return passwordsDiffer.show();
         case MasterVerdict::TooShort: return tooShort.show();
-        case MasterVerdict::NeedDigitsAndSymbols: return showSlots({needDigitsAndSymbols1, needDigitsAndSymbols2});
-        case MasterVerdict::NeedSymbolsAndLetters: return showSlots({needSymbolsAndLetters1, needSymbolsAndLetters2});
-        case MasterVerdict::NeedDigitsAndLetters: return showSlots({needDigitsAndLetters1, needDigitsAndLetters2});
+        case MasterVerdict::NeedDigitsAndSymbols: return showSlots({needDigitsAndSymbolsFirstLine, needDigitsAndSymbolsSecondLine});
+        case MasterVerdict::NeedSymbolsAndLetters: return showSlots({needSymbolsAndLettersFirstLine, needSymbolsAndLettersSecondLine});
+        case MasterVerdict::NeedDigitsAndLetters: return showSlots({needDigitsAndLettersFirstLine, needDigitsAndLettersSecondLine});
         case MasterVerdict::NeedDigits: return needDigits.show();
-        case MasterVerdict::NeedLetters: return showSlots({needLetters1, needLetters2});
-        case MasterVerdict::NeedSymbols: return showSlots({needSymbols1, needSymbols2});
+        case MasterVerdict::NeedLetters: return showSlots({needLettersFirstLine, needLettersSecondLine});
+        case MasterVerdict::NeedSymbols: return showSlots({needSymbolsFirstLine, needSymbolsSecondLine});
         case MasterVerdict::Accepted: break;
         }
 

@@ -1,5 +1,7 @@
 #include "ui/typed_secret.h"
 
+#include "vault/charset.h"
+
 #include <openssl/crypto.h>
 
 namespace ui {
@@ -14,6 +16,12 @@ vault::SecureString wipedCopy(QByteArray bytes)
 }
 
 } // namespace
+
+bool isAscii(const QString& text)
+{
+    const QStringView units(text);
+    return vault::isAscii(std::u16string_view(units.utf16(), std::size_t(units.size())));
+}
 
 vault::SecureString secureLatin1(const QString& text) { return wipedCopy(text.toLatin1()); }
 

@@ -7,6 +7,9 @@
 
 namespace ui {
 
+// The vault's ASCII rule applied to a typed text where it lies, copying nothing.
+[[nodiscard]] bool isAscii(const QString& text);
+
 // The Latin-1 bytes of an ASCII text (the master password, a saved field).
 [[nodiscard]] vault::SecureString secureLatin1(const QString& text);
 // The UTF-8 bytes of any text, for rules that judge what was typed.

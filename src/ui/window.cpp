@@ -43,11 +43,16 @@ QLabel* placeLabel(QLabel* label, const QString& name, QPoint topLeft, const QFo
 
 void Slot::show() const
 {
+    Q_ASSERT(canvas_ && item_); // a slot made by Window::slot, never a default one
     canvas_->raise(item_);
     canvas_->setFill(item_, colour::red);
 }
 
-void Slot::hide() const { canvas_->setFill(item_, colour::white); }
+void Slot::hide() const
+{
+    Q_ASSERT(canvas_ && item_);
+    canvas_->setFill(item_, colour::white);
+}
 
 void showSlots(std::initializer_list<Slot> messages)
 {
@@ -167,13 +172,19 @@ void Window::wipeTexts()
 
 void Window::text(QPoint centre, const QString& text, const QFont& font, const QColor& fill)
 {
+    Q_ASSERT(canvas_); // a plain window has no canvas to draw on
     canvas_->addText(centre, text, font, fill);
 }
 
-void Window::line(QPoint from, QPoint to) { canvas_->addLine(from, to); }
+void Window::line(QPoint from, QPoint to)
+{
+    Q_ASSERT(canvas_);
+    canvas_->addLine(from, to);
+}
 
 Slot Window::slot(const QString& name, QPoint centre, const QString& text, const QFont& font)
 {
+    Q_ASSERT(canvas_);
     const Slot message(canvas_, canvas_->addText(centre, text, font, colour::white, name));
     slots_.append(message);
     return message;
@@ -219,6 +230,7 @@ QPushButton* Window::button(const QString& name, ButtonStyle style, const QStrin
 QCheckBox* Window::showPasswordToggle(const QString& name, QPoint centre, const QString& text,
                                      std::initializer_list<QLineEdit*> fields)
 {
+    Q_ASSERT(canvas_); // held by the canvas, or it would be a window of its own
     auto* box = new QCheckBox(text, canvas_);
     box->setObjectName(name);
     box->setStyleSheet(toggleStyleSheet());
@@ -250,6 +262,7 @@ QLabel* Window::secretLabel(const QString& name, QPoint topLeft, const QString& 
 
 QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringList& items)
 {
+    Q_ASSERT(canvas_);
     auto* box = new QComboBox(canvas_);
     box->setObjectName(name);
     // A list model and no size scan over the items: stores can hold many entries.

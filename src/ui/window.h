@@ -36,7 +36,6 @@ public:
 
 private:
     Canvas* canvas_ = nullptr;
-    QList<Slot> slots_;
     CanvasItem* item_ = nullptr;
 };
 
@@ -63,6 +62,8 @@ public:
 
     Canvas* canvas() const { return canvas_; }
 
+    // Every `name` below becomes the widget's or slot's fixed object name: it is the
+    // string by which tests, the screenshot tool and accessibility tools find it.
     void text(QPoint centre, const QString& text, const QFont& font = QFont(), const QColor& fill = colour::black);
     void line(QPoint from, QPoint to);
     Slot slot(const QString& name, QPoint centre, const QString& text, const QFont& font);

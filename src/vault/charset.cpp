@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <type_traits>
 
 namespace vault {
 
@@ -30,9 +31,18 @@ std::string makeSalt()
     return salt;
 }
 
-bool isAscii(std::string_view bytes)
+namespace {
+
+template <class Unit>
+bool allAscii(std::basic_string_view<Unit> text)
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(text.begin(), text.end(), [](Unit unit) { return std::make_unsigned_t<Unit>(unit) < 0x80; });
 }
+
+} // namespace
+
+bool isAscii(std::string_view bytes) { return allAscii(bytes); }
+
+bool isAscii(std::u16string_view units) { return allAscii(units); }
 
 } // namespace vault

@@ -29,7 +29,9 @@ static_assert(saltAlphabet.substr(0, 26) == latinLetters && saltAlphabet.substr(
 // from a general-purpose generator seeded once per process from a non-fixed seed.
 [[nodiscard]] std::string makeSalt();
 
-// True when every character is in U+0000..U+007F (the empty text is ASCII).
+// The one ASCII rule: true when every character is in U+0000..U+007F (the empty
+// text is ASCII), for bytes and for UTF-16 code units (a typed text) alike.
 [[nodiscard]] bool isAscii(std::string_view bytes);
+[[nodiscard]] bool isAscii(std::u16string_view units);
 
 } // namespace vault

@@ -1,6 +1,14 @@
 #pragma once
 // Containers for secrets: their heap storage is wiped before it goes back to the
 // heap, and a SecureString also wipes the short text kept inside the object itself.
+// Where the system allows, the pages that hold a secret are locked in memory (never
+// swapped) and left out of core dumps. What stays unprotected: a failed lock
+// (RLIMIT_MEMLOCK) is ignored, and the pages may then be swapped; the short text
+// inside a SecureString object lives wherever the object does (a stack frame, a
+// QList), like the secrets Qt holds in its widgets and QStrings; and the pages stay
+// locked and out of dumps after the secret is freed, since another secret may share
+// them and locks are not counted. Core dumps are refused for the whole process anyway
+// (protectProcess()); this guards the secrets should that ever fail.
 
 #include <openssl/crypto.h>
 
@@ -12,6 +20,10 @@
 
 namespace vault {
 
+// Locks the pages holding `size` bytes at `data` in memory and leaves them out of
+// core dumps, as far as the system allows; a refusal is not an error.
+void keepOutOfSwapAndDumps(const void* data, std::size_t size) noexcept;
+
 template <class T>
 struct CleansingAllocator {
     using value_type = T;
@@ -20,7 +32,12 @@ struct CleansingAllocator {
     template <class U>
     CleansingAllocator(const CleansingAllocator<U>&) noexcept {}
 
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    T* allocate(std::size_t n)
+    {
+        T* p = static_cast<T*>(::operator new(n * sizeof(T)));
+        keepOutOfSwapAndDumps(p, n * sizeof(T));
+        return p;
+    }
     void deallocate(T* p, std::size_t n) noexcept
     {
         OPENSSL_cleanse(p, n * sizeof(T));
@@ -53,8 +70,8 @@ using SecureBytes = std::vector<unsigned char, CleansingAllocator<unsigned char>
 struct VaultKey {
     std::array<unsigned char, 32> bytes{};
 
-    VaultKey() = default;
-    VaultKey(const VaultKey&) = default;
+    VaultKey() { keepOutOfSwapAndDumps(bytes.data(), bytes.size()); }
+    VaultKey(const VaultKey& other) : bytes(other.bytes) { keepOutOfSwapAndDumps(bytes.data(), bytes.size()); }
     VaultKey& operator=(const VaultKey&) = default;
     ~VaultKey() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };

@@ -325,9 +325,12 @@ private slots:
         cli::CsvError error;
         QVERIFY(cli::parseCsv(dir.read("export.csv"), rows, error));
         QCOMPARE(rows.size(), awkward.size() + 1);
-        QCOMPARE(rows[0].fields, (std::vector<std::string>{"Group", "Title", "Username", "Password", "URL", "Notes"}));
-        for (std::size_t i = 0; i < awkward.size(); ++i)
-            QCOMPARE((Entry{rows[i + 1].fields[1], rows[i + 1].fields[2], rows[i + 1].fields[3]}), awkward[i]);
+        QCOMPARE(std::vector<std::string>(rows[0].fields.begin(), rows[0].fields.end()),
+                 (std::vector<std::string>{"Group", "Title", "Username", "Password", "URL", "Notes"}));
+        for (std::size_t i = 0; i < awkward.size(); ++i) {
+            const cli::CsvFields& fields = rows[i + 1].fields;
+            QCOMPARE((Entry{std::string(fields[1]), std::string(fields[2]), std::string(fields[3])}), awkward[i]);
+        }
     }
 
     // A database made with KeePassXC comes in through its own CSV export.

@@ -7,13 +7,15 @@
 
 #include <memory>
 
-class TestAddEntry : public QObject, MainWindowFixture {
+class TestAddEntry : public QObject {
     Q_OBJECT
+    MainWindowFixture fixture;
+
 
 
 private slots:
     void initTestCase() { gui::initialise(); }
-    void init() { QVERIFY(open("Master#1")); }
+    void init() { QVERIFY(fixture.open("Master#1")); }
     void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void rules_data()
@@ -51,7 +53,7 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, password);
         QFETCH(QStringList, shown);
-        ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+        ui::Window* add = gui::clickForWindow(fixture.main, "Add_Pass");
         QVERIFY(add);
         QCOMPARE(add->windowTitle(), QString::fromUtf8("Сохранение нового пароля"));
         QVERIFY(!gui::clickForWindow(add, "Pass_Save")); // an earlier fault whose messages must go
@@ -70,9 +72,9 @@ private slots:
 
     void eachWindowWorksOnItsOwnFields()
     {
-        ui::Window* first = gui::clickForWindow(main, "Add_Pass");
-        ui::Window* second = gui::clickForWindow(main, "Add_Pass");
-        ui::Window* third = gui::clickForWindow(main, "Add_Pass");
+        ui::Window* first = gui::clickForWindow(fixture.main, "Add_Pass");
+        ui::Window* second = gui::clickForWindow(fixture.main, "Add_Pass");
+        ui::Window* third = gui::clickForWindow(fixture.main, "Add_Pass");
         QVERIFY(first && second && third);
         QVERIFY(gui::type(first, "service", "mail"));
         QVERIFY(gui::click(first, "Pass_Save"));
@@ -85,7 +87,7 @@ private slots:
 
     void passwordFieldIsNotMaskedAndTextsFit()
     {
-        ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+        ui::Window* add = gui::clickForWindow(fixture.main, "Add_Pass");
         QCOMPARE(gui::child<QLineEdit>(add, "password")->echoMode(), QLineEdit::Normal);
         QCOMPARE(add->size(), QSize(500, 450));
         QCOMPARE(gui::overflows(add), QStringList());

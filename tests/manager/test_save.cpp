@@ -23,14 +23,16 @@ enum class SaveFault { NoKey, WindowClosed, FieldNotAscii, StoreDirectory, Store
 
 Q_DECLARE_METATYPE(SaveFault)
 
-class TestSave : public QObject, MainWindowFixture {
+class TestSave : public QObject {
     Q_OBJECT
+    MainWindowFixture fixture;
+
 
     // An add-entry window with valid fields, and the save dialog it opened (null if none).
     std::pair<ui::Window*, ui::Window*> confirmEntry(const QString& service, const QString& login,
                                                      const QString& password)
     {
-        ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+        ui::Window* add = gui::clickForWindow(fixture.main, "Add_Pass");
         if (!gui::fill(add, {{"service", service}, {"login", login}, {"password", password}}))
             return {add, nullptr};
         return {add, gui::clickForWindow(add, "Pass_Save")};
@@ -47,8 +49,8 @@ class TestSave : public QObject, MainWindowFixture {
 
     QList<QStringList> storedEntries()
     {
-        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master.toStdString());
-        const vault::StoreRead read = vault::readRecords(dir->directory(), check.key.value());
+        const vault::MasterCheck check = vault::checkMaster(fixture.dir->directory(), master.toStdString());
+        const vault::StoreRead read = vault::readRecords(fixture.dir->directory(), check.key.value());
         QList<QStringList> entries;
         for (const auto& entry : read.entries)
             entries << pieceStrings(entry);
@@ -57,7 +59,7 @@ class TestSave : public QObject, MainWindowFixture {
 
 private slots:
     void initTestCase() { gui::initialise(); }
-    void init() { QVERIFY(open(master.toStdString())); }
+    void init() { QVERIFY(fixture.open(master.toStdString())); }
     void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void wrongPasswordsSaveNothing_data()
@@ -80,7 +82,7 @@ private slots:
         QVERIFY(!saveWith(dialog, QString::fromUtf8("ключ"))); // an earlier message must go
         QVERIFY(!saveWith(dialog, typed));
         QCOMPARE(gui::shownSlots(dialog), shown);
-        QCOMPARE(dir->read("Passwords"), std::string());
+        QCOMPARE(fixture.dir->read("Passwords"), std::string());
         QVERIFY(dialog->isVisible() && add->isVisible());
         QCOMPARE(gui::fieldText(dialog, "Confirm"), typed);
     }
@@ -97,9 +99,9 @@ private slots:
         QCOMPARE(gui::overflows(notice), QStringList());
         QVERIFY(!dialogWindow || !dialogWindow->isVisible());
         QVERIFY(!addWindow || !addWindow->isVisible());
-        QVERIFY(main->isVisible());
+        QVERIFY(fixture.main->isVisible());
         QCOMPARE(storedEntries(), QList<QStringList>({{"mail", "me@example.org", "secret"}}));
-        const std::string store = dir->read("Passwords");
+        const std::string store = fixture.dir->read("Passwords");
         QCOMPARE(std::count(store.begin(), store.end(), '\n'), 1);
         QCOMPARE(store.back(), '\n');
     }
@@ -111,7 +113,7 @@ private slots:
         QVERIFY(saveWith(secondDialog, master));
         QVERIFY(saveWith(firstDialog, master));
         QCOMPARE(storedEntries().size(), 2);
-        const std::string store = dir->read("Passwords");
+        const std::string store = fixture.dir->read("Passwords");
         const std::size_t lf = store.find('\n');
         QVERIFY(store.substr(0, lf) != store.substr(lf + 1, store.size() - lf - 2));
         QCOMPARE(gui::windows(QString()).size(), 2); // two notices
@@ -142,18 +144,18 @@ private slots:
         QFETCH(QStringList, reported);
         auto [add, dialog] = confirmEntry("mail", "me", "secret");
         QVERIFY(dialog);
-        dir->write("Passwords", "earlier record\n");
+        fixture.dir->write("Passwords", "earlier record\n");
         switch (fault) {
-        case SaveFault::NoKey: std::filesystem::remove(dir->file("Key")); break;
+        case SaveFault::NoKey: std::filesystem::remove(fixture.dir->file("Key")); break;
         case SaveFault::WindowClosed: add->close(); break;
         case SaveFault::FieldNotAscii: QVERIFY(gui::type(add, "password", QString::fromUtf8("ж"))); break;
         case SaveFault::StoreDirectory:
-            std::filesystem::remove(dir->file("Passwords"));
-            std::filesystem::create_directories(dir->file("Passwords") / "inside");
+            std::filesystem::remove(fixture.dir->file("Passwords"));
+            std::filesystem::create_directories(fixture.dir->file("Passwords") / "inside");
             break;
         case SaveFault::StoreFifo:
         case SaveFault::KeyFifo: {
-            const auto file = dir->file(fault == SaveFault::KeyFifo ? "Key" : "Passwords");
+            const auto file = fixture.dir->file(fault == SaveFault::KeyFifo ? "Key" : "Passwords");
             std::filesystem::remove(file);
             QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
             break;
@@ -171,7 +173,7 @@ private slots:
         QCOMPARE(gui::failureReports(), reported);
         QVERIFY(dialog->isVisible());
         if (fault != SaveFault::StoreDirectory && fault != SaveFault::StoreFifo)
-            QCOMPARE(dir->read("Passwords"), std::string("earlier record\n"));
+            QCOMPARE(fixture.dir->read("Passwords"), std::string("earlier record\n"));
         QCOMPARE(gui::overflows(dialog), QStringList());
     }
 
@@ -179,7 +181,7 @@ private slots:
     {
         auto [add, dialog] = confirmEntry("mail", "me", "secret");
         const QPointer<ui::Window> dialogWindow(dialog);
-        main->close();
+        fixture.main->close();
         QTRY_VERIFY(!dialogWindow);
         QVERIFY(add->isVisible());
         // With no main window left, a new dialog stands alone and still saves.

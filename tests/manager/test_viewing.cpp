@@ -34,20 +34,22 @@ enum class StoreKind { Missing, Empty, Content, Fifo, Directory, DanglingLink };
 Q_DECLARE_METATYPE(UnlockFault)
 Q_DECLARE_METATYPE(StoreKind)
 
-class TestViewing : public QObject, MainWindowFixture {
+class TestViewing : public QObject {
     Q_OBJECT
+    MainWindowFixture fixture;
+
 
 
     void save(const std::string& service, const std::string& login, const std::string& password)
     {
-        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
-        QVERIFY(!vault::appendRecord(dir->directory(), *vault::encodeRecord(check.key.value(), vault::makeSalt(), service, login, password)));
+        const vault::MasterCheck check = vault::checkMaster(fixture.dir->directory(), master);
+        QVERIFY(!vault::appendRecord(fixture.dir->directory(), *vault::encodeRecord(check.key.value(), vault::makeSalt(), service, login, password)));
     }
 
     // The unlock dialog, tracked: a correct password closes it.
     QPointer<ui::Window> unlockWith(const QString& typed)
     {
-        QPointer<ui::Window> dialog = gui::clickForWindow(main, "Sh_Pass");
+        QPointer<ui::Window> dialog = gui::clickForWindow(fixture.main, "Sh_Pass");
         if (!dialog || !gui::type(dialog, "Show_pass_in", typed) || !gui::click(dialog, "Show"))
             return nullptr;
         return dialog;
@@ -75,7 +77,7 @@ class TestViewing : public QObject, MainWindowFixture {
 
 private slots:
     void initTestCase() { gui::initialise(); }
-    void init() { QVERIFY(open(master)); }
+    void init() { QVERIFY(fixture.open(master)); }
     void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
 
     void noEntriesWindowForAnEmptyOrMissingStore_data()
@@ -89,15 +91,15 @@ private slots:
     {
         QFETCH(bool, missing);
         if (missing)
-            std::filesystem::remove(dir->file("Passwords"));
-        ui::Window* err = gui::clickForWindow(main, "Sh_Pass");
+            std::filesystem::remove(fixture.dir->file("Passwords"));
+        ui::Window* err = gui::clickForWindow(fixture.main, "Sh_Pass");
         QVERIFY(err);
         QCOMPARE(err->windowTitle(), QString::fromUtf8("Ошибка"));
         QCOMPARE(err->size(), QSize(380, 150));
         QCOMPARE(gui::overflows(err), QStringList());
         QCOMPARE(gui::child<QPushButton>(err, "Destroy_Err_B")->font().pixelSize(), 10);
         QVERIFY(gui::click(err, "Destroy_Err_B"));
-        QCOMPARE(gui::openWindows(), QList<ui::Window*>({main}));
+        QCOMPARE(gui::openWindows(), QList<ui::Window*>({fixture.main}));
     }
 
     void oneRecordUnlocksAndShows()
@@ -169,16 +171,16 @@ private slots:
         QFETCH(QStringList, reported);
         save("mail", "me", "pw");
         if (fault == UnlockFault::NoKey)
-            std::filesystem::remove(dir->file("Key"));
+            std::filesystem::remove(fixture.dir->file("Key"));
         if (fault == UnlockFault::Damaged)
-            dir->write("Passwords", dir->read("Passwords") + "0123\n");
+            fixture.dir->write("Passwords", fixture.dir->read("Passwords") + "0123\n");
         if (fault == UnlockFault::OtherKey)
-            QVERIFY(!vault::appendRecord(dir->directory(), *vault::encodeRecord(vault::deriveKey("x", "y"), "salt", "a", "b", "c")));
+            QVERIFY(!vault::appendRecord(fixture.dir->directory(), *vault::encodeRecord(vault::deriveKey("x", "y"), "salt", "a", "b", "c")));
         QPointer<ui::Window> dialog = unlockWith(QString::fromUtf8("ключ")); // an earlier message must go
         QVERIFY(dialog);
         if (fault == UnlockFault::StoreDirectory) { // made a directory while the dialog is open
-            std::filesystem::remove(dir->file("Passwords"));
-            std::filesystem::create_directories(dir->file("Passwords") / "inside");
+            std::filesystem::remove(fixture.dir->file("Passwords"));
+            std::filesystem::create_directories(fixture.dir->file("Passwords") / "inside");
         }
         gui::child<QLineEdit>(dialog, "Show_pass_in")->clear();
         QVERIFY(gui::type(dialog, "Show_pass_in", typed));
@@ -212,16 +214,16 @@ private slots:
         QFETCH(StoreKind, store);
         QFETCH(QString, title);
         QFETCH(QString, reason);
-        std::filesystem::remove(dir->file("Passwords"));
+        std::filesystem::remove(fixture.dir->file("Passwords"));
         switch (store) {
         case StoreKind::Missing: break;
-        case StoreKind::Empty: dir->write("Passwords", ""); break;
+        case StoreKind::Empty: fixture.dir->write("Passwords", ""); break;
         case StoreKind::Content: save("mail", "me", "pw"); break;
-        case StoreKind::Fifo: QCOMPARE(::mkfifo(dir->file("Passwords").c_str(), 0600), 0); break;
-        case StoreKind::Directory: std::filesystem::create_directories(dir->file("Passwords")); break;
-        case StoreKind::DanglingLink: std::filesystem::create_symlink(dir->file("gone"), dir->file("Passwords")); break;
+        case StoreKind::Fifo: QCOMPARE(::mkfifo(fixture.dir->file("Passwords").c_str(), 0600), 0); break;
+        case StoreKind::Directory: std::filesystem::create_directories(fixture.dir->file("Passwords")); break;
+        case StoreKind::DanglingLink: std::filesystem::create_symlink(fixture.dir->file("gone"), fixture.dir->file("Passwords")); break;
         }
-        ui::Window* opened = gui::clickForWindow(main, "Sh_Pass");
+        ui::Window* opened = gui::clickForWindow(fixture.main, "Sh_Pass");
         QVERIFY(opened);
         QCOMPARE(opened->windowTitle(), title);
         const auto& texts = opened->canvas()->items();
@@ -233,22 +235,22 @@ private slots:
             QCOMPARE(texts[0]->text, QString::fromUtf8("Не удалось прочитать файл «Passwords»:"));
             QCOMPARE(texts[1]->text, reason);
         }
-        QVERIFY(!std::filesystem::exists(dir->file("gone")));
+        QVERIFY(!std::filesystem::exists(fixture.dir->file("gone")));
     }
 
     // The program keeps to the directory it started in, under whatever name.
     void renamedDirectoryKeepsWorking()
     {
         save("mail", "me", "pw");
-        const std::filesystem::path moved = dir->path().string() + "-moved";
-        std::filesystem::rename(dir->path(), moved);
-        ui::Window* add = gui::clickForWindow(main, "Add_Pass");
+        const std::filesystem::path moved = fixture.dir->path().string() + "-moved";
+        std::filesystem::rename(fixture.dir->path(), moved);
+        ui::Window* add = gui::clickForWindow(fixture.main, "Add_Pass");
         const bool filled = gui::fill(add, {{"service", "bank"}, {"login", "you"}, {"password", "pw2"}});
         ui::Window* saveDialog = gui::clickForWindow(add, "Pass_Save");
         const bool saved = filled && gui::type(saveDialog, "Confirm", QString::fromStdString(master))
             && gui::clickForWindow(saveDialog, "Save") != nullptr;
         ui::Window* list = openList();
-        std::filesystem::rename(moved, dir->path());
+        std::filesystem::rename(moved, fixture.dir->path());
         QVERIFY(saved);
         QVERIFY(list);
         auto* services = gui::child<QComboBox>(list, "com");
@@ -315,7 +317,7 @@ private slots:
     void toggleShowsTheTypedPassword()
     {
         save("mail", "me", "pw");
-        ui::Window* dialog = gui::clickForWindow(main, "Sh_Pass");
+        ui::Window* dialog = gui::clickForWindow(fixture.main, "Sh_Pass");
         QVERIFY(gui::type(dialog, "Show_pass_in", "abc"));
         QVERIFY(gui::click(dialog, "Pass_Conf"));
         QCOMPARE(gui::child<QLineEdit>(dialog, "Show_pass_in")->displayText(), QString("abc"));
@@ -326,10 +328,10 @@ private slots:
     void singlePieceShowsOnlyTheLoginCaption()
     {
         // A record whose salt piece was changed opens as a single piece.
-        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
+        const vault::MasterCheck check = vault::checkMaster(fixture.dir->directory(), master);
         std::string text = recordText(*vault::encodeRecord(check.key.value(), std::string(40, 'a'), "svc", "login", "pw"));
         text[0] = 'b';
-        dir->write("Passwords", entryRecord(text) + "\n");
+        fixture.dir->write("Passwords", entryRecord(text) + "\n");
         ui::Window* list = openList();
         QVERIFY(list);
         ui::Window* entry = showEntry(list, 0);
@@ -343,9 +345,9 @@ private slots:
     void extraPiecesAreNotShown()
     {
         const std::string separator = "||" + std::string(40, 'a') + "||";
-        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
+        const vault::MasterCheck check = vault::checkMaster(fixture.dir->directory(), master);
         const auto record = vault::encodeRecord(check.key.value(), std::string(40, 'a'), "svc", "login", "pw" + separator + "more");
-        dir->write("Passwords", *record + "\n");
+        fixture.dir->write("Passwords", *record + "\n");
         ui::Window* list = openList();
         QVERIFY(list);
         ui::Window* entry = showEntry(list, 0);
@@ -360,12 +362,12 @@ private slots:
         save("mail", "me", "pw");
         ui::Window* list = openList();
         ui::Window* entry = showEntry(list, 0);
-        ui::Window* add = gui::clickForWindow(main, "Add_Pass");
-        const QPointer<ui::Window> unlock = gui::clickForWindow(main, "Sh_Pass");
-        dir->write("Passwords", "");
-        const QPointer<ui::Window> noEntries = gui::clickForWindow(main, "Sh_Pass");
+        ui::Window* add = gui::clickForWindow(fixture.main, "Add_Pass");
+        const QPointer<ui::Window> unlock = gui::clickForWindow(fixture.main, "Sh_Pass");
+        fixture.dir->write("Passwords", "");
+        const QPointer<ui::Window> noEntries = gui::clickForWindow(fixture.main, "Sh_Pass");
         QVERIFY(unlock && noEntries);
-        main->close();
+        fixture.main->close();
         QTRY_VERIFY(!unlock && !noEntries);
         QVERIFY(list->isVisible() && entry->isVisible() && add->isVisible());
     }

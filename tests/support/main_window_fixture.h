@@ -1,6 +1,7 @@
 #pragma once
 // A working directory registered with a master password and an empty store,
-// with the main window open on it: where the manager's tests start.
+// with the main window open on it: where the manager's tests start, each
+// suite holding one as a member.
 
 #include "manager/main_window.h"
 #include "support/gui_test.h"

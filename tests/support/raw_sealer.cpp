@@ -3,36 +3,63 @@
 #include "support/test_text.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-RawKey derivedKey(std::string_view password, std::string_view salt)
+namespace raw {
+
+namespace {
+
+Key sha256(std::string_view bytes)
 {
-    const std::string joined = std::string(password) + std::string(salt);
-    RawKey key{};
-    SHA256(reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), key.data());
-    return key;
+    Key digest{};
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
+    return digest;
 }
 
-std::string keyFileText(std::string_view password, std::string_view salt)
+std::string_view bytesOf(const unsigned char* data, std::size_t size)
 {
-    const RawKey key = derivedKey(password, salt);
-    unsigned char verifier[SHA256_DIGEST_LENGTH];
-    SHA256(key.data(), key.size(), verifier);
-    return hexOf({reinterpret_cast<const char*>(verifier), sizeof verifier}) + "\n" + std::string(salt);
+    return {reinterpret_cast<const char*>(data), size};
 }
 
-std::string entryPlaintext(std::string_view salt, std::string_view service, std::string_view login,
-                           std::string_view password)
+// A test cannot go on without its record: a failing OpenSSL call is said loudly.
+void require(bool done)
+{
+    if (!done)
+        throw std::runtime_error("OpenSSL failed while sealing a test record");
+}
+
+} // namespace
+
+Key deriveKey(const std::string& password, const std::string& salt) { return sha256(password + salt); }
+
+std::string keyFile(const std::string& password, const std::string& salt)
+{
+    const Key key = deriveKey(password, salt);
+    const Key verifier = sha256(bytesOf(key.data(), key.size()));
+    return hexOf(bytesOf(verifier.data(), verifier.size())) + "\n" + salt;
+}
+
+std::string plaintext(std::string_view salt, std::string_view service, std::string_view login,
+                      std::string_view password)
 {
     const std::string separator = "||" + std::string(salt) + "||";
     return std::string(service) + separator + std::string(login) + separator + std::string(password);
 }
 
-std::string sealedRecord(const RawKey& key, const RawNonce& nonce, std::string_view salt, std::string_view plaintext)
+std::string sealRecord(const Key& key, const std::string& salt, const std::string& service, const std::string& login,
+                       const std::string& password)
+{
+    Nonce nonce{};
+    require(RAND_bytes(nonce.data(), int(nonce.size())) == 1);
+    return sealPlaintext(key, nonce, salt, plaintext(salt, service, login, password));
+}
+
+std::string sealPlaintext(const Key& key, const Nonce& nonce, std::string_view salt, std::string_view plaintext)
 {
     constexpr int tagSize = 16;
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
@@ -40,21 +67,16 @@ std::string sealedRecord(const RawKey& key, const RawNonce& nonce, std::string_v
     std::vector<unsigned char> sealed(plaintext.size() + tagSize);
     int written = 0;
     int finalWritten = 0;
-    const bool ok = context
-        && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1
-        && EVP_EncryptUpdate(context.get(), sealed.data(), &written,
-                             reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
-            == 1
-        && EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &finalWritten) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize, sealed.data() + plaintext.size()) == 1;
-    // A test cannot go on without its record: a failing cipher is the test's fault, said loudly.
-    if (!ok)
-        throw std::runtime_error("AES-256-GCM sealing failed");
-
-    const std::string_view nonceBytes(reinterpret_cast<const char*>(nonce.data()), nonce.size());
-    const std::string_view sealedBytes(reinterpret_cast<const char*>(sealed.data()), sealed.size());
-    const std::string text = std::string(salt) + std::string(rawRecordSeparator) + hexOf(nonceBytes)
-        + std::string(rawRecordSeparator) + hexOf(sealedBytes);
+    require(context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1
+            && EVP_EncryptUpdate(context.get(), sealed.data(), &written,
+                                 reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
+                == 1
+            && EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &finalWritten) == 1
+            && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize, sealed.data() + plaintext.size())
+                == 1);
+    const std::string text = std::string(salt) + std::string(recordSeparator)
+        + hexOf(bytesOf(nonce.data(), nonce.size())) + std::string(recordSeparator)
+        + hexOf(bytesOf(sealed.data(), sealed.size()));
     return entryRecord(text);
 }
 
@@ -67,3 +89,5 @@ std::string entryRecord(std::string_view recordText)
     base64.resize(std::size_t(size));
     return hexOf(base64);
 }
+
+} // namespace raw

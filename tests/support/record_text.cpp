@@ -19,7 +19,7 @@ std::string changedDigit(const std::string& record, int separators, std::ptrdiff
     std::string text = recordText(record);
     std::size_t position = 0;
     for (int i = 0; i < separators; ++i)
-        position = text.find(rawRecordSeparator, position) + rawRecordSeparator.size();
+        position = text.find(raw::recordSeparator, position) + raw::recordSeparator.size();
     char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
     digit = to ? to : digit == '0' ? '1' : '0';
     return entryRecord(text);

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// Re-wrapping a record text is the raw sealer's.
+using raw::entryRecord;
+
 // The record text inside an entry record (hex, then Base64, undone).
 std::string recordText(const std::string& entryRecord);
 

@@ -2,18 +2,22 @@
 #include "ui/event_loop.h"
 #include "ui/kit.h"
 #include "ui/palette.h"
+#include "ui/secret_clipboard.h"
 #include "ui/window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QWindow>
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using ui::Window;
 
@@ -369,6 +373,43 @@ private slots:
         QVERIFY(!wide->canvas());
         fixed->close();
         wide->close();
+    }
+
+    // The timed clear takes back only our own copy: what another program copied
+    // since stays, also a text it marked secret as we mark ours.
+    void timedClearTakesBackOnlyOurCopy_data()
+    {
+        QTest::addColumn<QString>("copiedSince"); // empty: nothing
+        QTest::addColumn<bool>("markedSecret");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("nothing copied since") << QString() << false << QString();
+        QTest::newRow("plain text copied since") << "the user's text" << false << "the user's text";
+        QTest::newRow("secret copied since") << "another program's secret" << true << "another program's secret";
+    }
+
+    void timedClearTakesBackOnlyOurCopy()
+    {
+        QFETCH(QString, copiedSince);
+        QFETCH(bool, markedSecret);
+        QFETCH(QString, left);
+        ui::SecretClipboard& secrets = ui::SecretClipboard::instance();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        secrets.copy("our secret");
+        QCOMPARE(clipboard->text(), QString("our secret"));
+        if (!copiedSince.isEmpty()) {
+            auto* data = new QMimeData;
+            data->setText(copiedSince);
+            if (markedSecret)
+                data->setData(ui::SecretClipboard::secretHint(), QByteArrayLiteral("secret"));
+            clipboard->setMimeData(data);
+        }
+        QTimer* clearing = secrets.clearTimer();
+        const int delay = clearing->interval();
+        clearing->start(1); // the 30 seconds, shortened
+        QTRY_VERIFY(!clearing->isActive());
+        clearing->setInterval(delay);
+        QCOMPARE(clipboard->text(), left);
+        clipboard->clear();
     }
 };
 

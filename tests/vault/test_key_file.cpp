@@ -1,6 +1,7 @@
 #include "support/raw_sealer.h"
 #include "support/temp_dir.h"
 #include "support/test_text.h"
+#include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
 
@@ -33,7 +34,7 @@ private slots:
         QCOMPARE(vault::makeVerifier(vault::deriveKey("", std::string(40, 'a'))),
                  std::string("ceacff79eec9294aac6d2b0f0a6571b20755dbc21ecf2a69cca09fb8b3490fdb"));
         // The raw sealer's key files, which other suites write, agree with these answers.
-        QCOMPARE(keyFileText("Passw0rd!", "abc123|^"), knownKeyFile);
+        QCOMPARE(raw::keyFile("Passw0rd!", "abc123|^"), knownKeyFile);
     }
 
     void createdKeyFileIsExactAndPrivate()
@@ -43,12 +44,15 @@ private slots:
         QVERIFY(!first.error);
         QVERIFY(!first.backup);
         const std::string content = dir.read("Key");
-        QVERIFY(content.size() >= 105 && content.size() <= 165);
-        QCOMPARE(content[64], '\n');
+        // The verifier (SHA-256 in hex), a line feed, a salt of any drawn length.
+        const std::size_t verifierSize = 2 * 32;
+        QVERIFY(content.size() >= verifierSize + 1 + vault::saltMinLength
+                && content.size() <= verifierSize + 1 + vault::saltMaxLength);
+        QCOMPARE(content[verifierSize], '\n');
         QVERIFY(content.back() != '\n');
-        const std::string verifier = content.substr(0, 64);
+        const std::string verifier = content.substr(0, verifierSize);
         QCOMPARE(verifier.find_first_not_of("0123456789abcdef"), std::string::npos);
-        QCOMPARE(vault::makeVerifier(vault::deriveKey("Passw0rd!", content.substr(65))), verifier);
+        QCOMPARE(vault::makeVerifier(vault::deriveKey("Passw0rd!", content.substr(verifierSize + 1))), verifier);
         QCOMPARE(dir.mode("Key"), 0600u);
 
         // A second registration with the same password draws a new salt, and keeps

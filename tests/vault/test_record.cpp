@@ -66,7 +66,7 @@ const char* knownRecord =
     "304d54566b5a6d457a4d6a5a6a4d444535596d4a6b4d7a4d32";
 
 // The nonce of the known record: 00, 01, ..., 0b.
-constexpr RawNonce countingNonce = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr raw::Nonce countingNonce = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 
 } // namespace
@@ -308,9 +308,12 @@ private slots:
     void rawSealerMakesTheKnownRecord()
     {
         const std::string salt = "|salt|ends-with-pipe||salt|ends-with-pip";
-        QCOMPARE(derivedKey("Passw0rd!", "abc123|^"), key.bytes);
-        QCOMPARE(sealedRecord(key.bytes, countingNonce, salt, entryPlaintext(salt, "mail", "me@x", "p|w")),
+        QCOMPARE(raw::deriveKey("Passw0rd!", "abc123|^"), key.bytes);
+        QCOMPARE(raw::sealPlaintext(key.bytes, countingNonce, salt, raw::plaintext(salt, "mail", "me@x", "p|w")),
                  std::string(knownRecord));
+        const auto pieces = vault::decodeRecord(key, raw::sealRecord(key.bytes, salt, "a", "b", "c"));
+        QVERIFY(pieces);
+        QCOMPARE(pieceStrings(*pieces), QStringList({"a", "b", "c"}));
     }
 
     // A record that opens and authenticates but whose plaintext is not ASCII is
@@ -322,9 +325,9 @@ private slots:
         const auto row = [&](const char* name, const std::string& plaintext) {
             QTest::newRow(name) << QByteArray::fromStdString(plaintext);
         };
-        row("Cyrillic login", entryPlaintext(salt, "mail", "\xd0\xbb\xd0\xbe\xd0\xb3", "pw"));
-        row("first byte", entryPlaintext(salt, "\xc3\xa9mail", "me", "pw"));
-        row("last byte", entryPlaintext(salt, "mail", "me", "pw\x80"));
+        row("Cyrillic login", raw::plaintext(salt, "mail", "\xd0\xbb\xd0\xbe\xd0\xb3", "pw"));
+        row("first byte", raw::plaintext(salt, "\xc3\xa9mail", "me", "pw"));
+        row("last byte", raw::plaintext(salt, "mail", "me", "pw\x80"));
         row("only byte", "\xff");
     }
 
@@ -332,13 +335,13 @@ private slots:
     {
         QFETCH(QByteArray, plaintext);
         const std::string salt(40, 's');
-        const std::string record = sealedRecord(key.bytes, countingNonce, salt, plaintext.toStdString());
+        const std::string record = raw::sealPlaintext(key.bytes, countingNonce, salt, plaintext.toStdString());
         QVERIFY(!vault::decodeRecord(key, record));
         // The same record with its bytes made ASCII opens: only the byte above 0x7F is refused.
         QByteArray ascii = plaintext;
         for (char& c : ascii)
             c = char(c & 0x7f);
-        QVERIFY(vault::decodeRecord(key, sealedRecord(key.bytes, countingNonce, salt, ascii.toStdString())));
+        QVERIFY(vault::decodeRecord(key, raw::sealPlaintext(key.bytes, countingNonce, salt, ascii.toStdString())));
     }
 
     // The salt piece is covered by neither the cipher nor the tag: the record still

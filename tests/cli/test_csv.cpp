@@ -1,0 +1,76 @@
+// The companion's CSV reading on its own: rows, their line numbers, and the
+// entries an import takes from them.
+
+#include "cli/csv.h"
+#include "cli/import_csv.h"
+
+#include <QTest>
+
+namespace {
+
+// The first line of every accepted entry and of every refused row, in file order.
+struct Lines {
+    QList<int> accepted;
+    QList<int> refused;
+};
+
+Lines importedLines(const QByteArray& csv)
+{
+    std::vector<cli::CsvRow> rows;
+    cli::CsvError error;
+    Lines lines;
+    if (!cli::parseCsv(csv.toStdString(), rows, error)) {
+        qWarning("unexpected CSV error on line %zu: %s", error.line, error.reason.c_str());
+        return lines;
+    }
+    const cli::CsvImport import = cli::importRows(rows);
+    for (const auto& entry : import.accepted)
+        lines.accepted.append(int(entry.line));
+    for (const auto& row : import.refused)
+        lines.refused.append(int(row.line));
+    return lines;
+}
+
+} // namespace
+
+class TestCsv : public QObject {
+    Q_OBJECT
+private slots:
+    // A quoted field may span lines: each row after it is still told by the line
+    // it starts on, with LF or CR LF, also inside the quotes.
+    void rowsAfterAFieldSpanningLinesKeepTheirLines_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QList<int>>("accepted");
+        QTest::addColumn<QList<int>>("refused");
+        const QByteArray rows = "name,username,password\n"
+                                "mail,me,\"two\nlines\"\n"  // lines 2-3
+                                ",me,pw\n"                  // line 4: no service
+                                "bank,\"a\n\nb\",pw\n"      // lines 5-7
+                                "shop,,pw\n"                // line 8: no login
+                                "\"multi\nline\",me,pw\n"   // lines 9-10
+                                "last,me,pw\n";             // line 11
+        QTest::newRow("LF") << rows << QList<int>{2, 5, 9, 11} << QList<int>{4, 8};
+        QByteArray crlf = rows;
+        crlf.replace("\n", "\r\n");
+        QTest::newRow("CR LF") << crlf << QList<int>{2, 5, 9, 11} << QList<int>{4, 8};
+        QTest::newRow("blank line after the field") << QByteArray("name,username,password\n"
+                                                                  "mail,me,\"a\nb\"\n"
+                                                                  "\n"
+                                                                  ",me,pw\n")
+                                                    << QList<int>{2} << QList<int>{5};
+    }
+
+    void rowsAfterAFieldSpanningLinesKeepTheirLines()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QList<int>, accepted);
+        QFETCH(QList<int>, refused);
+        const Lines lines = importedLines(csv);
+        QCOMPARE(lines.accepted, accepted);
+        QCOMPARE(lines.refused, refused);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCsv)
+#include "test_csv.moc"
