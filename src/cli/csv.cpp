@@ -97,7 +97,7 @@ bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
 void wipe(std::vector<CsvRow>& rows)
 {
     for (CsvRow& row : rows)
-        for (std::string& field : row.fields) {
+        for (vault::SecureString& field : row.fields) {
             OPENSSL_cleanse(field.data(), field.size());
             field.clear();
         }

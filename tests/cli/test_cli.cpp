@@ -154,15 +154,15 @@ Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault faul
 std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<Entry>& entries)
 {
     const std::string salt = "masterSaltOfFortyCharacters0123456789abc";
-    dir.write("Key", keyFileText(master, salt));
+    dir.write("Key", raw::keyFile(master, salt));
     std::vector<std::string> lines;
     std::string store;
     for (const Entry& entry : entries) {
         const std::string recordSalt(40 + lines.size(), 's');
-        RawNonce nonce {};
+        raw::Nonce nonce {};
         nonce.fill(static_cast<unsigned char>(lines.size() + 1)); // distinct for each record under this key
-        lines.push_back(sealedRecord(derivedKey(master, salt), nonce, recordSalt,
-                                     entryPlaintext(recordSalt, entry.service, entry.login, entry.password)));
+        lines.push_back(raw::sealPlaintext(raw::deriveKey(master, salt), nonce, recordSalt,
+                                     raw::plaintext(recordSalt, entry.service, entry.login, entry.password)));
         store += lines.back() + "\n";
     }
     dir.write("Passwords", store);
