@@ -95,6 +95,8 @@ private slots:
         {
             const RunningProgram first(dir, false);
             QTRY_VERIFY_WITH_TIMEOUT(directoryLocked(dir), 30'000);
+            // The first copy takes the lock before it prepares an empty store for registration.
+            QTRY_VERIFY_WITH_TIMEOUT(dir.exists("Passwords"), 30'000);
             const QStringList before = dir.snapshot();
             QCOMPARE(probe(dir), (QStringList{"window: " + u("Ошибка"),
                                               "text: " + u("Менеджер паролей уже открыт в этой папке."),
