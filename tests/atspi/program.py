@@ -1,0 +1,62 @@
+"""The program under test on a private desktop, in a fresh working directory,
+and the user's hands: the pointer and the keyboard of the Xvfb."""
+
+import os
+import subprocess
+
+import bus
+from desktop import wait_for
+
+# A build with AddressSanitizer: a report fails the test (see check_sanitizers),
+# while the leak check at exit never runs, since the program is ended by a signal.
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer")
+
+
+class Program:
+    def __init__(self, desktop, binary):
+        self.desktop = desktop
+        directory = os.path.join(desktop.root, "work")
+        os.makedirs(directory)
+        env = dict(desktop.env, QT_QPA_PLATFORM="xcb",
+                   ASAN_OPTIONS="abort_on_error=0:halt_on_error=1", UBSAN_OPTIONS="print_stacktrace=1")
+        self.process = desktop.start([binary], cwd=directory, env=env, log="program")
+        self.app = bus.application(self.process.pid)
+
+    def window(self, name, timeout=10):
+        return bus.window(self.app, name, timeout)
+
+    def press(self, window, button_name):
+        bus.do_action(bus.find(window, "push button", name=button_name), "Press")
+
+    def click(self, accessible):
+        x, y = bus.centre(accessible)
+        self.desktop.xdotool("mousemove", x, y, "click", "1")
+
+    def type(self, text):
+        self.desktop.xdotool("type", "--delay", "40", "--", text)
+
+    def key(self, *names):
+        self.desktop.xdotool("key", "--delay", "40", *names)
+
+    def focus_by_click(self, field):
+        self.click(field)
+        wait_for("the focus in %r" % field.name, lambda: bus.states(field).contains(bus.pyatspi.STATE_FOCUSED))
+
+    def type_into(self, field, text):
+        self.focus_by_click(field)
+        self.type(text)
+
+    def active_window_title(self):
+        """The window manager's title of the window that has the focus."""
+        result = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.desktop.env,
+                                capture_output=True, text=True, timeout=10, check=True)
+        return result.stdout.rstrip("\n")
+
+    def check_sanitizers(self):
+        with open(self.desktop.log_path("program"), errors="replace") as log:
+            output = log.read()
+        for report in SANITIZER_REPORTS:
+            if report in output:
+                raise AssertionError("the program reported a fault:\n" + output)
+        if self.process.poll() is not None:
+            raise AssertionError("the program ended with status %d:\n%s" % (self.process.returncode, output))
