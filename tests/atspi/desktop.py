@@ -8,6 +8,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -130,11 +131,21 @@ class Desktop:
                 process.kill()
                 process.wait(timeout)
 
-    def __exit__(self, *exception):
+    def __exit__(self, kind, value, trace):
         for process in reversed(self.processes):
             self.stop(process)
         self._end_adopted()
+        if kind is not None:
+            self._print_logs()
         shutil.rmtree(self.root, ignore_errors=True)
+
+    def _print_logs(self, lines=40):
+        """The end of every process's output, to tell why a test failed."""
+        for name in sorted(os.listdir(self.root)):
+            if name.endswith(".log"):
+                with open(os.path.join(self.root, name), errors="replace") as log:
+                    tail = log.readlines()[-lines:]
+                print("---- end of %s\n%s" % (name, "".join(tail)), file=sys.stderr)
 
     def _end_adopted(self):
         """Ends the daemons that the buses started, which were handed to us."""

@@ -32,6 +32,16 @@ class Program:
         x, y = bus.centre(accessible)
         self.desktop.xdotool("mousemove", x, y, "click", "1")
 
+    def choose(self, drop_down, item):
+        """Opens the drop-down with a click and picks one of its items with the keys."""
+        items = [node for node in bus.descendants(drop_down) if bus.role(node) == "list item"]
+        position = [node.name for node in items].index(item)
+        popup = items[position].parent
+        self.click(drop_down)
+        wait_for("the drop-down's list", lambda: bus.showing(popup))
+        self.key("Home", *["Down"] * position, "Return")
+        wait_for("%r chosen" % item, lambda: not bus.showing(popup))
+
     def type(self, text):
         self.desktop.xdotool("type", "--delay", "40", "--", text)
 

@@ -139,12 +139,12 @@ def save_entry(program, speech):
         program.type_into(bus.find(window, "text", name=name), value)
     program.press(window, "Сохранить пароль")
 
+    # A new dialog has the focus, but none of its widgets has.
     dialog = program.window("Введите мастер-пароль:")
     field = bus.find(dialog, "password text", name="Мастер-пароль")
-    wait_for("the focus in the new dialog's field", lambda: focused(field))
-    check_silent(program, speech, "save confirmation, as it opens", lambda: None)
+    check_silent(program, speech, "save confirmation, by click as it opens", lambda: program.focus_by_click(field))
     tab_away(program, field)
-    check_silent(program, speech, "save confirmation, by click after the focus left", lambda: program.focus_by_click(field))
+    check_silent(program, speech, "save confirmation, by Tab round the dialog", lambda: tab_to(program, field))
     program.press(dialog, "Сохранить")
     program.window("Пароль успешно сохранен!")
 
@@ -153,10 +153,9 @@ def unlock(program, speech):
     program.press(program.window("Менеджер паролей"), "Просмотреть сохраненные пароли")
     dialog = program.window("Введите мастер-пароль:")
     field = bus.find(dialog, "password text", name="Мастер-пароль")
-    wait_for("the focus in the new dialog's field", lambda: focused(field))
-    check_silent(program, speech, "unlock, as it opens", lambda: None)
+    check_silent(program, speech, "unlock, by Tab as it opens", lambda: tab_to(program, field))
     tab_away(program, field)
-    check_silent(program, speech, "unlock, by Tab round the dialog", lambda: tab_to(program, field))
+    check_silent(program, speech, "unlock, by click after the focus left", lambda: program.focus_by_click(field))
     program.press(dialog, "Открыть список")
     program.window("Сохраненные пароли")  # the typed password was right
 

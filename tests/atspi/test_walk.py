@@ -68,9 +68,12 @@ SHOWN_AT = {
 
 
 def check_announced(events, message):
-    """An event carrying the message's text arrived when it showed."""
+    """An event whose own data is the message's text, or that announces a new
+    name or description holding it, arrived when it showed."""
     def carries(kind, source, data):
-        return message in str(data) or (kind.startswith("object:property-change") and message in source[1:])
+        if kind.startswith("object:property-change"):
+            return message in source[1:]
+        return isinstance(data, str) and message in data
     events.wait("carrying %r" % message, carries)
 
 
@@ -154,9 +157,7 @@ def view_entry(program, events):
     program.press(dialog, "Открыть список")
 
     window = check_window(program, windows.LIST)
-    program.click(bus.find(window, "combo box", name=windows.LIST.controls[0][1]))
-    program.key("Down", "Return")
-    wait_for("the service chosen", lambda: SERVICE in [node.name for node in bus.descendants(window)])
+    program.choose(bus.find(window, "combo box", name=windows.LIST.controls[0][1]), SERVICE)
     program.press(window, "Открыть список")
 
     entry = program.window(SERVICE)
