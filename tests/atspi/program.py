@@ -2,6 +2,7 @@
 and the user's hands: the pointer and the keyboard of the Xvfb."""
 
 import os
+import re
 import subprocess
 
 import bus
@@ -55,6 +56,18 @@ class Program:
     def type_into(self, field, text):
         self.focus_by_click(field)
         self.type(text)
+
+    def window_id(self, title=None):
+        """The X window of the program with this window-manager title, or the active one."""
+        if title is None:
+            command = ["xdotool", "getactivewindow"]
+        else:
+            command = ["xdotool", "search", "--all", "--pid", str(self.process.pid), "--name", "^%s$" % re.escape(title)]
+
+        def found():
+            result = subprocess.run(command, env=self.desktop.env, capture_output=True, text=True, timeout=10)
+            return result.stdout.split()
+        return wait_for("the X window %r" % title, found)[0]
 
     def active_window_title(self):
         """The window manager's title of the window that has the focus."""

@@ -12,7 +12,7 @@ import time
 
 from desktop import Desktop, wait_for
 
-PART = "Zx2!Kq9#"  # typed twice into each masked field, so the master password is PART twice
+MASTER = "Zx2!Kq9#"
 UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'(?: \{.*\})?$")
 KEY_PRESS = "PROCESS ATSPI_KEY_PRESSED_EVENT"
 
@@ -69,12 +69,13 @@ def spoken_secrets(utterances, secret):
 
 
 def check_silent(program, speech, where, focus):
-    """Focuses a masked field with `focus`, then types PART into it."""
+    """Focuses a masked field with `focus`, empties it, then types MASTER into it."""
     focus()
+    program.key("ctrl+a", "BackSpace")
     speech.mark()
-    program.type(PART)
-    utterances = speech.heard(len(PART))
-    leaked = spoken_secrets(utterances, PART)
+    program.type(MASTER)
+    utterances = speech.heard(len(MASTER))
+    leaked = spoken_secrets(utterances, MASTER)
     assert not leaked, "%s: Orca spoke %r of the typed password; all it said: %r" % (where, leaked, utterances)
     print("%s: silent (%r)" % (where, utterances))
 
@@ -86,10 +87,10 @@ def check_control(desktop, speech):
     wait_for("the focus in zenity's password entry", lambda: [
         node for node in bus.descendants(app) if bus.role(node) == "password text" and focused(node)])
     speech.mark()
-    desktop.xdotool("type", "--delay", "40", "--", PART)
-    utterances = speech.heard(len(PART))
-    assert utterances.count("●") == len(PART), "Orca's key echo was not heard in a GTK password entry: %r" % utterances
-    assert not spoken_secrets(utterances, PART), utterances
+    desktop.xdotool("type", "--delay", "40", "--", MASTER)
+    utterances = speech.heard(len(MASTER))
+    assert utterances.count("●") == len(MASTER), "Orca's key echo was not heard in a GTK password entry: %r" % utterances
+    assert not spoken_secrets(utterances, MASTER), utterances
     desktop.stop(entry)
 
 
@@ -97,37 +98,57 @@ def focused(field):
     return bus.states(field).contains(bus.pyatspi.STATE_FOCUSED)
 
 
-def tab_to(program, field, presses=6):
-    """Presses Tab until `field` has the focus."""
+def focus_in(window):
+    return next((node for node in bus.descendants(window) if focused(node)), None)
+
+
+def tab(program, window):
+    """Presses Tab and waits for the focus to move in `window`."""
+    before = focus_in(window)
+    program.key("Tab")
+
+    def moved():
+        now = focus_in(window)
+        return now if now is not None and now != before else None
+    return wait_for("Tab to move the focus", moved)
+
+
+def tab_to(program, window, field, presses=6):
     for _ in range(presses):
-        program.key("Tab")
-        try:
-            wait_for("the focus", lambda: focused(field), 0.5)
+        if tab(program, window) == field:
             return
-        except AssertionError:
-            continue
     raise AssertionError("Tab never reached %r" % field.name)
 
 
-def tab_away(program, field):
-    program.key("Tab")
-    wait_for("the focus to leave %r" % field.name, lambda: not focused(field))
+def click_from(program, field, window, other):
+    """Puts the field's window and another one side by side, activates the other
+    one, then clicks `field`: the click activates its window as it focuses it."""
+    program.desktop.xdotool("windowmove", "--sync", window, 0, 0)
+    program.desktop.xdotool("windowmove", "--sync", other, 700, 0)
+    program.desktop.xdotool("windowactivate", "--sync", other)
+    wait_for("the other window to be active", lambda: program.window_id() == other)
+    program.focus_by_click(field)
 
 
 def register(program, speech):
     program.press(program.window("Пользовательское соглашение"), "Принимаю")
     window = program.window("Регистрация")
+    registration = program.window_id("Регистрация")
     user = bus.find(window, "text", name="Имя пользователя")
     master = bus.find(window, "password text", name="Мастер-пароль")
     repeat = bus.find(window, "password text", name="Повтор мастер-пароля")
 
     check_silent(program, speech, "registration, master password by click", lambda: program.focus_by_click(master))
     check_silent(program, speech, "registration, repeat by Tab from the master password",
-                 lambda: tab_to(program, repeat))
+                 lambda: tab_to(program, window, repeat))
     program.type_into(user, "user")
     check_silent(program, speech, "registration, master password by Tab from the user name",
-                 lambda: tab_to(program, master))
-    check_silent(program, speech, "registration, repeat by click", lambda: program.focus_by_click(repeat))
+                 lambda: tab_to(program, window, master))
+    program.press(window, "Разрешенные символы")
+    program.window("Допустимые символы:")
+    symbols = wait_for("the new window to be active", lambda: program.window_id() != registration and program.window_id())
+    check_silent(program, speech, "registration, repeat by click from another window",
+                 lambda: click_from(program, repeat, registration, symbols))
     program.press(window, "Зарегистрироваться")
     program.press(program.window("Мастер-пароль успешно сохранен!"), "Перейти в менеджер паролей")
 
@@ -142,9 +163,12 @@ def save_entry(program, speech):
     # A new dialog has the focus, but none of its widgets has.
     dialog = program.window("Введите мастер-пароль:")
     field = bus.find(dialog, "password text", name="Мастер-пароль")
+    dialog_id = wait_for("the dialog to be active", lambda: program.active_window_title() == "" and program.window_id())
     check_silent(program, speech, "save confirmation, by click as it opens", lambda: program.focus_by_click(field))
-    tab_away(program, field)
-    check_silent(program, speech, "save confirmation, by Tab round the dialog", lambda: tab_to(program, field))
+    tab(program, dialog)
+    check_silent(program, speech, "save confirmation, by Tab round the dialog", lambda: tab_to(program, dialog, field))
+    check_silent(program, speech, "save confirmation, by click from another window",
+                 lambda: click_from(program, field, dialog_id, program.window_id("Сохранение нового пароля")))
     program.press(dialog, "Сохранить")
     program.window("Пароль успешно сохранен!")
 
@@ -153,9 +177,10 @@ def unlock(program, speech):
     program.press(program.window("Менеджер паролей"), "Просмотреть сохраненные пароли")
     dialog = program.window("Введите мастер-пароль:")
     field = bus.find(dialog, "password text", name="Мастер-пароль")
-    check_silent(program, speech, "unlock, by Tab as it opens", lambda: tab_to(program, field))
-    tab_away(program, field)
-    check_silent(program, speech, "unlock, by click after the focus left", lambda: program.focus_by_click(field))
+    dialog_id = wait_for("the dialog to be active", lambda: program.active_window_title() == "" and program.window_id())
+    check_silent(program, speech, "unlock, by Tab as it opens", lambda: tab_to(program, dialog, field))
+    check_silent(program, speech, "unlock, by click from another window",
+                 lambda: click_from(program, field, dialog_id, program.window_id("Менеджер паролей")))
     program.press(dialog, "Открыть список")
     program.window("Сохраненные пароли")  # the typed password was right
 

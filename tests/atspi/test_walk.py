@@ -25,13 +25,16 @@ def labels(window):
     return [node for node in bus.descendants(window) if bus.role(node) == "label"]
 
 
-def check_window(program, expected, shown=(), timeout=10):
+def check_window(program, expected, shown=(), active=True, timeout=10):
     """The window `expected` shows as a screen reader must find it, with the
-    messages `shown` at their place in reading order."""
+    messages `shown` at their place in reading order; an `active` one (just
+    opened or used) also with its window manager's title."""
     window = program.window(expected.name, timeout)
     tree = bus.describe(window)
     assert bus.role(window) == expected.role, "window %r has role %r:\n%s" % (expected.name, bus.role(window), tree)
-    wait_for("the window manager's title %r" % expected.title, lambda: program.active_window_title() == expected.title)
+    if active:
+        wait_for("the window manager's title %r" % expected.title,
+                 lambda: program.active_window_title() == expected.title)
 
     read = [(node.name, bus.text_of(node)) for node in labels(window)]
     wanted = [(text, text) for text in reading_order(expected, shown)]
@@ -52,15 +55,17 @@ def check_window(program, expected, shown=(), timeout=10):
 
 
 def reading_order(expected, shown):
-    """The window's texts with the shown messages at their place, as listed in SHOWN_AT."""
+    """The window's texts with the shown messages at their place, as listed in FOLLOWED_BY."""
     texts = list(expected.texts)
     for message in shown:
-        texts.insert(texts.index(SHOWN_AT[message]), message)
+        following = FOLLOWED_BY[message]
+        texts.insert(texts.index(following) if following else len(texts), message)
     return texts
 
 
-# Each message reads just before the text that follows it on the canvas.
-SHOWN_AT = {
+# The text that follows each message on its canvas, if any.
+FOLLOWED_BY = {
+    "Неверный мастер-пароль!": None,
     "Мастер-пароль слишком короткий, добавьте символов!": "Мастер-пароль:",
     "Это поле не может быть пустым!": "Название сервиса:",
     "Укажите логин и пароль!": "Логин:",
@@ -138,7 +143,7 @@ def add_entry(program, events):
     program.press(window, "Сохранить пароль")
 
     dialog = check_window(program, windows.SAVE_CONFIRMATION)
-    check_window(program, windows.ADD_ENTRY)  # every message hidden again
+    check_window(program, windows.ADD_ENTRY, active=False)  # every message hidden again
     events.clear()
     program.press(dialog, "Сохранить")
     check_announced(events, "Неверный мастер-пароль!")
