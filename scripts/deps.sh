@@ -24,6 +24,7 @@ packages=(
   "fonts-dejavu-core   all"   # standing in for them
   "dpkg-dev            all"   # dpkg-shlibdeps: the Debian package's dependencies
   "lintian             all"   # checks the Debian package
+  "qt6-base-private-dev all"  # in-process accessibility tests switch Qt's accessibility on
 )
 
 wanted=${1:-all}
