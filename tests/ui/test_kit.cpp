@@ -2,6 +2,7 @@
 #include "ui/event_loop.h"
 #include "ui/kit.h"
 #include "ui/palette.h"
+#include "ui/secret_text.h"
 #include "ui/window.h"
 
 #include <QAccessible>
@@ -209,19 +210,27 @@ private slots:
     // a copy that shares a widget's text buffer sees that buffer wiped on close.
     void closingAWindowWipesItsFieldsAndLabels()
     {
-        ui::Window* window = ui::Window::application("wipe", {200, 100});
+        // Width-only: a value too long for it is shown shortened, a copy of its own.
+        ui::Window* window = ui::Window::plainApplication("wipe", {200, 130}, Window::Resize::WidthOnly);
         QLineEdit* masked = window->maskedField("secret", ui::topLeft(0, 0, 100, 30));
         QLineEdit* plain = window->field("plain", ui::topLeft(0, 40, 100, 30));
         QLabel* label = window->label("shown", {0, 80}, QString::fromLatin1("s3cret-label"), QFont());
+        auto* value = static_cast<ui::SecretText*>(window->secretLabel("value", {0, 105}, QString(100, 'v'), QFont()));
         window->open();
         QVERIFY(gui::type(window, "secret", "typed-Secret1"));
         plain->setText(QString::fromLatin1("pasted-secret"));
         const QString typed = masked->text();
         const QString pasted = plain->text();
         const QString shown = label->text();
+        const QString whole = value->value();
+        const QString shortened = value->text();
+        window->resize(300, 130);
+        const QString longer = value->text();
         QCOMPARE(typed, QString("typed-Secret1"));
+        QVERIFY(shortened != whole && longer != shortened && longer != whole);
+        QVERIFY2(shortened.count(QChar(0)) == shortened.size(), qPrintable(shortened)); // replaced on widening
         window->close();
-        for (const QString& text : {typed, pasted, shown})
+        for (const QString& text : {typed, pasted, shown, whole, longer})
             QVERIFY2(text.count(QChar(0)) == text.size(), qPrintable(text));
     }
 
