@@ -24,6 +24,7 @@ packages=(
   "fonts-dejavu-core   all"   # standing in for them
   "dpkg-dev            all"   # dpkg-shlibdeps: the Debian package's dependencies
   "lintian             all"   # checks the Debian package
+  "qt6-base-private-dev all"  # in-process accessibility tests switch Qt's accessibility on
   "xvfb                all"   # the X server of the accessibility tests
   "openbox             all"   # a window manager there, so that windows take the focus
   "dbus-daemon         all"   # their private session bus
