@@ -50,6 +50,14 @@ def showing(accessible):
     return states(accessible).contains(pyatspi.STATE_SHOWING)
 
 
+def focused(accessible):
+    return states(accessible).contains(pyatspi.STATE_FOCUSED)
+
+
+def focus_in(window):
+    return next((node for node in descendants(window) if focused(node)), None)
+
+
 def descendants(accessible):
     """Every object below `accessible`, depth first, in the tree's order."""
     for index in range(accessible.childCount):

@@ -51,7 +51,23 @@ class Program:
 
     def focus_by_click(self, field):
         self.click(field)
-        wait_for("the focus in %r" % field.name, lambda: bus.states(field).contains(bus.pyatspi.STATE_FOCUSED))
+        wait_for("the focus in %r" % field.name, lambda: bus.focused(field))
+
+    def tab(self, window):
+        """Presses Tab and waits for the focus to move in `window`; gives the newly focused object."""
+        before = bus.focus_in(window)
+        self.key("Tab")
+
+        def moved():
+            now = bus.focus_in(window)
+            return now if now is not None and now != before else None
+        return wait_for("Tab to move the focus", moved)
+
+    def tab_to(self, window, target, presses=6):
+        for _ in range(presses):
+            if self.tab(window) == target:
+                return
+        raise AssertionError("Tab never reached %r in:\n%s" % (target.name, bus.describe(window)))
 
     def type_into(self, field, text):
         self.focus_by_click(field)

@@ -85,39 +85,13 @@ def check_control(desktop, speech):
     entry = desktop.start(["zenity", "--password"], log="zenity")
     app = bus.application(entry.pid)
     wait_for("the focus in zenity's password entry", lambda: [
-        node for node in bus.descendants(app) if bus.role(node) == "password text" and focused(node)])
+        node for node in bus.descendants(app) if bus.role(node) == "password text" and bus.focused(node)])
     speech.mark()
     desktop.xdotool("type", "--delay", "40", "--", MASTER)
     utterances = speech.heard(len(MASTER))
     assert utterances.count("●") == len(MASTER), "Orca's key echo was not heard in a GTK password entry: %r" % utterances
     assert not spoken_secrets(utterances, MASTER), utterances
     desktop.stop(entry)
-
-
-def focused(field):
-    return bus.states(field).contains(bus.pyatspi.STATE_FOCUSED)
-
-
-def focus_in(window):
-    return next((node for node in bus.descendants(window) if focused(node)), None)
-
-
-def tab(program, window):
-    """Presses Tab and waits for the focus to move in `window`."""
-    before = focus_in(window)
-    program.key("Tab")
-
-    def moved():
-        now = focus_in(window)
-        return now if now is not None and now != before else None
-    return wait_for("Tab to move the focus", moved)
-
-
-def tab_to(program, window, field, presses=6):
-    for _ in range(presses):
-        if tab(program, window) == field:
-            return
-    raise AssertionError("Tab never reached %r" % field.name)
 
 
 def click_from(program, field, window, other):
@@ -140,10 +114,10 @@ def register(program, speech):
 
     check_silent(program, speech, "registration, master password by click", lambda: program.focus_by_click(master))
     check_silent(program, speech, "registration, repeat by Tab from the master password",
-                 lambda: tab_to(program, window, repeat))
+                 lambda: program.tab_to(window, repeat))
     program.type_into(user, "user")
     check_silent(program, speech, "registration, master password by Tab from the user name",
-                 lambda: tab_to(program, window, master))
+                 lambda: program.tab_to(window, master))
     program.press(window, "Разрешенные символы")
     program.window("Допустимые символы:")
     symbols = wait_for("the new window to be active", lambda: program.window_id() != registration and program.window_id())
@@ -165,8 +139,8 @@ def save_entry(program, speech):
     field = bus.find(dialog, "password text", name="Мастер-пароль")
     dialog_id = wait_for("the dialog to be active", lambda: program.active_window_title() == "" and program.window_id())
     check_silent(program, speech, "save confirmation, by click as it opens", lambda: program.focus_by_click(field))
-    tab(program, dialog)
-    check_silent(program, speech, "save confirmation, by Tab round the dialog", lambda: tab_to(program, dialog, field))
+    program.tab(dialog)
+    check_silent(program, speech, "save confirmation, by Tab round the dialog", lambda: program.tab_to(dialog, field))
     check_silent(program, speech, "save confirmation, by click from another window",
                  lambda: click_from(program, field, dialog_id, program.window_id("Сохранение нового пароля")))
     program.press(dialog, "Сохранить")
@@ -178,7 +152,7 @@ def unlock(program, speech):
     dialog = program.window("Введите мастер-пароль:")
     field = bus.find(dialog, "password text", name="Мастер-пароль")
     dialog_id = wait_for("the dialog to be active", lambda: program.active_window_title() == "" and program.window_id())
-    check_silent(program, speech, "unlock, by Tab as it opens", lambda: tab_to(program, dialog, field))
+    check_silent(program, speech, "unlock, by Tab as it opens", lambda: program.tab_to(dialog, field))
     check_silent(program, speech, "unlock, by click from another window",
                  lambda: click_from(program, field, dialog_id, program.window_id("Менеджер паролей")))
     program.press(dialog, "Открыть список")

@@ -15,6 +15,7 @@ USER = "user"
 SHORT_MASTER = "Wq7#"  # too short: registration shows a rule's message
 MASTER = "Zx2!Kq9#"
 SERVICE, LOGIN, PASSWORD = "mail", "alice", "s3cret-Entry"
+COPIED = "Скопировано. Буфер обмена будет очищен через 30 секунд."
 
 # The events that can tell a screen reader that a message appeared.
 ANNOUNCING = ("object:children-changed:add", "object:text-changed:insert", "object:state-changed:showing",
@@ -84,13 +85,13 @@ def check_announced(events, message):
 
 def check_secret_kept(program, events, secret):
     """Nothing on the bus holds what was typed into a masked field."""
+    bus.pump(0.5)  # the events of the last keys
     tree = bus.describe(program.app)
     for node in [program.app, *bus.descendants(program.app)]:
         if bus.role(node) == "password text":
             assert not bus.text_of(node), "a masked field hands out its text:\n" + tree
         for value in (node.name, node.description, bus.text_of(node)):
             assert secret not in (value or ""), "%r reached the bus:\n%s" % (secret, tree)
-    bus.pump()
     for kind, source, data in events.seen:
         assert secret not in str(data) and secret not in str(source), "%r reached the bus in %s" % (secret, kind)
         assert not (kind.startswith("object:text-changed") and source[0] == "password text"), \
@@ -112,12 +113,12 @@ def register(program, events):
     program.type_into(bus.find(window, "text", name="Имя пользователя"), USER)
     program.type_into(master, SHORT_MASTER)
     program.type_into(repeat, SHORT_MASTER)
+    check_secret_kept(program, events, SHORT_MASTER)
     events.clear()
     program.press(window, "Зарегистрироваться")
     message = "Мастер-пароль слишком короткий, добавьте символов!"
     check_announced(events, message)
     check_window(program, windows.REGISTRATION, shown=[message])
-    check_secret_kept(program, events, SHORT_MASTER)
 
     for field in (master, repeat):
         program.click(field)
@@ -171,19 +172,14 @@ def view_entry(program, events):
     read = [node.name for node in labels(entry)]
     assert read == ["Логин:", LOGIN, "Пароль:", PASSWORD], "the entry window reads %r:\n%s" % (read, bus.describe(entry))
     values = [bus.find(entry, "label", name=value) for value in (LOGIN, PASSWORD)]
-
-    def focused():
-        return [value.name for value in values if bus.states(value).contains(bus.pyatspi.STATE_FOCUSED)]
-    reached = []
-    for _ in range(4):
-        reached += [name for name in focused() if name not in reached]
-        program.key("Tab")
-        bus.pump(0.2)
-    assert reached[:2] == [LOGIN, PASSWORD], "Tab reached only %r:\n%s" % (reached, bus.describe(entry))
+    for value in values:  # in this order
+        program.tab_to(entry, value, presses=2)
 
     for value in values:
+        events.clear()
         bus.do_action(value, "Копировать")
         wait_for("%r on the clipboard" % value.name, lambda: clipboard(program.desktop) == value.name)
+        check_announced(events, COPIED)
 
 
 def main(binary):
