@@ -99,3 +99,12 @@ class Program:
                 raise AssertionError("the program reported a fault:\n" + output)
         if self.process.poll() is not None:
             raise AssertionError("the program ended with status %d:\n%s" % (self.process.returncode, output))
+
+
+def walk(desktop, binary, steps, *context):
+    """Starts the program on `desktop` and takes it through `steps`, each called
+    with the program and `context`; then checks that no sanitizer spoke up."""
+    program = Program(desktop, binary)
+    for step in steps:
+        step(program, *context)
+    program.check_sanitizers()

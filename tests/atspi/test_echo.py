@@ -163,7 +163,7 @@ def main(binary):
     global bus
     with Desktop() as desktop:
         import bus
-        from program import Program
+        from program import walk
         log = desktop.log_path("orca-debug")
         here = os.path.dirname(os.path.abspath(__file__))
         desktop.start([sys.executable, os.path.join(here, "logged_orca.py"), log], log="orca")
@@ -171,11 +171,7 @@ def main(binary):
         speech = Speech(log)
 
         check_control(desktop, speech)
-        program = Program(desktop, binary)
-        register(program, speech)
-        save_entry(program, speech)
-        unlock(program, speech)
-        program.check_sanitizers()
+        walk(desktop, binary, (register, save_entry, unlock), speech)
     print("orca echo: passed")
 
 

@@ -187,13 +187,8 @@ def main(binary):
     with Desktop() as desktop:
         import bus
         import windows
-        from program import Program
-        events = bus.Events(*ANNOUNCING)
-        program = Program(desktop, binary)
-        register(program, events)
-        add_entry(program, events)
-        view_entry(program, events)
-        program.check_sanitizers()
+        from program import walk
+        walk(desktop, binary, (register, add_entry, view_entry), bus.Events(*ANNOUNCING))
     print("atspi walk: passed")
 
 
