@@ -41,12 +41,19 @@ class Desktop:
         # Daemons the buses start on their own become our children, so that they
         # are ended with the rest, by their process id.
         ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+        # A test stopped from outside (CTest's timeout) still ends what it started.
+        signal.signal(signal.SIGTERM, self._stopped)
+        signal.signal(signal.SIGHUP, self._stopped)
         try:
             self._start()
         except BaseException:
             self.__exit__(None, None, None)
             raise
         return self
+
+    @staticmethod
+    def _stopped(number, frame):
+        raise SystemExit("stopped by signal %d" % number)
 
     def _start(self):
         home = os.path.join(self.root, "home")
