@@ -39,7 +39,8 @@ public:
         const QRect box = Canvas::textRect(*item_);
         return {canvas_->mapToGlobal(box.topLeft()), box.size()};
     }
-    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    // A message slot is a notification: screen readers speak one as it shows.
+    QAccessible::Role role() const override { return item_->name.isEmpty() ? QAccessible::StaticText : QAccessible::Notification; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
@@ -74,6 +75,34 @@ public:
 private:
     QPointer<Canvas> canvas_;
     const CanvasItem* item_;
+};
+
+// What a widget has just done, told as a notification over it: a screen reader
+// speaks a notification as it shows.
+class NoticeAccessible : public QAccessibleInterface {
+public:
+    void tell(QWidget* about, const QString& text)
+    {
+        about_ = about;
+        text_ = text;
+    }
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return about_ ? QAccessible::queryAccessibleInterface(about_) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? text_ : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return about_ ? QRect(about_->mapToGlobal(QPoint(0, 0)), about_->size()) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QWidget> about_;
+    QString text_;
 };
 
 // One child of a window: a widget or a visible canvas text, with its place.
@@ -285,6 +314,15 @@ QAccessibleInterface* canvasTextInterface(Canvas* canvas, const CanvasItem* item
     // The item dies with its canvas: its object goes then, before a new item at the same address could ask.
     QObject::connect(canvas, &QObject::destroyed, [item] { QAccessible::deleteAccessibleInterface(textIds().take(item)); });
     return text;
+}
+
+void announceNotice(QWidget* about, const QString& text)
+{
+    static const QAccessible::Id id = QAccessible::registerAccessibleInterface(new NoticeAccessible);
+    auto* notice = static_cast<NoticeAccessible*>(QAccessible::accessibleInterface(id));
+    notice->tell(about, text);
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void announceSlotShown(Canvas* canvas, const CanvasItem* item)

@@ -6,6 +6,8 @@
 #include "ui/canvas.h"
 
 class QAccessibleInterface;
+class QString;
+class QWidget;
 
 namespace ui {
 
@@ -16,6 +18,9 @@ void installAccessibility();
 
 // The accessible object of a canvas text.
 QAccessibleInterface* canvasTextInterface(Canvas* canvas, const CanvasItem* item);
+
+// Has screen readers speak `text`, a notice about what `about` has just done.
+void announceNotice(QWidget* about, const QString& text);
 
 // Tells screen readers that a message slot has just shown or hidden.
 void announceSlotShown(Canvas* canvas, const CanvasItem* item);

@@ -1,5 +1,6 @@
 #include "ui/secret_text.h"
 
+#include "ui/accessibility.h"
 #include "ui/secret_clipboard.h"
 #include "ui/wipe.h"
 
@@ -34,6 +35,7 @@ void SecretText::copy()
     SecretClipboard::instance().copy(value_);
     QToolTip::showText(mapToGlobal(QPoint(0, height())), copiedNotice(), this);
     setAccessibleDescription(copiedNotice());
+    announceNotice(this, copiedNotice());
 }
 
 void SecretText::fitToWindow()

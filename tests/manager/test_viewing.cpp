@@ -23,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -156,7 +157,7 @@ private slots:
 
     // Without a mouse: Tab reaches the login, then the password, each in a visible
     // frame; Ctrl+C, the context-menu key and the accessible action copy the whole
-    // value; every copy is told by a tool tip and to screen readers.
+    // value; every copy is told by a tool tip, and to screen readers by a notification.
     void copyingAnEntryByKeyboardAndScreenReader()
     {
         save("mail", "me@example.org", "s3cret pass");
@@ -174,7 +175,14 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(login->hasFocus());
         QVERIFY(login->grab().toImage() != unfocused);
+        gui::AccessibleEventLog log;
         QTest::keyClick(login, Qt::Key_C, Qt::ControlModifier);
+        const auto spoken = std::find_if(log.events.cbegin(), log.events.cend(), [](const auto& event) {
+            return event.type == QAccessible::ObjectShow && event.object->role() == QAccessible::Notification;
+        });
+        QVERIFY(spoken != log.events.cend());
+        QCOMPARE(spoken->object->text(QAccessible::Name), ui::SecretText::copiedNotice());
+        QCOMPARE(spoken->object->parent(), QAccessible::queryAccessibleInterface(login));
         QCOMPARE(clipboard->text(), QString("me@example.org"));
         QCOMPARE(QToolTip::text(), ui::SecretText::copiedNotice());
         QCOMPARE(QString::fromUtf8("Скопировано. Буфер обмена будет очищен через 30 секунд."), ui::SecretText::copiedNotice());

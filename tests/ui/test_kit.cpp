@@ -388,7 +388,8 @@ private slots:
     }
 
     // Texts and widgets are read line by line, each line from left to right, with
-    // their exact texts; a hidden message is not there, and one that shows is told at once.
+    // their exact texts; a hidden message is not there, and one that shows is a
+    // notification, told at once with its text.
     void canvasTextsAreReadInOrderAndMessagesAreTold()
     {
         Window* w = Window::application("order", {400, 220});
@@ -408,7 +409,7 @@ private slots:
         QCOMPARE(log.events.size(), 0); // hiding what is hidden tells nothing
         message.show();
         QStringList told = quiet;
-        told.insert(4, "StaticText message");
+        told.insert(4, "Notification message");
         QCOMPARE(gui::accessibleTree(w), told);
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(w)->child(3); // the tree starts with the window
         QCOMPARE(shown->textInterface()->text(0, shown->textInterface()->characterCount()), QString("message"));
@@ -429,7 +430,7 @@ private slots:
         QCOMPARE(log.events.front().type, QAccessible::ObjectHide);
         QCOMPARE(log.events.front().object, shown);
         other.show();
-        told[4] = "StaticText other";
+        told[4] = "Notification other";
         QCOMPARE(gui::accessibleTree(w), told);
     }
 
