@@ -22,8 +22,8 @@ ANNOUNCING = ("object:children-changed:add", "object:text-changed:insert", "obje
               "object:property-change:accessible-name", "object:property-change:accessible-description")
 
 
-def labels(window):
-    return [node for node in bus.descendants(window) if bus.role(node) == "label"]
+def labels(window, roles=("label",)):
+    return [node for node in bus.descendants(window) if bus.role(node) in roles]
 
 
 def check_window(program, expected, shown=(), active=True, timeout=10):
@@ -37,8 +37,9 @@ def check_window(program, expected, shown=(), active=True, timeout=10):
         wait_for("the window manager's title %r" % expected.title,
                  lambda: program.active_window_title() == expected.title)
 
-    read = [(node.name, bus.text_of(node)) for node in labels(window)]
-    wanted = [(text, text) for text in reading_order(expected, shown)]
+    # A shown message is a notification, which screen readers speak as it shows.
+    read = [(bus.role(node), node.name, bus.text_of(node)) for node in labels(window, ("label", "notification"))]
+    wanted = [("notification" if text in shown else "label", text, text) for text in reading_order(expected, shown)]
     assert read == wanted, "window %r reads\n%r\ninstead of\n%r\n%s" % (expected.name, read, wanted, tree)
 
     for role, name in expected.controls:
