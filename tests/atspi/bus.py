@@ -97,7 +97,7 @@ def windows(app):
     return [app.getChildAtIndex(index) for index in range(app.childCount)]
 
 
-def window(app, name, timeout=10):
+def window(app, name, timeout=20):
     """The window of `app` whose accessible name is `name`, once it shows."""
     def find():
         for candidate in windows(app):

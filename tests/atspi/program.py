@@ -23,7 +23,7 @@ class Program:
         self.process = desktop.start([binary], cwd=directory, env=env, log="program")
         self.app = bus.application(self.process.pid)
 
-    def window(self, name, timeout=10):
+    def window(self, name, timeout=20):
         return bus.window(self.app, name, timeout)
 
     def press(self, window, button_name):

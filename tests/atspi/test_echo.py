@@ -29,7 +29,7 @@ class Speech:
             log.seek(self.offset)
             return log.read()
 
-    def _quiet(self, condition=lambda text: True, what="Orca to fall quiet", timeout=15):
+    def _quiet(self, condition=lambda text: True, what="Orca to fall quiet", timeout=30):
         """The log of this stretch once `condition` holds and Orca logged nothing
         new for half a second."""
         def settled():

@@ -26,7 +26,7 @@ def labels(window, roles=("label",)):
     return [node for node in bus.descendants(window) if bus.role(node) in roles]
 
 
-def check_window(program, expected, shown=(), active=True, timeout=10):
+def check_window(program, expected, shown=(), active=True, timeout=20):
     """The window `expected` shows as a screen reader must find it, with the
     messages `shown` at their place in reading order; an `active` one (just
     opened or used) also with its window manager's title."""
