@@ -1,5 +1,5 @@
 """Types a master password into every masked field of the program, focused by a
-click, by Tab or as its window opens, beside the real screen reader Orca, and
+click, by Tab or by a click from another window, beside the real screen reader Orca, and
 checks that Orca speaks none of its characters nor their key names. A GTK
 password entry first proves that Orca's key echo is heard at all: it says "●"
 for each character there.
