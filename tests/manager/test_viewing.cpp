@@ -190,7 +190,7 @@ private slots:
 
         QTest::keyClick(login, Qt::Key_Tab);
         QVERIFY(password->hasFocus());
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), password->mapToGlobal(QPoint(0, 0)));
         QCoreApplication::sendEvent(password, &menuKey);
         auto* menu = password->findChild<QMenu*>();
         QVERIFY(menu && menu->isVisible());
