@@ -24,6 +24,17 @@ packages=(
   "fonts-dejavu-core   all"   # standing in for them
   "dpkg-dev            all"   # dpkg-shlibdeps: the Debian package's dependencies
   "lintian             all"   # checks the Debian package
+  "qt6-base-private-dev all"  # in-process accessibility tests switch Qt's accessibility on
+  "xvfb                all"   # the X server of the accessibility tests
+  "openbox             all"   # a window manager there, so that windows take the focus
+  "dbus-daemon         all"   # their private session bus
+  "dbus-bin            all"   # dbus-send, which switches accessibility on there
+  "at-spi2-core        all"   # the accessibility bus and its registry
+  "python3-pyatspi     all"   # the client that reads the program's accessible tree
+  "orca                all"   # the screen reader whose speech the tests read
+  "zenity              all"   # a GTK password entry, Orca's key echo heard as control
+  "xdotool             all"   # types and clicks on the Xvfb
+  "xclip               all"   # reads what the entry window copied
 )
 
 wanted=${1:-all}

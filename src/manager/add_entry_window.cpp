@@ -18,6 +18,9 @@ void openAddEntryWindow(const vault::Directory& directory)
     QLineEdit* service = window->field(QStringLiteral("service"), centred(360, 185, 230, 35));
     QLineEdit* login = window->field(QStringLiteral("login"), centred(360, 250, 230, 35));
     QLineEdit* password = window->field(QStringLiteral("password"), centred(360, 290, 230, 35));
+    service->setAccessibleName(QStringLiteral("Название сервиса"));
+    login->setAccessibleName(QStringLiteral("Логин"));
+    password->setAccessibleName(QStringLiteral("Пароль"));
     window->text({125, 185}, QStringLiteral("Название сервиса:"), textFont(12, Bold));
     window->text({175, 250}, QStringLiteral("Логин:"), textFont(12, Bold));
     window->text({168, 290}, QStringLiteral("Пароль:"), textFont(12, Bold));

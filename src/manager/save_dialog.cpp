@@ -27,6 +27,7 @@ void openSaveDialog(const vault::Directory& directory, const EntryFields& fields
     Window* dialog = Window::dialog(QString(), {330, 240});
     dialog->text({165, 40}, QStringLiteral("Введите мастер-пароль:"), headerFont(15));
     QLineEdit* master = dialog->maskedField(QStringLiteral("Confirm"), centred(164, 105, 230, 35));
+    master->setAccessibleName(QStringLiteral("Мастер-пароль"));
     const QFont font = textFont(9);
     const MasterSlots masterSlots{
         dialog->slot("Master_err", {164, 75}, QStringLiteral("Неверный мастер-пароль!"), font),

@@ -41,18 +41,18 @@ void openListWindow(std::shared_ptr<const vault::Entries> entries)
     Window* window = Window::application(QStringLiteral("Сохраненные пароли"), {400, 260});
     window->line({15, 103}, {385, 103});
     window->text({190, 30}, QStringLiteral("Список сохраненных паролей"), headerFont(16));
-    window->text({155, 60}, QStringLiteral("Выберите нужный сервис из списка,"));
-    window->text({172, 75}, QStringLiteral("а затем нажмите кнопку \"Открыть список\""));
+    const QString instruction1 = QStringLiteral("Выберите нужный сервис из списка,");
+    const QString instruction2 = QStringLiteral("а затем нажмите кнопку \"Открыть список\"");
+    window->text({155, 60}, instruction1);
+    window->text({172, 75}, instruction2);
     QComboBox* services = window->dropDown(QStringLiteral("com"), topLeft(100, 135, 200, 30), serviceNames);
-    auto openChosen = [services, entries, serviceNames] {
-        const QString chosen = chosenText(services);
-        if (chosen.isEmpty())
-            return;
-        // Entries are found by name, so of several with one name the earliest
-        // saved always opens: the list cannot tell them apart either.
-        const qsizetype first = serviceNames.indexOf(chosen);
-        if (first >= 0)
-            openEntryWindow(chosen, (*entries)[static_cast<std::size_t>(first)]);
+    services->setAccessibleName(instruction1 + u' ' + instruction2);
+    // The list holds every entry in saved order, so its position is the entry's:
+    // of several with one name, each item opens its own.
+    auto openChosen = [services, entries] {
+        const int chosen = services->currentIndex();
+        if (chosen >= 0 && std::size_t(chosen) < entries->size())
+            openEntryWindow(services->currentText(), (*entries)[std::size_t(chosen)]);
     };
     window->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(126, 185, 150, 50), openChosen);
@@ -65,6 +65,7 @@ void openUnlockDialog(const vault::Directory& directory)
     Window* dialog = Window::dialog(QString(), {330, 240});
     dialog->text({165, 40}, QStringLiteral("Введите мастер-пароль:"), headerFont(15));
     QLineEdit* master = dialog->maskedField(QStringLiteral("Show_pass_in"), centred(165, 105, 230, 35));
+    master->setAccessibleName(QStringLiteral("Мастер-пароль"));
     dialog->showPasswordToggle(QStringLiteral("Pass_Conf"), {165, 150}, QStringLiteral("Показать пароль"), {master});
     const QFont font = textFont(9);
     const MasterSlots masterSlots{

@@ -46,13 +46,18 @@ void openRegistrationWindow(const vault::Directory& directory, std::function<voi
     window->text({306, 105}, QStringLiteral("Этот мастер пароль будет использоваться для просмотра сохраненных паролей "));
     window->line({20, 150}, {580, 150});
     QLineEdit* userName = window->field(QStringLiteral("username"), centred(407, 210, 325, 34));
+    userName->setAccessibleName(QStringLiteral("Имя пользователя"));
     window->text({145, 208}, QStringLiteral("Имя пользователя:"), textFont(11, Bold));
     QLineEdit* password = window->maskedField(QStringLiteral("password1"), centred(407, 270, 325, 34));
     QLineEdit* repeated = window->maskedField(QStringLiteral("password2"), centred(407, 310, 325, 34));
+    password->setAccessibleName(QStringLiteral("Мастер-пароль"));
+    repeated->setAccessibleName(QStringLiteral("Повтор мастер-пароля"));
     window->text({158, 269}, QStringLiteral("Мастер-пароль:"), textFont(11, Bold));
     window->text({130, 309}, QStringLiteral("Повтор мастер-пароля:"), textFont(11, Bold));
 
-    window->showPasswordToggle(QStringLiteral("Pass_Conf"), {255, 350}, QString(), {password, repeated});
+    // The words beside the check box are a canvas text; screen readers take them as its name.
+    window->showPasswordToggle(QStringLiteral("Pass_Conf"), {255, 350}, QString(), {password, repeated})
+        ->setAccessibleName(QStringLiteral("Показать пароль"));
     window->text({330, 349}, QStringLiteral("Показать пароль"), textFont(10));
     window->button(QStringLiteral("Allowed_sym"), ButtonStyle::Link, QStringLiteral("Разрешенные символы"),
                    textFont(10, Underline), topLeft(410, 340, 155, 20), openSymbolsWindow);

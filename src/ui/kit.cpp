@@ -1,5 +1,6 @@
 #include "ui/kit.h"
 
+#include "ui/accessibility.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 
@@ -67,6 +68,7 @@ void initialise(QApplication& application)
     }
     application.setWindowIcon(icon);
     application.installEventFilter(new QtTextsInRussian(&application));
+    installAccessibility();
 }
 
 void silenceQtMessages()

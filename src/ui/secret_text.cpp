@@ -1,21 +1,79 @@
 #include "ui/secret_text.h"
 
+#include "ui/accessibility.h"
 #include "ui/secret_clipboard.h"
+#include "ui/wipe.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 namespace ui {
 
-SecretText::SecretText(const QString& text, QWidget* parent) : QLabel(text, parent)
+namespace {
+
+// Room kept free at the window's right edge, so that no glyph touches it.
+constexpr int rightMargin = 4;
+
+} // namespace
+
+SecretText::SecretText(const QString& value, QWidget* parent) : QLabel(value, parent), value_(value)
 {
     setTextInteractionFlags(Qt::NoTextInteraction);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // Reached by Tab only: a click or double-click leaves no focus frame.
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(value_);
+    parent->installEventFilter(this);
+}
+
+void SecretText::copy()
+{
+    SecretClipboard::instance().copy(value_);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), copiedNotice(), this);
+    setAccessibleDescription(copiedNotice());
+    announceNotice(this, copiedNotice());
+}
+
+void SecretText::fitToWindow()
+{
+    const int room = parentWidget()->width() - x() - rightMargin;
+    const QFontMetrics metrics(font());
+    const QString shown = metrics.horizontalAdvance(value_) <= room ? value_ : metrics.elidedText(value_, Qt::ElideRight, room);
+    const QString before = text();
+    if (shown != before) {
+        setText(shown);
+        // A shortened copy of the value is a buffer of its own: it goes wiped.
+        if (before.constData() != value_.constData())
+            wipeShared(before);
+    }
+    adjustSize();
+}
+
+void SecretText::wipe()
+{
+    const QString shown = text();
+    setToolTip(QString());
+    setText(QString());
+    if (shown.constData() != value_.constData())
+        wipeShared(shown);
+    wipeShared(value_);
+    value_.clear();
+}
+
+bool SecretText::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fitToWindow();
+    return QLabel::eventFilter(watched, event);
 }
 
 void SecretText::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    SecretClipboard::instance().copy(text());
+    copy();
     event->accept();
 }
 
@@ -23,10 +81,35 @@ void SecretText::contextMenuEvent(QContextMenuEvent* event)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Копировать"), this, [this] { SecretClipboard::instance().copy(text()); });
+    QAction* copying = menu->addAction(copyActionName(), this, &SecretText::copy);
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+    // From the keyboard the menu opens under the value, its one item ready for Enter.
+    if (byKey)
+        menu->setActiveAction(copying);
     // Not exec(): no modal loop, so the rest of the program stays responsive.
-    menu->popup(event->globalPos());
+    menu->popup(byKey ? mapToGlobal(QPoint(0, height())) : event->globalPos());
     event->accept();
+}
+
+void SecretText::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void SecretText::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 } // namespace ui

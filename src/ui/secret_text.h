@@ -1,7 +1,9 @@
 #pragma once
 // A login or password shown in clear. It cannot be selected with the mouse (on
 // X11 a selection is published to every program at once); it is copied whole by
-// a double-click or its context menu «Копировать», through SecretClipboard.
+// a double-click, Ctrl+C, its context menu «Копировать» or its accessible action,
+// through SecretClipboard. Too long for its window, it ends in «…»; its tool tip
+// and accessible name still hold all of it.
 
 #include <QLabel>
 
@@ -10,11 +12,27 @@ namespace ui {
 class SecretText : public QLabel {
     Q_OBJECT
 public:
-    SecretText(const QString& text, QWidget* parent);
+    SecretText(const QString& value, QWidget* parent);
+
+    const QString& value() const { return value_; }
+    void copy();
+    // Shows as much of the value as fits between its left edge and the window's right edge.
+    void fitToWindow();
+    // Overwrites every copy of the value this label holds.
+    void wipe();
+
+    static QString copyActionName() { return QStringLiteral("Копировать"); }
+    static QString copiedNotice() { return QStringLiteral("Скопировано. Буфер обмена будет очищен через 30 секунд."); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString value_;
 };
 
 } // namespace ui

@@ -118,9 +118,10 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
 {
     if (element == PE_FrameFocusRect) {
         // Keyboard focus, plainly visible on every background the windows use:
-        // a dotted black frame just inside the widget.
+        // a dotted frame just inside the widget, light on the blue buttons.
+        const bool light = widget && widget->property(lightFocusFrame).toBool();
         painter->save();
-        painter->setPen(QPen(colour::black, 1, Qt::DotLine));
+        painter->setPen(QPen(light ? colour::white : colour::black, 1, Qt::DotLine));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         painter->restore();

@@ -40,6 +40,8 @@ QFont textFont(int size, int styles = Plain);
 QFont textFontDefaultSize();
 
 enum class ButtonStyle { Primary, Plain, Link };
+// A widget property: true draws its keyboard focus frame light, for a dark background.
+inline constexpr const char* lightFocusFrame = "lightFocusFrame";
 QString buttonStyleSheet(ButtonStyle style);
 QString fieldStyleSheet();
 QString toggleStyleSheet();

@@ -1,6 +1,8 @@
 #include "ui/window.h"
 
+#include "ui/accessibility.h"
 #include "ui/event_loop.h"
+#include "ui/masked_field.h"
 #include "ui/secret_text.h"
 #include "ui/wipe.h"
 #include "ui/x11_title.h"
@@ -29,6 +31,15 @@ QPointer<Window>& dialogOwner()
 
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
+QLineEdit* placeField(QLineEdit* edit, const QString& name, QRect placement)
+{
+    edit->setObjectName(name);
+    edit->setMaxLength(INT_MAX);
+    edit->setStyleSheet(fieldStyleSheet());
+    edit->setGeometry(placement);
+    return edit;
+}
+
 QLabel* placeLabel(QLabel* label, const QString& name, QPoint topLeft, const QFont& font)
 {
     label->setObjectName(name);
@@ -46,12 +57,16 @@ void Slot::show() const
     Q_ASSERT(canvas_ && item_); // a slot made by Window::slot, never a default one
     canvas_->raise(item_);
     canvas_->setFill(item_, colour::red);
+    announceSlotShown(canvas_, item_);
 }
 
 void Slot::hide() const
 {
     Q_ASSERT(canvas_ && item_);
+    if (item_->fill == colour::white)
+        return;
     canvas_->setFill(item_, colour::white);
+    announceSlotHidden(canvas_, item_);
 }
 
 void showSlots(std::initializer_list<Slot> messages)
@@ -164,6 +179,8 @@ void Window::wipeTexts()
         wipeShared(edit->text());
         edit->clear();
     }
+    for (SecretText* secret : findChildren<SecretText*>())
+        secret->wipe();
     for (QLabel* label : findChildren<QLabel*>()) {
         wipeShared(label->text());
         label->clear();
@@ -198,17 +215,13 @@ void Window::hideSlots() const
 
 QLineEdit* Window::field(const QString& name, QRect placement)
 {
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(name);
-    edit->setMaxLength(INT_MAX);
-    edit->setStyleSheet(fieldStyleSheet());
-    edit->setGeometry(placement);
-    return edit;
+    return placeField(new QLineEdit(this), name, placement);
 }
 
 QLineEdit* Window::maskedField(const QString& name, QRect placement)
 {
-    QLineEdit* edit = field(name, placement);
+    auto* edit = new MaskedField(this);
+    placeField(edit, name, placement);
     edit->setEchoMode(QLineEdit::Password);
     return edit;
 }
@@ -222,6 +235,7 @@ QPushButton* Window::button(const QString& name, ButtonStyle style, const QStrin
     button->setStyleSheet(buttonStyleSheet(style));
     // Focus comes only from Tab: a click presses the button without leaving a focus frame.
     button->setFocusPolicy(Qt::TabFocus);
+    button->setProperty(lightFocusFrame, style == ButtonStyle::Primary);
     button->setGeometry(placement);
     connect(button, &QPushButton::clicked, this, std::move(handler));
     return button;
@@ -230,8 +244,9 @@ QPushButton* Window::button(const QString& name, ButtonStyle style, const QStrin
 QCheckBox* Window::showPasswordToggle(const QString& name, QPoint centre, const QString& text,
                                      std::initializer_list<QLineEdit*> fields)
 {
-    Q_ASSERT(canvas_); // held by the canvas, or it would be a window of its own
-    auto* box = new QCheckBox(text, canvas_);
+    // A child of the window, like every widget, so that it takes its place among them
+    // for screen readers; drawn over the canvas all the same.
+    auto* box = new QCheckBox(text, this);
     box->setObjectName(name);
     box->setStyleSheet(toggleStyleSheet());
     box->setFocusPolicy(Qt::TabFocus);
@@ -257,13 +272,15 @@ QLabel* Window::label(const QString& name, QPoint topLeft, const QString& text, 
 
 QLabel* Window::secretLabel(const QString& name, QPoint topLeft, const QString& text, const QFont& font)
 {
-    return placeLabel(new SecretText(text, this), name, topLeft, font);
+    auto* secret = new SecretText(text, this);
+    placeLabel(secret, name, topLeft, font);
+    secret->fitToWindow();
+    return secret;
 }
 
 QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringList& items)
 {
-    Q_ASSERT(canvas_);
-    auto* box = new QComboBox(canvas_);
+    auto* box = new QComboBox(this);
     box->setObjectName(name);
     // A list model and no size scan over the items: stores can hold many entries.
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -274,7 +291,5 @@ QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringL
     box->setGeometry(placement);
     return box;
 }
-
-QString chosenText(const QComboBox* dropDown) { return dropDown->currentIndex() < 0 ? QString() : dropDown->currentText(); }
 
 } // namespace ui

@@ -74,7 +74,7 @@ public:
     QLineEdit* maskedField(const QString& name, QRect placement);
     QPushButton* button(const QString& name, ButtonStyle style, const QString& text, const QFont& font,
                         QRect placement, std::function<void()> handler);
-    // A show-password toggle held by the canvas at `centre`, at its natural size:
+    // A show-password toggle over the canvas at `centre`, at its natural size:
     // checked, it shows the text of `fields` in clear, else one "*" per character.
     QCheckBox* showPasswordToggle(const QString& name, QPoint centre, const QString& text,
                                   std::initializer_list<QLineEdit*> fields);
@@ -102,8 +102,5 @@ private:
     QList<Slot> slots_;
     QPointer<Window> owner_; // a dialog's owner
 };
-
-// Text of a drop-down's current choice, empty while none is chosen.
-QString chosenText(const QComboBox* dropDown);
 
 } // namespace ui

@@ -13,7 +13,11 @@
 #include "vault/errors.h"
 #include "support/test_text.h"
 
+#include "ui/secret_text.h"
+
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QToolTip>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +30,27 @@
 #include <utility>
 
 namespace {
+
+// The widgets Tab reaches, in order, from the window itself (where it opens) round to it again.
+QList<QWidget*> tabOrder(ui::Window* window)
+{
+    QList<QWidget*> reached;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled())
+            reached << w;
+    return reached;
+}
+
+// Tab must reach the widgets in the order a screen reader reads them.
+QStringList tabOrderProblems(ui::Window* window)
+{
+    QList<QWidget*> reading;
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+    for (int i = 0; i < top->childCount(); ++i)
+        if (auto* w = qobject_cast<QWidget*>(top->child(i)->object()); w && (w->focusPolicy() & Qt::TabFocus))
+            reading << w;
+    return tabOrder(window) == reading ? QStringList() : QStringList{"Tab order differs from reading order"};
+}
 
 // One line per text of `window`, in drawing order: <label> | <what> | "<text>";
 // a text that does not fit its window or button adds a line that says so.
@@ -45,6 +70,10 @@ QStringList textsOf(const QString& label, ui::Window* window)
         lines << line("label " + text->objectName(), text->text());
     for (const QString& text : gui::overflows(window))
         lines << line("does not fit", text);
+    for (const QString& text : gui::accessibleTree(window))
+        lines << line("accessible", text);
+    for (const QString& text : tabOrderProblems(window))
+        lines << line("keyboard", text);
     return lines;
 }
 
@@ -89,9 +118,15 @@ QStringList everyWindowsTexts()
     ui::Window* list = gui::clickForWindow(unlock, "Show");
     texts << textsOf("list", list);
     gui::child<QComboBox>(list, "com")->setCurrentIndex(0);
-    QStringList entry = textsOf("entry", gui::clickForWindow(list, "Show_I"));
+    ui::Window* entryWindow = gui::clickForWindow(list, "Show_I");
+    QStringList entry = textsOf("entry", entryWindow);
     entry.removeIf([](const QString& line) { return line.contains(" | label Login2 | ") || line.contains(" | label Password2 | "); });
     texts << entry;
+    if (auto* login = gui::child<ui::SecretText>(entryWindow, "Login2")) {
+        login->copy();
+        texts << "entry | copy notice | \"" + QToolTip::text() + '"';
+        QToolTip::hideText();
+    }
     gui::closeAll();
 
     const auto opened = [](auto open) {

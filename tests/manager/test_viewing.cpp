@@ -4,11 +4,14 @@
 #include "support/record_text.h"
 #include "support/temp_dir.h"
 #include "ui/secret_clipboard.h"
+#include "ui/secret_text.h"
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -16,9 +19,11 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -127,18 +132,116 @@ private slots:
         QVERIFY(showEntry(list, 0)); // every press opens one more
     }
 
-    void earliestRecordWinsForDuplicateNames()
+    // The list holds every entry in saved order, duplicates included, and each
+    // item opens its own entry: two under one name, and one added again later.
+    void eachItemOpensItsOwnEntry()
     {
         save("mail", "first", "one");
         save("bank", "b", "b");
         save("mail", "second", "two");
+        save("bank", "b again", "b2");
         ui::Window* list = openList();
         QVERIFY(list);
         auto* services = gui::child<QComboBox>(list, "com");
-        QCOMPARE(services->count(), 3);
-        QCOMPARE(services->itemText(2), QString("mail"));
-        QCOMPARE(labelText(showEntry(list, 2), "Login2"), QString("first"));
-        QCOMPARE(labelText(showEntry(list, 1), "Login2"), QString("b"));
+        QCOMPARE(services->count(), 4);
+        const QStringList names{"mail", "bank", "mail", "bank"};
+        const QStringList logins{"first", "b", "second", "b again"};
+        const QStringList passwords{"one", "b", "two", "b2"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(services->itemText(i), names[i]);
+            ui::Window* entry = showEntry(list, i);
+            QVERIFY(entry);
+            QCOMPARE(entry->windowTitle(), names[i]);
+            QCOMPARE(labelText(entry, "Login2"), logins[i]);
+            QCOMPARE(labelText(entry, "Password2"), passwords[i]);
+        }
+    }
+
+    // Without a mouse: Tab reaches the login, then the password, each in a visible
+    // frame; Ctrl+C, the context-menu key and the accessible action copy the whole
+    // value; every copy is told by a tool tip, and to screen readers by a notification.
+    void copyingAnEntryByKeyboardAndScreenReader()
+    {
+        save("mail", "me@example.org", "s3cret pass");
+        ui::Window* entry = showEntry(openList(), 0);
+        QVERIFY(entry);
+        auto* login = gui::child<ui::SecretText>(entry, "Login2");
+        auto* password = gui::child<ui::SecretText>(entry, "Password2");
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        const QImage unfocused = login->grab().toImage();
+        QApplication::setActiveWindow(entry);
+        QVERIFY(!login->hasFocus());
+        QCOMPARE(login->grab().toImage(), unfocused); // nothing drawn while nothing has the focus
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(login->hasFocus());
+        QVERIFY(login->grab().toImage() != unfocused);
+        gui::AccessibleEventLog log;
+        QTest::keyClick(login, Qt::Key_C, Qt::ControlModifier);
+        const auto spoken = std::find_if(log.events.cbegin(), log.events.cend(), [](const auto& event) {
+            return event.type == QAccessible::ObjectShow && event.object->role() == QAccessible::Notification;
+        });
+        QVERIFY(spoken != log.events.cend());
+        QCOMPARE(spoken->object->text(QAccessible::Name), ui::SecretText::copiedNotice());
+        QCOMPARE(spoken->object->parent(), QAccessible::queryAccessibleInterface(login));
+        QCOMPARE(clipboard->text(), QString("me@example.org"));
+        QCOMPARE(QToolTip::text(), ui::SecretText::copiedNotice());
+        QCOMPARE(QString::fromUtf8("Скопировано. Буфер обмена будет очищен через 30 секунд."), ui::SecretText::copiedNotice());
+        QCOMPARE(QAccessible::queryAccessibleInterface(login)->text(QAccessible::Description), ui::SecretText::copiedNotice());
+
+        QTest::keyClick(login, Qt::Key_Tab);
+        QVERIFY(password->hasFocus());
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), password->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(password, &menuKey);
+        auto* menu = password->findChild<QMenu*>();
+        QVERIFY(menu && menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCOMPARE(clipboard->text(), QString("s3cret pass"));
+
+        for (ui::SecretText* value : {login, password}) {
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(value);
+            QCOMPARE(object->role(), QAccessible::StaticText);
+            QCOMPARE(object->text(QAccessible::Name), value->value());
+            QVERIFY(object->actionInterface());
+            QCOMPARE(object->actionInterface()->actionNames().front(), QString::fromUtf8("Копировать"));
+            clipboard->clear();
+            object->actionInterface()->doAction(QString::fromUtf8("Копировать"));
+            QCOMPARE(clipboard->text(), value->value());
+        }
+        QToolTip::hideText();
+    }
+
+    // A value wider than its window ends in «…», with no glyph cut at the edge;
+    // a wider window shows more of it, and all of it once wide enough. Its tool
+    // tip, accessible name and copy hold all of it.
+    void longValuesAreShortenedVisibly()
+    {
+        const std::string value = "long-" + std::string(200, 'x') + "-end";
+        save("mail", "me", value);
+        ui::Window* entry = showEntry(openList(), 0);
+        QVERIFY(entry);
+        auto* password = gui::child<ui::SecretText>(entry, "Password2");
+        const QString whole = QString::fromStdString(value);
+        QCOMPARE(password->value(), whole);
+        QVERIFY(password->text().endsWith(QChar(0x2026)));
+        QVERIFY(password->geometry().right() < entry->width());
+        QVERIFY(password->x() + QFontMetrics(password->font()).horizontalAdvance(password->text()) <= entry->width());
+        QCOMPARE(password->toolTip(), whole);
+        QCOMPARE(QAccessible::queryAccessibleInterface(password)->text(QAccessible::Name), whole);
+        QCOMPARE(labelText(entry, "Login2"), QString("me")); // a short value stays whole
+
+        const qsizetype narrow = password->text().size();
+        entry->resize(600, entry->height());
+        QVERIFY(password->text().size() > narrow);
+        QVERIFY(password->text().endsWith(QChar(0x2026)));
+        QVERIFY(password->geometry().right() < entry->width());
+        entry->resize(2000, entry->height());
+        QCOMPARE(password->text(), whole);
+
+        password->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+        QToolTip::hideText();
     }
 
     // What was typed is told in the dialog's slots; a file that cannot be used, in a

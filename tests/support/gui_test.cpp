@@ -2,12 +2,17 @@
 
 #include "driver/window_driver.h"
 
+#include "ui/accessibility.h"
 #include "ui/event_loop.h"
 #include "ui/kit.h"
 #include "ui/style.h"
 
 #include <QApplication>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QFontMetrics>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QTest>
 
@@ -160,6 +165,53 @@ QStringList overflows(ui::Window* window)
             problems.append(button->text());
     }
     return problems;
+}
+
+QStringList accessibleTree(ui::Window* window)
+{
+    const auto describe = [](QAccessibleInterface* object) {
+        const QString role = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(object->role()));
+        return role + (object->state().passwordEdit ? " password " : " ") + object->text(QAccessible::Name);
+    };
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+    QStringList tree{describe(top)};
+    for (int i = 0; i < top->childCount(); ++i)
+        tree << describe(top->child(i));
+    return tree;
+}
+
+namespace {
+AccessibleEventLog* log = nullptr;
+
+void record(QAccessibleEvent* event)
+{
+    QString text;
+    if (event->type() == QAccessible::TextInserted)
+        text = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+    else if (event->type() == QAccessible::TextRemoved)
+        text = static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
+    else if (event->type() == QAccessible::TextUpdated)
+        text = static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+    log->events.append({event->type(), event->accessibleInterface(), text});
+}
+} // namespace
+
+AccessibleEventLog::AccessibleEventLog()
+{
+    log = this;
+    // Qt sends events only while its platform says a screen reader listens.
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    // Beneath the kit's filter: it takes the filter's place, and the filter goes back on top.
+    QAccessible::installUpdateHandler(record);
+    ui::installAccessibility();
+}
+
+AccessibleEventLog::~AccessibleEventLog()
+{
+    QAccessible::installUpdateHandler(nullptr);
+    ui::installAccessibility();
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    log = nullptr;
 }
 
 } // namespace gui

@@ -5,6 +5,7 @@
 #include "driver/window_driver.h"
 #include "ui/window.h"
 
+#include <QAccessible>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,5 +57,26 @@ QStringList shownSlots(ui::Window* window);
 
 // Canvas texts and button labels that do not fit their window or button.
 QStringList overflows(ui::Window* window);
+
+// What a screen reader finds in `window`: the window, then its children in
+// reading order, each as "<role> <name>" ("<role> password <name>" for a masked field).
+QStringList accessibleTree(ui::Window* window);
+
+// The accessibility events that pass the kit's filter while it lives: what a
+// screen reader would be told.
+class AccessibleEventLog {
+public:
+    struct Event {
+        QAccessible::Event type;
+        QAccessibleInterface* object;
+        QString text; // inserted or removed, for text events
+    };
+    AccessibleEventLog();
+    ~AccessibleEventLog();
+    AccessibleEventLog(const AccessibleEventLog&) = delete;
+    AccessibleEventLog& operator=(const AccessibleEventLog&) = delete;
+
+    QList<Event> events;
+};
 
 } // namespace gui

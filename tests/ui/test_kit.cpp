@@ -3,10 +3,13 @@
 #include "ui/kit.h"
 #include "ui/palette.h"
 #include "ui/secret_clipboard.h"
+#include "ui/secret_text.h"
 #include "ui/window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
@@ -18,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using ui::Window;
 
@@ -209,19 +214,27 @@ private slots:
     // a copy that shares a widget's text buffer sees that buffer wiped on close.
     void closingAWindowWipesItsFieldsAndLabels()
     {
-        ui::Window* window = ui::Window::application("wipe", {200, 100});
+        // Width-only: a value too long for it is shown shortened, a copy of its own.
+        ui::Window* window = ui::Window::plainApplication("wipe", {200, 130}, Window::Resize::WidthOnly);
         QLineEdit* masked = window->maskedField("secret", ui::topLeft(0, 0, 100, 30));
         QLineEdit* plain = window->field("plain", ui::topLeft(0, 40, 100, 30));
         QLabel* label = window->label("shown", {0, 80}, QString::fromLatin1("s3cret-label"), QFont());
+        auto* value = static_cast<ui::SecretText*>(window->secretLabel("value", {0, 105}, QString(100, 'v'), QFont()));
         window->open();
         QVERIFY(gui::type(window, "secret", "typed-Secret1"));
         plain->setText(QString::fromLatin1("pasted-secret"));
         const QString typed = masked->text();
         const QString pasted = plain->text();
         const QString shown = label->text();
+        const QString whole = value->value();
+        const QString shortened = value->text();
+        window->resize(300, 130);
+        const QString longer = value->text();
         QCOMPARE(typed, QString("typed-Secret1"));
+        QVERIFY(shortened != whole && longer != shortened && longer != whole);
+        QVERIFY2(shortened.count(QChar(0)) == shortened.size(), qPrintable(shortened)); // replaced on widening
         window->close();
-        for (const QString& text : {typed, pasted, shown})
+        for (const QString& text : {typed, pasted, shown, whole, longer})
             QVERIFY2(text.count(QChar(0)) == text.size(), qPrintable(text));
     }
 
@@ -295,8 +308,8 @@ private slots:
         int changed = 0;
         for (int y = 0; y < focused.height(); ++y)
             for (int x = 0; x < focused.width(); ++x)
-                changed += qGray(focused.pixel(x, y)) < 40 && qGray(unfocused.pixel(x, y)) > 80 ? 1 : 0;
-        QVERIFY2(changed > 60, qPrintable(QString::number(changed))); // a dotted dark frame on a blue button
+                changed += qGray(focused.pixel(x, y)) > 200 && qGray(unfocused.pixel(x, y)) < 160 ? 1 : 0;
+        QVERIFY2(changed > 60, qPrintable(QString::number(changed))); // a dotted light frame on a blue button
 
         QTest::mouseClick(button, Qt::LeftButton); // a click presses without taking the focus
         QCOMPARE(presses, 2);
@@ -350,16 +363,122 @@ private slots:
         QCOMPARE(ui::textFontDefaultSize().pointSize(), ui::defaultPointSize);
     }
 
+    // Screen readers find each window by its role and name: a frame or a dialog,
+    // named by its title, else by its headline; the title itself stays as it is.
+    void windowsHaveTheirRoleAndName_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("application window") << false << "titled" << "titled";
+        QTest::newRow("untitled application window") << false << QString() << "headline";
+        QTest::newRow("untitled dialog") << true << QString() << "headline";
+    }
+
+    void windowsHaveTheirRoleAndName()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        Window* w = dialog ? Window::dialog(title, {300, 200}) : Window::application(title, {300, 200});
+        w->slot("message", {150, 10}, "message", ui::textFont(9)).show(); // a slot is never the headline
+        w->text({150, 40}, "headline");
+        w->text({150, 80}, "second line");
+        w->open();
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
+        QCOMPARE(window->role(), dialog ? QAccessible::Dialog : QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), name);
+        QCOMPARE(w->windowTitle(), title);
+    }
+
+    // Texts and widgets are read line by line, each line from left to right, with
+    // their exact texts; a hidden message is not there, and one that shows is a
+    // notification, told at once with its text.
+    void canvasTextsAreReadInOrderAndMessagesAreTold()
+    {
+        Window* w = Window::application("order", {400, 220});
+        w->line({10, 90}, {390, 90});
+        w->field("field", ui::centred(300, 60, 150, 30))->setAccessibleName("caption");
+        w->text({80, 62}, "caption:", ui::textFont(12, ui::Bold));
+        w->text({200, 20}, "headline", ui::headerFont(15));
+        const ui::Slot message = w->slot("message", {200, 120}, "message", ui::textFont(9));
+        const ui::Slot other = w->slot("other", {200, 120}, "other", ui::textFont(9));
+        w->button("press", ui::ButtonStyle::Primary, "press", ui::headerFont(10), ui::topLeft(150, 160, 100, 40), [] {});
+        w->open();
+        const QStringList quiet{"Window order", "StaticText headline", "StaticText caption:", "EditableText caption", "Button press"};
+        QCOMPARE(gui::accessibleTree(w), quiet);
+
+        gui::AccessibleEventLog log;
+        w->hideSlots();
+        QCOMPARE(log.events.size(), 0); // hiding what is hidden tells nothing
+        message.show();
+        QStringList told = quiet;
+        told.insert(4, "Notification message");
+        QCOMPARE(gui::accessibleTree(w), told);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(w)->child(3); // the tree starts with the window
+        QCOMPARE(shown->textInterface()->text(0, shown->textInterface()->characterCount()), QString("message"));
+        QCOMPARE(shown->parent(), QAccessible::queryAccessibleInterface(w));
+        QCOMPARE(QAccessible::queryAccessibleInterface(w)->indexOfChild(shown), 3);
+        QStringList events;
+        for (const auto& event : log.events)
+            if (event.object == shown)
+                events << QString::number(event.type) + ' ' + event.text;
+        QCOMPARE(events, (QStringList{QString::number(QAccessible::ObjectCreated) + ' ',
+                                      QString::number(QAccessible::ObjectShow) + ' ',
+                                      QString::number(QAccessible::TextInserted) + " message"}));
+
+        log.events.clear();
+        w->hideSlots();
+        QCOMPARE(gui::accessibleTree(w), quiet);
+        QCOMPARE(log.events.size(), 1);
+        QCOMPARE(log.events.front().type, QAccessible::ObjectHide);
+        QCOMPARE(log.events.front().object, shown);
+        other.show();
+        told[4] = "Notification other";
+        QCOMPARE(gui::accessibleTree(w), told);
+    }
+
+    // A masked field is a password text named by its caption, also while shown in
+    // clear, and nothing of what is typed into it reaches a screen reader.
+    void maskedFieldsKeepWhatIsTypedToThemselves()
+    {
+        Window* w = Window::application("masked", {400, 200});
+        QLineEdit* masked = w->maskedField("masked", ui::topLeft(10, 10, 200, 30));
+        masked->setAccessibleName("caption");
+        QCheckBox* toggle = w->showPasswordToggle("toggle", {300, 25}, "show", {masked});
+        QLineEdit* plain = w->field("plain", ui::topLeft(10, 100, 200, 30));
+        w->open();
+        gui::AccessibleEventLog log;
+        QTest::keyClicks(masked, "hunter2");
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(masked->displayText(), QString("hunter2"));
+        QTest::keyClicks(masked, "Z");
+        QTest::keyClick(masked, Qt::Key_Backspace);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(masked);
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QVERIFY(field->state().passwordEdit);
+        QCOMPARE(field->text(QAccessible::Name), QString("caption"));
+        for (const auto text : {QAccessible::Description, QAccessible::Value, QAccessible::Help, QAccessible::Accelerator})
+            QCOMPARE(field->text(text), QString());
+        QVERIFY(!field->textInterface());
+        QVERIFY(!field->valueInterface());
+        for (const auto& event : log.events) {
+            QVERIFY(event.object != field || event.type == QAccessible::Focus || event.type == QAccessible::StateChanged);
+            QVERIFY(!event.text.contains("hunter") && !event.text.contains('Z'));
+        }
+        // What is typed into an ordinary field is told: the checks above can fail.
+        QTest::keyClicks(plain, "Z");
+        QVERIFY(std::any_of(log.events.cbegin(), log.events.cend(), [](const auto& event) { return event.text == "Z"; }));
+    }
+
     void dropDownStartsWithNothingChosen()
     {
         Window* w = Window::application("kit", {300, 200});
         QComboBox* box = w->dropDown("list", ui::topLeft(10, 10, 200, 30), {"a", "b"});
         w->open();
         QCOMPARE(box->currentIndex(), -1);
-        QCOMPARE(ui::chosenText(box), QString());
+        QCOMPARE(box->currentText(), QString());
         QVERIFY(!box->isEditable());
-        box->setCurrentIndex(1);
-        QCOMPARE(ui::chosenText(box), QString("b"));
     }
 
     void onlyTheWidthOnlyWindowResizes()
