@@ -14,6 +14,7 @@ packages=(
   "pkgconf             run"   # finds libxcb
   "libssl-dev          run"
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
+  "go-md2man           run"   # the manual pages, from Markdown
   "clang               all"   # the fuzzing build
   "libclang-rt-dev     all"   # libFuzzer and the sanitizer runtimes for clang
   "keepassxc           all"   # the companion's round trips through KeePassXC
@@ -24,6 +25,9 @@ packages=(
   "fonts-dejavu-core   all"   # standing in for them
   "dpkg-dev            all"   # dpkg-shlibdeps: the Debian package's dependencies
   "lintian             all"   # checks the Debian package
+  "man-db              all"   # renders the manual pages in their test
+  "bash-completion     all"   # the companion's completion, in its test
+  "appstream           all"   # validates the AppStream metainfo
 )
 
 wanted=${1:-all}
