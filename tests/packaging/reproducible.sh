@@ -2,6 +2,7 @@
 # Builds the Debian package of the last commit twice, from two clones at
 # different paths, with different file times, time zones, locales and umasks,
 # one after the other, and checks that the two packages are the same bytes.
+# Both packages are kept in build-reproducible/ (for diffoscope, say).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 scratch=$(mktemp -d)
@@ -23,12 +24,16 @@ build() {
 first=$(build "$scratch/first" "2001-02-03 04:05:06" 0022 UTC C.UTF-8)
 second=$(build "$scratch/elsewhere/with a longer path/second" now 0002 Asia/Vladivostok C)
 
-sha256sum "$first" "$second"
-if cmp "$first" "$second"; then
+kept=$repo/build-reproducible
+mkdir -p "$kept"
+cp "$first" "$kept/first.deb"
+cp "$second" "$kept/second.deb"
+cd "$kept"
+sha256sum first.deb second.deb
+if cmp first.deb second.deb; then
   echo "reproducible package: 1 passed, 0 failed"
 else
-  for deb in "$first" "$second"; do dpkg-deb -c "$deb" > "$deb.contents"; done
-  diff "$first.contents" "$second.contents" || true
+  diff <(dpkg-deb -c first.deb) <(dpkg-deb -c second.deb) || true
   echo "reproducible package: 0 passed, 1 failed"
   exit 1
 fi
