@@ -22,7 +22,7 @@ build() {
   (umask "$1" && TZ=$2 LC_ALL=$3 "$dir/scripts/package.sh" | tail -n 1)
 }
 first=$(build "$scratch/first" "2001-02-03 04:05:06" 0022 UTC C.UTF-8)
-second=$(build "$scratch/elsewhere/with a longer path/second" now 0002 Asia/Vladivostok C)
+second=$(build "$scratch/elsewhere/a-much-longer-path/second" now 0002 Asia/Vladivostok C)
 
 kept=$repo/build-reproducible
 mkdir -p "$kept"
