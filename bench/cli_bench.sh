@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Times the companion's check and export against "vault-bench unlock" on one
-# store, each as a whole process, in alternating runs; prints the medians and
-# the ratios to unlock. The master password comes on standard input.
+# Times the companion's check, export, edit and remove against "vault-bench
+# unlock" on one store, each as a whole process, in alternating runs; prints the
+# medians and the ratios to unlock. Edit and remove work on a fresh copy of the
+# store each run (the copy is not timed) and change its middle entry. The master
+# password comes on standard input.
 # Usage: echo 'MasterPass#1' | bench/cli_bench.sh STORE_DIR [RUNS]
 set -euo pipefail
 bin=$(cd "$(dirname "${BASH_SOURCE[0]}")/../build/bin" && pwd)
@@ -30,11 +32,20 @@ for ((i = 0; i < runs; i++)); do
         times[$format]+="$(milliseconds "$bin/password-manager-cli" --directory "$store" export --format "$format" \
             -o "$scratch/export" --password-stdin) "
     done
+    entries=$(wc -l < "$store/Passwords")
+    for change in edit remove; do
+        rm -rf "$scratch/copy" && cp -a "$store" "$scratch/copy"
+        sync "$scratch/copy/Passwords"
+        arguments=(--number $(((entries + 1) / 2)))
+        [[ $change == remove ]] || arguments+=(--login changed@example.org)
+        times[$change]+="$(milliseconds "$bin/password-manager-cli" --directory "$scratch/copy" "$change" \
+            "${arguments[@]}" --password-stdin) "
+    done
 done
 unlock=$(tr ' ' '\n' <<< "${times[unlock]}" | grep . | median)
 echo "vault-bench unlock: ${unlock} ms"
-for name in check keepass-xml csv; do
+for name in check keepass-xml csv edit remove; do
     ms=$(tr ' ' '\n' <<< "${times[$name]}" | grep . | median)
-    label=$name; [[ $name == check ]] || label="export $name"
+    label=$name; [[ $name == *-xml || $name == csv ]] && label="export $name"
     awk -v n="$label" -v t="$ms" -v u="$unlock" 'BEGIN { printf "%-18s %d ms  (%.2fx)\n", n ":", t, t / u }'
 done

@@ -1,5 +1,5 @@
 #pragma once
-// The command-line companion of the password manager: checks, lists, exports,
+// The command-line companion of the password manager: reads, changes, exports,
 // imports and salvages the entries of the files "Key" and "Passwords".
 
 #include <iosfwd>

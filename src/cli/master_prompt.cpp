@@ -6,14 +6,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <string_view>
 
 namespace cli {
 
 namespace {
 
-// A master password is short; a longer first line is not one.
+// A password is short; a longer line is not one.
 constexpr std::size_t maxPasswordSize = 64 * 1024;
 
 // Reads one line from `fd` up to its LF (or the end), one byte at a time so that
@@ -49,6 +51,78 @@ void writeText(int fd, std::string_view text)
     }
 }
 
+// What a signal handler needs to turn echo back on: only plain data, set before
+// the handlers are installed.
+int echoTerminal = -1;
+termios echoSettings {};
+
+constexpr std::array endingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void restoreEchoAndDie(int signal)
+{
+    ::tcsetattr(echoTerminal, TCSANOW, &echoSettings);
+    // Dying by the same signal tells the shell what happened, as without the handler.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Turns echo off on an open terminal for its lifetime, and back on when a
+// signal ends the program meanwhile.
+class EchoOff {
+public:
+    explicit EchoOff(int terminal, const termios& saved)
+    {
+        echoTerminal = terminal;
+        echoSettings = saved;
+        struct sigaction action {};
+        action.sa_handler = restoreEchoAndDie;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < endingSignals.size(); ++i)
+            ::sigaction(endingSignals[i], &action, &previous_[i]);
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        silent.c_lflag |= ECHONL;
+        ::tcsetattr(terminal, TCSAFLUSH, &silent);
+    }
+    ~EchoOff()
+    {
+        ::tcsetattr(echoTerminal, TCSAFLUSH, &echoSettings);
+        for (std::size_t i = 0; i < endingSignals.size(); ++i)
+            ::sigaction(endingSignals[i], &previous_[i], nullptr);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    std::array<struct sigaction, endingSignals.size()> previous_ {};
+};
+
+// Asks on the terminal with echo off, once per prompt; the lines typed, or
+// nothing with `problem` set.
+std::optional<std::array<vault::SecureString, 2>> askTerminal(std::initializer_list<std::string_view> prompts,
+                                                              std::string& problem)
+{
+    const vault::Descriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    termios saved {};
+    if (terminal.get() < 0 || ::tcgetattr(terminal.get(), &saved) != 0) {
+        problem = "Нет терминала, чтобы спросить пароль: передайте его через --password-stdin.";
+        return std::nullopt;
+    }
+    std::array<vault::SecureString, 2> lines;
+    auto line = lines.begin();
+    for (const std::string_view prompt : prompts) {
+        writeText(terminal.get(), prompt);
+        const EchoOff echoOff(terminal.get(), saved);
+        auto typed = readLine(terminal.get());
+        if (!typed) {
+            problem = "Пароль не введен.";
+            return std::nullopt;
+        }
+        *line++ = std::move(*typed);
+    }
+    return lines;
+}
+
 } // namespace
 
 std::optional<vault::SecureString> readMasterPassword(bool fromStandardInput, std::string& problem)
@@ -59,22 +133,28 @@ std::optional<vault::SecureString> readMasterPassword(bool fromStandardInput, st
             problem = "Мастер-пароль не прочитан из стандартного ввода.";
         return line;
     }
-    const vault::Descriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-    termios saved {};
-    if (terminal.get() < 0 || ::tcgetattr(terminal.get(), &saved) != 0) {
-        problem = "Нет терминала, чтобы спросить мастер-пароль: передайте его через --password-stdin.";
+    auto typed = askTerminal({"Мастер-пароль: "}, problem);
+    if (!typed)
+        return std::nullopt;
+    return std::move((*typed)[0]);
+}
+
+std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std::string& problem)
+{
+    if (fromStandardInput) {
+        auto line = readLine(STDIN_FILENO);
+        if (!line)
+            problem = "Пароль записи не прочитан: с --password-stdin он идет строкой после мастер-пароля.";
+        return line;
+    }
+    auto typed = askTerminal({"Пароль записи: ", "Повторите пароль записи: "}, problem);
+    if (!typed)
+        return std::nullopt;
+    if ((*typed)[0] != (*typed)[1]) {
+        problem = "Пароли не совпадают.";
         return std::nullopt;
     }
-    termios silent = saved;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    silent.c_lflag |= ECHONL;
-    writeText(terminal.get(), "Мастер-пароль: ");
-    ::tcsetattr(terminal.get(), TCSAFLUSH, &silent);
-    auto line = readLine(terminal.get());
-    ::tcsetattr(terminal.get(), TCSAFLUSH, &saved);
-    if (!line)
-        problem = "Мастер-пароль не введен.";
-    return line;
+    return std::move((*typed)[0]);
 }
 
 } // namespace cli

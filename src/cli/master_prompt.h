@@ -1,7 +1,8 @@
 #pragma once
-// Reading the master password: from the terminal with echo off, or from the
-// first line of standard input. Never from the command line or the environment,
-// where other processes and shell histories see it.
+// Reading passwords: from the terminal with echo off, or from lines of standard
+// input. Never from the command line or the environment, where other processes
+// and shell histories see them. A signal that ends the program while echo is off
+// turns echo back on first.
 
 #include "vault/secure.h"
 
@@ -10,7 +11,12 @@
 
 namespace cli {
 
-// The typed password without its line break, or nothing with `problem` set.
+// The master password without its line break (the first line of standard input
+// with `fromStandardInput`), or nothing with `problem` set.
 [[nodiscard]] std::optional<vault::SecureString> readMasterPassword(bool fromStandardInput, std::string& problem);
+
+// A new entry password: the next line of standard input with `fromStandardInput`,
+// else typed twice on the terminal; nothing with `problem` set.
+[[nodiscard]] std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std::string& problem);
 
 } // namespace cli

@@ -59,7 +59,16 @@ std::vector<std::string> storeBackups(const TempDir& dir)
     return contents;
 }
 
-enum class Cut { Append, KeyFile, Disclaimer, Verdict, StoreBackup };
+// What the companion's edit or remove of "beta" writes: the store with that line
+// changed to "omega" (with the login and password that name has) or left out.
+std::string replacedStore(const TempDir& dir, bool removing)
+{
+    const std::string store = dir.read("Passwords");
+    const std::string alphaLine = store.substr(0, store.find('\n') + 1);
+    return removing ? alphaLine : alphaLine + recordFor(dir, "omega", std::string(70, 'o')) + "\n";
+}
+
+enum class Cut { Append, KeyFile, Disclaimer, Verdict, StoreBackup, Edit, Remove };
 
 } // namespace
 
@@ -157,6 +166,12 @@ private slots:
         // no partial bytes, only the points between those steps.
         for (int step = 0; step < 4; ++step)
             QTest::addRow("store backup, step %d", step) << Cut::StoreBackup << step << 3;
+        // The companion's edit and remove keep the store as a backup (a hard link),
+        // then write the new one under a temporary name that nothing reads, and
+        // rename it: every 13th byte count of that write stands for the rest, and
+        // the whole count for the rename done.
+        rows(Cut::Edit, "companion edit", replacedStore(sample, false).size(), 13);
+        rows(Cut::Remove, "companion remove", replacedStore(sample, true).size(), 13);
     }
 
     void diesMidWrite()
@@ -200,6 +215,18 @@ private slots:
             }
             expected = QStringList{};
             break;
+        case Cut::Edit:
+        case Cut::Remove: {
+            const std::string replaced = replacedStore(dir, cut == Cut::Remove);
+            std::filesystem::create_hard_link(dir.file("Passwords"), dir.file("Passwords.backup-20261217-101500"));
+            // The sample's store had other salts, so its sizes are only near these: the last row writes the whole.
+            dir.write("Passwords.tmp-Ab12Cd", bytes == whole ? replaced : prefix(replaced));
+            if (bytes == whole) {
+                std::filesystem::rename(dir.file("Passwords.tmp-Ab12Cd"), dir.file("Passwords"));
+                expected = cut == Cut::Edit ? QStringList{"alpha", "omega"} : QStringList{"alpha"};
+            }
+            break;
+        }
         }
 
         std::string usedMaster;
@@ -207,6 +234,8 @@ private slots:
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             QVERIFY2(entry.path().filename().string().find(".tmp-") == std::string::npos, "a temporary is left");
 
+        if (cut == Cut::Edit || cut == Cut::Remove)
+            QCOMPARE(dir.read("Passwords.backup-20261217-101500"), confirmedStore);
         if (cut == Cut::StoreBackup) {
             // Registering again was the only way on; the confirmed entries wait in
             // a backup, byte for byte, for the old key file to be restored.

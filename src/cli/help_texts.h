@@ -1,0 +1,23 @@
+#pragma once
+// The companion's help: the general text and one per command, each beginning
+// with its usage line.
+
+#include <string_view>
+
+namespace cli::help {
+
+extern const std::string_view general;
+extern const std::string_view check;
+extern const std::string_view list;
+extern const std::string_view find;
+extern const std::string_view show;
+extern const std::string_view add;
+extern const std::string_view edit;
+extern const std::string_view remove;
+extern const std::string_view generate;
+extern const std::string_view exportEntries;
+extern const std::string_view importEntries;
+extern const std::string_view salvage;
+extern const std::string_view help;
+
+} // namespace cli::help
