@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the last commit twice, from two clones at
+# Builds the Debian package of the checked-out commit twice, from two clones at
 # different paths, with different file times, time zones, locales and umasks,
 # one after the other, and checks that the two packages are the same bytes.
 # Both packages are kept in build-reproducible/ (for diffoscope, say).
@@ -12,12 +12,15 @@ trap 'rm -rf "$scratch"' EXIT
 unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER SOURCE_DATE_EPOCH
 export CCACHE_DISABLE=1
 
-# Clones the repository into DIR, sets every file's time to WHEN, and builds
-# the package there with the remaining settings; prints the package's path.
+commit=$(git -C "$repo" rev-parse HEAD)
+
+# Clones the commit into DIR, sets every file's time to WHEN, and builds the
+# package there with the remaining settings; prints the package's path.
 build() {
   local dir=$1 when=$2
   shift 2
   git clone -q "$repo" "$dir"
+  git -C "$dir" checkout -q "$commit"
   find "$dir" -exec touch -h -d "$when" {} +
   (umask "$1" && TZ=$2 LC_ALL=$3 "$dir/scripts/package.sh" | tail -n 1)
 }
