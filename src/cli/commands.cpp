@@ -8,7 +8,7 @@
 #include "cli/help_texts.h"
 #include "cli/options.h"
 #include "cli/session.h"
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 #include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/password_generator.h"
@@ -211,7 +211,7 @@ int salvage(Session& session)
     std::error_code error;
     const auto keyFile = vault::readRegularFile(session.directory, keyName, vault::maxKeyFileSize, error);
     if (!keyFile)
-        return session.fail(FileFailure, "Не удалось прочитать файл Key: " + reasons::failureReason(error));
+        return session.fail(FileFailure, "Не удалось прочитать файл Key: " + failure_text::failureText(error));
 
     std::string readable;
     std::string damaged;
@@ -230,12 +230,12 @@ int salvage(Session& session)
     if (::mkdir(path.c_str(), 0700) != 0)
         return session.fail(FileFailure, errno == EEXIST ? "Каталог " + path + " уже существует: salvage пишет только в новый."
                                                          : "Не удалось создать каталог " + path + ": "
-                                                               + reasons::failureReason({errno, std::generic_category()}));
+                                                               + failure_text::failureText({errno, std::generic_category()}));
     const vault::Directory target(path);
     for (const auto& [name, content] : {std::pair<std::string, const std::string*>{keyName, &*keyFile},
                                         {std::string(vault::storeFileName), &readable}, {"damaged-lines.txt", &damaged}})
         if ((error = vault::replaceFile(target, name, *content, vault::privateFileMode)))
-            return session.fail(FileFailure, "Не удалось записать " + path + "/" + name + ": " + reasons::failureReason(error));
+            return session.fail(FileFailure, "Не удалось записать " + path + "/" + name + ": " + failure_text::failureText(error));
     session.out << "Записей спасено: " << entries << '\n';
     if (!damaged.empty())
         session.out << "Поврежденные строки перечислены в " << path << "/damaged-lines.txt\n";
@@ -265,7 +265,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     Session session(*options, out, err);
     if (const std::error_code error = session.directory.openError())
         return session.fail(FileFailure, "Не удалось открыть каталог " + options->directoryName() + ": "
-                                             + reasons::failureReason(error));
+                                             + failure_text::failureText(error));
     return spec->handler(session);
 }
 

@@ -4,7 +4,7 @@
 // whole, every other line keeping its bytes and its place.
 #include "cli/handlers.h"
 #include "cli/session.h"
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 #include "vault/charset.h"
 #include "vault/entry_rules.h"
 #include "vault/record.h"
@@ -78,7 +78,7 @@ int replaceLine(Session& session, std::size_t number, std::optional<std::string_
 {
     const vault::StoreReplace replaced = vault::replaceStoreLine(session.directory, number, record);
     if (replaced.error)
-        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + reasons::failureReason(replaced.error)
+        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(replaced.error)
                                              + " Ничего не изменено.");
     session.err << done << " Прежний файл Passwords сохранен как " << replaced.backup << ".\n";
     return Done;
@@ -109,7 +109,7 @@ int add(Session& session)
     if (!record)
         return status;
     if (const std::error_code error = vault::appendRecord(session.directory, *record))
-        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + reasons::failureReason(error)
+        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(error)
                                              + " Ничего не добавлено.");
     if (session.options.has("--generate"))
         printGenerated(session, *password);

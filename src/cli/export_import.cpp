@@ -6,7 +6,7 @@
 #include "cli/import_csv.h"
 #include "cli/keepass_xml.h"
 #include "cli/session.h"
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 #include "vault/charset.h"
 #include "vault/file_io.h"
 #include "vault/utf8.h"
@@ -46,7 +46,7 @@ int finishImport(Session& session, const std::string& path, const CsvImport& imp
         records.push_back(std::move(*record));
     }
     if (const std::error_code error = vault::appendRecords(session.directory, records))
-        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + reasons::failureReason(error)
+        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(error)
                                              + " Ничего не добавлено.");
     session.out << "Записей добавлено: " << records.size() << '\n';
     if (!import.refused.empty())
@@ -69,7 +69,7 @@ int exportEntries(Session& session)
         return session.fail(FileFailure, error == std::errc::file_exists
                                              ? "Файл " + *target + " уже существует: выгрузка его не перезаписывает."
                                              : "Не удалось создать файл " + target.value_or("") + ": "
-                                                   + reasons::failureReason(error));
+                                                   + failure_text::failureText(error));
 
     vault::SecureString& text = output.text();
     if (format == "csv")
@@ -103,7 +103,7 @@ int exportEntries(Session& session)
     if (!writeError)
         writeError = output.finish(session.out);
     if (writeError)
-        return session.fail(FileFailure, "Не удалось записать выгрузку: " + reasons::failureReason(writeError));
+        return session.fail(FileFailure, "Не удалось записать выгрузку: " + failure_text::failureText(writeError));
     session.err << "Внимание: выгрузка не зашифрована. Любой, кто ее прочтет, увидит все пароли;\n"
                    "удалите ее, как только перенесете записи.\n";
     if (target)
@@ -119,7 +119,7 @@ int importEntries(Session& session)
     std::error_code error;
     auto content = vault::readRegularFile(vault::Directory("."), path, maxImportSize, error);
     if (!content)
-        return session.fail(FileFailure, "Не удалось прочитать файл " + path + ": " + reasons::failureReason(error));
+        return session.fail(FileFailure, "Не удалось прочитать файл " + path + ": " + failure_text::failureText(error));
     std::vector<CsvRow> rows;
     CsvError broken;
     const std::size_t notUtf8 = vault::firstLineNotUtf8(*content);

@@ -4,7 +4,7 @@
 
 #include "cli/damaged_lines.h"
 #include "cli/master_prompt.h"
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 #include "vault/charset.h"
 #include "vault/password_generator.h"
 
@@ -61,7 +61,7 @@ std::optional<vault::VaultKey> Session::unlock(int& status)
         status = fail(WrongMaster, "Неверный мастер-пароль!");
         break;
     case vault::MasterCheck::Outcome::KeyFileUnreadable:
-        status = fail(FileFailure, "Не удалось прочитать файл Key: " + reasons::failureReason(check.error)
+        status = fail(FileFailure, "Не удалось прочитать файл Key: " + failure_text::failureText(check.error)
                                        + (check.error == std::errc::no_such_file_or_directory
                                               ? "\nЗапустите команду в каталоге менеджера паролей или укажите --directory КАТАЛОГ."
                                               : ""));
@@ -78,7 +78,7 @@ bool Session::scan(const vault::VaultKey& key, const std::function<void(const va
         return true;
     });
     if (result.error && result.error != std::errc::no_such_file_or_directory) {
-        status = fail(FileFailure, "Не удалось прочитать файл Passwords: " + reasons::failureReason(result.error));
+        status = fail(FileFailure, "Не удалось прочитать файл Passwords: " + failure_text::failureText(result.error));
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #include "ui/failure_window.h"
 
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -11,7 +11,7 @@ QString fileText(std::string_view name) { return QString::fromUtf8(name.data(), 
 
 } // namespace
 
-QString reasonText(std::error_code error) { return QString::fromStdString(reasons::failureReason(error)); }
+QString reasonText(std::error_code error) { return QString::fromStdString(failure_text::failureText(error)); }
 
 void openMessageWindow(const QString& title, const QString& headline, const QString& detail)
 {

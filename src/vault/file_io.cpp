@@ -149,11 +149,17 @@ std::error_code writeAll(int fd, std::string_view data)
 std::error_code replaceFile(const Directory& directory, const std::string& name, std::string_view content,
                             unsigned mode)
 {
+    return replaceFileWith(directory, name, mode, [content](int fd) { return writeAll(fd, content); });
+}
+
+std::error_code replaceFileWith(const Directory& directory, const std::string& name, unsigned mode,
+                                const std::function<std::error_code(int fd)>& write)
+{
     Descriptor file;
     std::string temporary;
     if (std::error_code error = createTemporary(directory, name, file, temporary))
         return error;
-    std::error_code error = writeAll(file.get(), content);
+    std::error_code error = write(file.get());
     if (!error && ::fchmod(file.get(), mode) != 0)
         error = lastError();
     if (!error && ::fsync(file.get()) != 0)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ inline constexpr unsigned privateFileMode = 0600;
 // untouched and the temporary is gone.
 [[nodiscard]] std::error_code replaceFile(const Directory& directory, const std::string& name,
                                           std::string_view content, unsigned mode);
+
+// As replaceFile, with the content written to the temporary's descriptor by
+// `write`, for content too large to gather in memory first.
+[[nodiscard]] std::error_code replaceFileWith(const Directory& directory, const std::string& name, unsigned mode,
+                                              const std::function<std::error_code(int fd)>& write);
 
 // Creates `name` empty with `mode`, flushed; fails with EEXIST if anything bears the name.
 [[nodiscard]] std::error_code createEmptyFile(const Directory& directory, const std::string& name, unsigned mode);

@@ -6,28 +6,74 @@
 #include "vault/store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <limits>
+#include <vector>
 
 namespace vault {
 
 namespace {
 
-// The bytes [begin, end) of line `number`, its LF excluded; false when the content has fewer lines.
-bool findLine(std::string_view content, std::size_t number, std::size_t& begin, std::size_t& end)
+// The store is read and copied through one reused buffer of this size: a store of
+// 100,000 entries is 150 MB, and gathering it in memory costs more than the copy.
+constexpr std::size_t chunkSize = 1 << 20;
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// Reads up to `size` bytes at `offset`; the count read, or -1 with errno set.
+ssize_t readChunk(int fd, std::vector<char>& buffer, std::size_t size, off_t offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), size, offset);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+// The offsets of line `number` (from 1) of the first `size` bytes: its first byte
+// and its LF. False, with `error` clear, when there are fewer lines.
+bool findLine(int fd, off_t size, std::size_t number, std::vector<char>& buffer, off_t& begin, off_t& lf,
+              std::error_code& error)
 {
     begin = 0;
-    for (std::size_t line = 1;; ++line) {
-        const void* lf = std::memchr(content.data() + begin, '\n', content.size() - begin);
-        if (!lf)
+    std::size_t line = 1;
+    for (off_t offset = 0; offset < size;) {
+        const ssize_t n = readChunk(fd, buffer, static_cast<std::size_t>(std::min<off_t>(size - offset, chunkSize)), offset);
+        if (n <= 0) {
+            error = n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
             return false;
-        end = static_cast<std::size_t>(static_cast<const char*>(lf) - content.data());
-        if (line == number)
-            return true;
-        begin = end + 1;
+        }
+        for (const char* at = buffer.data(); const void* found = std::memchr(at, '\n', static_cast<std::size_t>(buffer.data() + n - at));
+             at = static_cast<const char*>(found) + 1) {
+            const off_t position = offset + (static_cast<const char*>(found) - buffer.data());
+            if (line == number) {
+                lf = position;
+                return true;
+            }
+            ++line;
+            begin = position + 1;
+        }
+        offset += n;
     }
+    return false;
+}
+
+// Copies `size` bytes of `in` from `offset` to the current offset of `out`.
+std::error_code copyRange(int in, off_t offset, off_t size, int out, std::vector<char>& buffer)
+{
+    while (size > 0) {
+        const ssize_t n = readChunk(in, buffer, static_cast<std::size_t>(std::min<off_t>(size, chunkSize)), offset);
+        if (n <= 0)
+            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        if (std::error_code error = writeAll(out, {buffer.data(), static_cast<std::size_t>(n)}))
+            return error;
+        offset += n;
+        size -= n;
+    }
+    return {};
 }
 
 } // namespace
@@ -40,25 +86,33 @@ StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, st
         return result;
     }
     const std::string storeName(storeFileName);
-    const auto content = readRegularFile(directory, storeName, std::numeric_limits<std::size_t>::max(), result.error);
-    if (!content)
+    Descriptor store;
+    struct stat info {};
+    if ((result.error = openRegularFile(directory, storeName, O_RDONLY, store, info)))
         return result;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    if (number == 0 || !findLine(*content, number, begin, end)) {
-        result.error = std::make_error_code(std::errc::invalid_argument);
+    std::vector<char> buffer(chunkSize);
+    off_t begin = 0;
+    off_t lf = 0;
+    if (number == 0 || !findLine(store.get(), info.st_size, number, buffer, begin, lf, result.error)) {
+        if (!result.error)
+            result.error = std::make_error_code(std::errc::invalid_argument);
         return result;
     }
-    std::string replaced;
-    replaced.reserve(content->size() + (record ? record->size() : 0));
-    replaced.append(*content, 0, begin);
-    if (record)
-        replaced.append(*record).push_back('\n');
-    replaced.append(*content, end + 1);
 
     if ((result.error = keepBackup(directory, storeName, result.backup)))
         return result;
-    if ((result.error = replaceFile(directory, storeName, replaced, privateFileMode))) {
+    // The earlier store stays open under its backup name, so the copy reads it whatever the rename does.
+    result.error = replaceFileWith(directory, storeName, privateFileMode, [&](int out) {
+        std::error_code error = copyRange(store.get(), 0, begin, out, buffer);
+        if (!error && record) {
+            std::string line;
+            line.reserve(record->size() + 1);
+            line.append(*record).push_back('\n');
+            error = writeAll(out, line);
+        }
+        return error ? error : copyRange(store.get(), lf + 1, info.st_size - lf - 1, out, buffer);
+    });
+    if (result.error) {
         // The store is as it was: a backup equal to it would only mislead.
         ::unlinkat(directory.fd(), result.backup.c_str(), 0);
         directory.sync();

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
@@ -19,8 +20,6 @@
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
 
 const std::string master = "Master#1";
 const std::string newMaster = "NewMaster#2";
@@ -234,8 +233,9 @@ private slots:
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             QVERIFY2(entry.path().filename().string().find(".tmp-") == std::string::npos, "a temporary is left");
 
+        // Before the rename the backup is a second name of the live store, and grows with it.
         if (cut == Cut::Edit || cut == Cut::Remove)
-            QCOMPARE(dir.read("Passwords.backup-20261217-101500"), confirmedStore);
+            QCOMPARE(dir.read("Passwords.backup-20261217-101500"), bytes == whole ? confirmedStore : dir.read("Passwords"));
         if (cut == Cut::StoreBackup) {
             // Registering again was the only way on; the confirmed entries wait in
             // a backup, byte for byte, for the old key file to be restored.

@@ -3,6 +3,7 @@
 
 #include "vault/agreement_file.h"
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 
 #include <QProcess>
 #include <QTest>
@@ -16,8 +17,6 @@
 #include <fstream>
 
 namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
 
 // The start-up windows the probe saw, one "window: " or "text: " line each.
 QStringList probe(const TempDir& dir, const QStringList& arguments = {})

@@ -6,11 +6,12 @@
 
 #include "app/gate.h"
 #include "app/program.h"
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
 #include "ui/failure_window.h"
 #include "vault/errors.h"
+#include "support/test_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -25,8 +26,6 @@
 #include <utility>
 
 namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
 
 // One line per text of `window`, in drawing order: <label> | <what> | "<text>";
 // a text that does not fit its window or button adds a line that says so.
@@ -116,7 +115,7 @@ QStringList everyWindowsTexts()
 QStringList reasonTexts()
 {
     const auto line = [](const char* what, std::error_code error) {
-        return QString("reason | ") + what + " | \"" + QString::fromStdString(reasons::failureReason(error)) + '"';
+        return QString("reason | ") + what + " | \"" + QString::fromStdString(failure_text::failureText(error)) + '"';
     };
     using vault::Error;
     const std::pair<Error, const char*> vaultErrors[] = {

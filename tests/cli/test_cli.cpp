@@ -6,8 +6,8 @@
 #include "support/raw_sealer.h"
 #include "support/record_text.h"
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 #include "vault/charset.h"
-#include "vault/codec.h"
 #include "vault/entry_rules.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
@@ -117,26 +117,6 @@ const std::vector<Entry> awkward = {
     {"long", std::string(2000, 'L'), std::string(5000, 'P') + "#end"},
 };
 
-std::string hexOf(const std::string& bytes)
-{
-    std::string out;
-    vault::appendHex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return out;
-}
-
-// `line` with one hex digit of its record text changed, `at` digits into the
-// piece after `separators` separators (from the end when negative).
-std::string changedDigit(const std::string& line, int separators, std::ptrdiff_t at, char to = 0)
-{
-    std::string text = recordText(line);
-    std::size_t position = 0;
-    for (int i = 0; i < separators; ++i)
-        position = text.find(vault::recordSeparator, position) + vault::recordSeparator.size();
-    char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
-    digit = to ? to : digit == '0' ? '1' : '0';
-    return entryRecord(text);
-}
-
 // What a bad-input row does to the directory or the run before the command.
 enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory, Locked, Full };
 
@@ -173,12 +153,15 @@ Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault faul
 std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<Entry>& entries)
 {
     const std::string salt = "masterSaltOfFortyCharacters0123456789abc";
-    dir.write("Key", raw::keyFile(master, salt));
+    dir.write("Key", keyFileText(master, salt));
     std::vector<std::string> lines;
     std::string store;
     for (const Entry& entry : entries) {
-        lines.push_back(raw::sealRecord(raw::deriveKey(master, salt), std::string(40 + lines.size(), 's'), entry.service,
-                                        entry.login, entry.password));
+        const std::string recordSalt(40 + lines.size(), 's');
+        RawNonce nonce {};
+        nonce.fill(static_cast<unsigned char>(lines.size() + 1)); // distinct for each record under this key
+        lines.push_back(sealedRecord(derivedKey(master, salt), nonce, recordSalt,
+                                     entryPlaintext(recordSalt, entry.service, entry.login, entry.password)));
         store += lines.back() + "\n";
     }
     dir.write("Passwords", store);

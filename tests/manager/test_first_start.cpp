@@ -3,16 +3,11 @@
 #include "app/gate.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 
 #include <QTest>
-
-namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
-
-} // namespace
 
 class TestFirstStart : public QObject {
     Q_OBJECT

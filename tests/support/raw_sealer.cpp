@@ -1,75 +1,69 @@
 #include "support/raw_sealer.h"
 
+#include "support/test_text.h"
+
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-namespace raw {
-
-namespace {
-
-std::string hex(const unsigned char* bytes, std::size_t size)
+RawKey derivedKey(std::string_view password, std::string_view salt)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i)
-        out.append({digits[bytes[i] >> 4], digits[bytes[i] & 15]});
-    return out;
+    const std::string joined = std::string(password) + std::string(salt);
+    RawKey key{};
+    SHA256(reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), key.data());
+    return key;
 }
 
-std::string hex(const std::string& bytes) { return hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()); }
-
-Key sha256(const std::string& bytes)
+std::string keyFileText(std::string_view password, std::string_view salt)
 {
-    Key digest {};
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
-    return digest;
+    const RawKey key = derivedKey(password, salt);
+    unsigned char verifier[SHA256_DIGEST_LENGTH];
+    SHA256(key.data(), key.size(), verifier);
+    return hexOf({reinterpret_cast<const char*>(verifier), sizeof verifier}) + "\n" + std::string(salt);
 }
 
-void require(bool done)
+std::string entryPlaintext(std::string_view salt, std::string_view service, std::string_view login,
+                           std::string_view password)
 {
-    if (!done)
-        throw std::runtime_error("OpenSSL failed while sealing a test record");
+    const std::string separator = "||" + std::string(salt) + "||";
+    return std::string(service) + separator + std::string(login) + separator + std::string(password);
 }
 
-} // namespace
-
-Key deriveKey(const std::string& password, const std::string& salt) { return sha256(password + salt); }
-
-std::string keyFile(const std::string& password, const std::string& salt)
+std::string sealedRecord(const RawKey& key, const RawNonce& nonce, std::string_view salt, std::string_view plaintext)
 {
-    const Key key = deriveKey(password, salt);
-    const Key verifier = sha256({reinterpret_cast<const char*>(key.data()), key.size()});
-    return hex(verifier.data(), verifier.size()) + "\n" + salt;
-}
-
-std::string sealRecord(const Key& key, const std::string& salt, const std::string& service, const std::string& login,
-                       const std::string& password)
-{
-    const std::string separator = "||" + salt + "||";
-    const std::string plain = service + separator + login + separator + password;
-    unsigned char nonce[12];
-    require(RAND_bytes(nonce, sizeof nonce) == 1);
-    std::vector<unsigned char> sealed(plain.size() + 16);
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    constexpr int tagSize = 16;
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                                   EVP_CIPHER_CTX_free);
+    std::vector<unsigned char> sealed(plaintext.size() + tagSize);
     int written = 0;
-    int finished = 0;
-    require(context && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) == 1
-            && EVP_EncryptUpdate(context.get(), sealed.data(), &written, reinterpret_cast<const unsigned char*>(plain.data()),
-                                 static_cast<int>(plain.size())) == 1
-            && EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &finished) == 1
-            && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, 16, sealed.data() + plain.size()) == 1);
-    const std::string recordSeparator = "||line_for_separation_Base64||";
-    const std::string text = salt + recordSeparator + hex(nonce, sizeof nonce) + recordSeparator + hex(sealed.data(), sealed.size());
-    std::string base64(4 * ((text.size() + 2) / 3) + 1, '\0');
-    const int encoded = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
-                                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    base64.resize(static_cast<std::size_t>(encoded));
-    return hex(base64);
+    int finalWritten = 0;
+    const bool ok = context
+        && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1
+        && EVP_EncryptUpdate(context.get(), sealed.data(), &written,
+                             reinterpret_cast<const unsigned char*>(plaintext.data()), int(plaintext.size()))
+            == 1
+        && EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &finalWritten) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize, sealed.data() + plaintext.size()) == 1;
+    // A test cannot go on without its record: a failing cipher is the test's fault, said loudly.
+    if (!ok)
+        throw std::runtime_error("AES-256-GCM sealing failed");
+
+    const std::string_view nonceBytes(reinterpret_cast<const char*>(nonce.data()), nonce.size());
+    const std::string_view sealedBytes(reinterpret_cast<const char*>(sealed.data()), sealed.size());
+    const std::string text = std::string(salt) + std::string(rawRecordSeparator) + hexOf(nonceBytes)
+        + std::string(rawRecordSeparator) + hexOf(sealedBytes);
+    return entryRecord(text);
 }
 
-} // namespace raw
+std::string entryRecord(std::string_view recordText)
+{
+    // EVP_EncodeBlock writes 4 characters per started 3 bytes, and a terminating NUL.
+    std::string base64(4 * ((recordText.size() + 2) / 3) + 1, '\0');
+    const int size = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                                     reinterpret_cast<const unsigned char*>(recordText.data()), int(recordText.size()));
+    base64.resize(std::size_t(size));
+    return hexOf(base64);
+}

@@ -1,25 +1,33 @@
 #pragma once
-// The vault's files written from their format alone, with OpenSSL and none of the
-// vault's own code: a test that checks the vault's readers and writers against
-// these does not take their word for what the format is.
+// Entry records made straight with OpenSSL, apart from the vault's encoder: for
+// records the encoder refuses to make (a plaintext that is not ASCII) and for
+// stores written as another implementation would write them.
 
 #include <array>
 #include <string>
+#include <string_view>
 
-namespace raw {
+using RawKey = std::array<unsigned char, 32>;
+using RawNonce = std::array<unsigned char, 12>;
 
-using Key = std::array<unsigned char, 32>;
+// The record separator, spelt out again rather than taken from the vault.
+inline constexpr std::string_view rawRecordSeparator = "||line_for_separation_Base64||";
 
-// SHA-256 of the password bytes followed by the salt bytes.
-[[nodiscard]] Key deriveKey(const std::string& password, const std::string& salt);
+// The vault key of a master password and a master salt: SHA-256 of their bytes.
+RawKey derivedKey(std::string_view password, std::string_view salt);
+// The key file's text for a master password and a master salt: the verifier
+// (SHA-256 of the key, lower-case hex), a line feed, the salt; no final line feed.
+std::string keyFileText(std::string_view password, std::string_view salt);
 
-// A key file: SHA-256 of the key in lower-case hex, an LF, the salt (no final LF).
-[[nodiscard]] std::string keyFile(const std::string& password, const std::string& salt);
+// The entry plaintext of three fields: each pair joined by "||" + salt + "||".
+std::string entryPlaintext(std::string_view salt, std::string_view service, std::string_view login,
+                           std::string_view password);
 
-// One entry record (no LF): the fields joined by "||" + salt + "||", sealed with
-// AES-256-GCM under a fresh nonce, wrapped as salt, nonce and sealed text joined by
-// the record separator, then Base64 and hex.
-[[nodiscard]] std::string sealRecord(const Key& key, const std::string& salt, const std::string& service,
-                                     const std::string& login, const std::string& password);
+// The entry record (no LF) that seals `plaintext`, byte for byte as given, with
+// AES-256-GCM under `key` and `nonce` and empty associated data, and carries
+// `salt` as its record-salt piece.
+std::string sealedRecord(const RawKey& key, const RawNonce& nonce, std::string_view salt, std::string_view plaintext);
 
-} // namespace raw
+// The entry record that wraps a record text: its bytes in standard Base64, and
+// the bytes of that in lower-case hexadecimal.
+std::string entryRecord(std::string_view recordText);

@@ -16,13 +16,15 @@ std::string recordText(const std::string& entryRecord)
     return {reinterpret_cast<const char*>(text.data()), size};
 }
 
-std::string entryRecord(const std::string& recordText)
+std::string changedDigit(const std::string& record, int separators, std::ptrdiff_t at, char to)
 {
-    const std::string base64 =
-        vault::encodeBase64(reinterpret_cast<const unsigned char*>(recordText.data()), recordText.size());
-    std::string out;
-    vault::appendHex(out, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
-    return out;
+    std::string text = recordText(record);
+    std::size_t position = 0;
+    for (int i = 0; i < separators; ++i)
+        position = text.find(rawRecordSeparator, position) + rawRecordSeparator.size();
+    char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
+    digit = to ? to : digit == '0' ? '1' : '0';
+    return entryRecord(text);
 }
 
 QStringList pieceStrings(const vault::Pieces& pieces)

@@ -1,7 +1,8 @@
 #pragma once
-// Opening and re-wrapping the record text inside an entry record, for tests
-// that damage one layer of a record.
+// Opening the record text inside an entry record, for tests that damage one
+// layer of a record (entryRecord() wraps it again).
 
+#include "support/raw_sealer.h"
 #include "vault/record.h"
 
 #include <QStringList>
@@ -10,8 +11,11 @@
 
 // The record text inside an entry record (hex, then Base64, undone).
 std::string recordText(const std::string& entryRecord);
-// The entry record that wraps a record text.
-std::string entryRecord(const std::string& recordText);
+
+// `record` with one hex digit of its record text changed to `to` (by default to
+// another value), `at` digits into the piece after `separators` record
+// separators (from the end of the text when `at` is negative).
+std::string changedDigit(const std::string& record, int separators, std::ptrdiff_t at, char to = 0);
 
 // The pieces of a decoded record as texts.
 QStringList pieceStrings(const vault::Pieces& pieces);

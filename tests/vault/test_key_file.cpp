@@ -1,5 +1,6 @@
+#include "support/raw_sealer.h"
 #include "support/temp_dir.h"
-#include "vault/codec.h"
+#include "support/test_text.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
 
@@ -15,13 +16,6 @@ Q_DECLARE_METATYPE(Outcome)
 
 namespace {
 
-std::string hex(const vault::VaultKey& key)
-{
-    std::string out;
-    vault::appendHex(out, key.bytes.data(), key.bytes.size());
-    return out;
-}
-
 // "Passw0rd!" with the salt "abc123|^".
 const std::string knownVerifier = "bbc27878816b37210a44e46389af81506130c669e67cdf459781dff9abd0c01c";
 const std::string knownKeyFile = knownVerifier + "\nabc123|^";
@@ -34,10 +28,12 @@ private slots:
     void knownAnswers()
     {
         const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
-        QCOMPARE(hex(key), std::string("98c2ffa251400419c325c972709338ba69be1fe815480842612226c45f07fe78"));
+        QCOMPARE(hexOf({reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()}), std::string("98c2ffa251400419c325c972709338ba69be1fe815480842612226c45f07fe78"));
         QCOMPARE(vault::makeVerifier(key), knownVerifier);
         QCOMPARE(vault::makeVerifier(vault::deriveKey("", std::string(40, 'a'))),
                  std::string("ceacff79eec9294aac6d2b0f0a6571b20755dbc21ecf2a69cca09fb8b3490fdb"));
+        // The raw sealer's key files, which other suites write, agree with these answers.
+        QCOMPARE(keyFileText("Passw0rd!", "abc123|^"), knownKeyFile);
     }
 
     void createdKeyFileIsExactAndPrivate()

@@ -1,3 +1,4 @@
+#include "support/raw_sealer.h"
 #include "support/record_text.h"
 #include "vault/codec.h"
 #include "vault/key_file.h"
@@ -21,6 +22,9 @@ const char* knownRecord =
     "5a44566d4e6a4e694d4755325932566c4e446b774e7a457a4e6a68684d4751355a6a52685a6d4d794f44566d5a4467344e6a5179593249"
     "334d6d45354d474a6b595467795954457a4f54426d4e5446684e5745774d324d774f575178596d566a4d4463794d6d4e694d57466d5a6d49"
     "304d54566b5a6d457a4d6a5a6a4d444535596d4a6b4d7a4d32";
+
+// The nonce of the known record: 00, 01, ..., 0b.
+constexpr RawNonce countingNonce = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 
 } // namespace
@@ -94,10 +98,67 @@ private slots:
         QVERIFY(*vault::encodeRecord(key, salt, "s", "l", "p") != *vault::encodeRecord(key, salt, "s", "l", "p"));
     }
 
+    // Each field and the salt on its own: a check that forgets one of them lets it through.
+    void nonAsciiFieldIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<QByteArray>("service");
+        QTest::addColumn<QByteArray>("login");
+        QTest::addColumn<QByteArray>("password");
+        const QByteArray salt(40, 'a');
+        QTest::newRow("service") << salt << QByteArray("\xc3\xa9") << QByteArray("l") << QByteArray("p");
+        QTest::newRow("login") << salt << QByteArray("s") << QByteArray("\xd0\xbb") << QByteArray("p");
+        QTest::newRow("password") << salt << QByteArray("s") << QByteArray("l") << QByteArray("pa\xd1\x81s");
+        QTest::newRow("password's last byte") << salt << QByteArray("s") << QByteArray("l") << QByteArray("p\x80");
+        QTest::newRow("salt") << salt + "\xff" << QByteArray("s") << QByteArray("l") << QByteArray("p");
+    }
+
     void nonAsciiFieldIsRefused()
     {
-        QVERIFY(!vault::encodeRecord(key, std::string(40, 'a'), "s", "\xd0\xbb", "p"));
-        QVERIFY(!vault::encodeRecord(key, std::string(40, 'a'), "\xc3\xa9", "l", "p"));
+        QFETCH(QByteArray, salt);
+        QFETCH(QByteArray, service);
+        QFETCH(QByteArray, login);
+        QFETCH(QByteArray, password);
+        QVERIFY(!vault::encodeRecord(key, salt.toStdString(), service.toStdString(), login.toStdString(),
+                                     password.toStdString()));
+    }
+
+    // The raw sealer writes keys and records as an independent implementation would: it
+    // must reproduce the known key and record, or the records it makes below prove nothing.
+    void rawSealerMakesTheKnownRecord()
+    {
+        const std::string salt = "|salt|ends-with-pipe||salt|ends-with-pip";
+        QCOMPARE(derivedKey("Passw0rd!", "abc123|^"), key.bytes);
+        QCOMPARE(sealedRecord(key.bytes, countingNonce, salt, entryPlaintext(salt, "mail", "me@x", "p|w")),
+                 std::string(knownRecord));
+    }
+
+    // A record that opens and authenticates but whose plaintext is not ASCII is
+    // refused, wherever the byte above 0x7F sits.
+    void nonAsciiPlaintextIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("plaintext");
+        const std::string salt(40, 's');
+        const auto row = [&](const char* name, const std::string& plaintext) {
+            QTest::newRow(name) << QByteArray::fromStdString(plaintext);
+        };
+        row("Cyrillic login", entryPlaintext(salt, "mail", "\xd0\xbb\xd0\xbe\xd0\xb3", "pw"));
+        row("first byte", entryPlaintext(salt, "\xc3\xa9mail", "me", "pw"));
+        row("last byte", entryPlaintext(salt, "mail", "me", "pw\x80"));
+        row("only byte", "\xff");
+    }
+
+    void nonAsciiPlaintextIsRefused()
+    {
+        QFETCH(QByteArray, plaintext);
+        const std::string salt(40, 's');
+        const std::string record = sealedRecord(key.bytes, countingNonce, salt, plaintext.toStdString());
+        QVERIFY(!vault::decodeRecord(key, record));
+        // The same record with its bytes made ASCII opens: only the byte above 0x7F is refused.
+        QByteArray ascii = plaintext;
+        for (char& c : ascii)
+            c = char(c & 0x7f);
+        QVERIFY(vault::decodeRecord(key, sealedRecord(key.bytes, countingNonce, salt, ascii.toStdString())));
     }
 
     // The salt piece is covered by neither the cipher nor the tag: the record still

@@ -1,6 +1,6 @@
 #include "support/record_text.h"
 #include "support/temp_dir.h"
-#include "vault/codec.h"
+#include "support/test_text.h"
 #include "vault/key_file.h"
 #include "vault/errors.h"
 #include "vault/process.h"
@@ -34,26 +34,6 @@ const std::string salt = "|0123456789abcdefghijklmnopqrstuvwxyz^_|";
 std::string record(const std::string& service, const vault::VaultKey& with = key)
 {
     return *vault::encodeRecord(with, salt, service, "login", "password");
-}
-
-std::string hexOf(const std::string& bytes)
-{
-    std::string out;
-    vault::appendHex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return out;
-}
-
-// The record with one hex digit of its record text changed, `at` digits into the
-// piece after the `separators`-th separator.
-std::string changedDigit(int separators, std::ptrdiff_t at)
-{
-    std::string text = recordText(record("mail"));
-    std::size_t position = 0;
-    for (int i = 0; i < separators; ++i)
-        position = text.find(vault::recordSeparator, position) + vault::recordSeparator.size();
-    char& digit = at < 0 ? text[text.size() + std::size_t(at)] : text[position + std::size_t(at)];
-    digit = digit == '0' ? '1' : '0';
-    return entryRecord(text);
 }
 
 // Appends `line` in a child process, protected as the program protects itself,
@@ -112,9 +92,9 @@ private slots:
         QTest::newRow("byte above 0x7F") << entryRecord(high + "\x80") + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("missing separator") << entryRecord(high.substr(0, high.rfind(vault::recordSeparator))) + "\n"
                                            << Outcome::Damaged << QStringList();
-        QTest::newRow("changed nonce digit") << changedDigit(1, 5) + "\n" << Outcome::Damaged << QStringList();
-        QTest::newRow("changed ciphertext digit") << changedDigit(2, 3) + "\n" << Outcome::Damaged << QStringList();
-        QTest::newRow("changed tag digit") << changedDigit(2, -1) + "\n" << Outcome::Damaged << QStringList();
+        QTest::newRow("changed nonce digit") << changedDigit(record("mail"), 1, 5) + "\n" << Outcome::Damaged << QStringList();
+        QTest::newRow("changed ciphertext digit") << changedDigit(record("mail"), 2, 3) + "\n" << Outcome::Damaged << QStringList();
+        QTest::newRow("changed tag digit") << changedDigit(record("mail"), 2, -1) + "\n" << Outcome::Damaged << QStringList();
         QTest::newRow("another vault key") << a + "\n" + record("x", vault::deriveKey("other", salt)) + "\n"
                                            << Outcome::Damaged << QStringList();
         QTest::newRow("blank line") << a + "\n\n" + b + "\n" << Outcome::Damaged << QStringList();

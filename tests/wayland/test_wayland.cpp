@@ -6,18 +6,13 @@
 #include "app/gate.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
-
-namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
-
-} // namespace
 
 class TestWayland : public QObject {
     Q_OBJECT

@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-namespace reasons {
+namespace failure_text {
 
 // A short sentence in UTF-8, ending with a full stop.
-[[nodiscard]] std::string failureReason(std::error_code error);
+[[nodiscard]] std::string failureText(std::error_code error);
 
-} // namespace reasons
+} // namespace failure_text

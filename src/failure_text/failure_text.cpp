@@ -1,12 +1,12 @@
-#include "reasons/failure_reason.h"
+#include "failure_text/failure_text.h"
 
 #include "vault/errors.h"
 
 #include <cerrno>
 
-namespace reasons {
+namespace failure_text {
 
-std::string failureReason(std::error_code error)
+std::string failureText(std::error_code error)
 {
     if (error.category() == vault::errorCategory()) {
         switch (static_cast<vault::Error>(error.value())) {
@@ -52,4 +52,4 @@ std::string failureReason(std::error_code error)
     }
 }
 
-} // namespace reasons
+} // namespace failure_text
