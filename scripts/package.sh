@@ -10,6 +10,8 @@ if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
     { echo "Not a git clone: set SOURCE_DATE_EPOCH to the time the package should carry." >&2; exit 2; }
 fi
 export SOURCE_DATE_EPOCH
+# CPack gives the .deb's own members the modes its files get from the umask.
+umask 022
 DEPS=run "$repo/scripts/build.sh" package
 (cd "$repo" && cpack --preset package > build-deb/cpack.log) || { cat "$repo/build-deb/cpack.log" >&2; exit 1; }
 ls "$repo"/build-deb/password-manager_*.deb
