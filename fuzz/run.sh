@@ -9,8 +9,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 "$repo/scripts/deps.sh"
-CC=clang CXX=clang++ cmake -S "$repo" -B "$repo/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPM_FUZZ=ON >&2
-cmake --build "$repo/build-fuzz" >&2
+(cd "$repo" && cmake --preset fuzz >&2 && cmake --build --preset fuzz >&2)
 
 # target       longest input
 targets=(

@@ -14,6 +14,7 @@ packages=(
   "pkgconf             run"   # finds libxcb
   "libssl-dev          run"
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
+  "go-md2man           run"   # the manual pages, from Markdown
   "clang               all"   # the fuzzing build
   "libclang-rt-dev     all"   # libFuzzer and the sanitizer runtimes for clang
   "keepassxc           all"   # the companion's round trips through KeePassXC
@@ -35,6 +36,9 @@ packages=(
   "zenity              all"   # a GTK password entry, Orca's key echo heard as control
   "xdotool             all"   # types and clicks on the Xvfb
   "xclip               all"   # reads what the entry window copied
+  "man-db              all"   # renders the manual pages in their test
+  "bash-completion     all"   # the companion's completion, in its test
+  "appstream           all"   # validates the AppStream metainfo
 )
 
 wanted=${1:-all}

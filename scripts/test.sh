@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test headless.
-# Usage: scripts/test.sh [BUILD_DIR_NAME] [extra cmake arguments...]
+# Usage: scripts/test.sh [PRESET] [extra cmake arguments...]   (default or sanitize)
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-name=${1:-build}
+preset=${1:-default}
 shift || true
-"$repo/scripts/build.sh" "$name" "$@"
-export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
-ctest --test-dir "$repo/$name" --output-on-failure -j"$(nproc)"
+"$repo/scripts/build.sh" "$preset" "$@"
+cd "$repo"
+ctest --preset "$preset" -j"$(nproc)"

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package, lints it, unpacks it into a scratch root and starts
-# the programs from there: the program shows its first window (the disclaimer,
-# which writes the agreement file before it opens) and keeps running.
+# Builds the Debian package, lints it (no error, no warning), checks its
+# AppStream metainfo, unpacks it into a scratch root and starts the programs
+# from there: the program shows its first window (the disclaimer, which writes
+# the agreement file before it opens) and keeps running.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 deb=$("$repo/scripts/package.sh" | tail -n 1)
-lintian --fail-on error "$deb"
+lintian --fail-on error,warning "$deb"
 
 scratch=$(mktemp -d)
 trap 'kill "${program:-0}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 dpkg-deb -x "$deb" "$scratch/root"
+
+# The metainfo is valid and describes the desktop entry of the same id.
+id=org.example.password_manager
+appstreamcli validate --no-net --pedantic "$scratch/root/usr/share/metainfo/$id.metainfo.xml"
+[[ -f $scratch/root/usr/share/applications/$id.desktop ]] || { echo "no desktop entry $id.desktop"; exit 1; }
 export HOME=$scratch/home XDG_DATA_HOME=
 "$scratch/root/usr/bin/password-manager-cli" --help > /dev/null
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The companion's bash completion: commands, options per command, formats, and
+# file or directory names where one is expected.
+# Usage: completion.sh COMPLETION_FILE
+set -uo pipefail
+source /usr/share/bash-completion/bash_completion
+source "$1"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+mkdir rescued
+touch entries.csv
+
+# Completes LINE as bash would (an "=" is a word of its own) and prints the
+# sorted candidates on one line.
+complete_line() {
+  local line=$1
+  read -ra COMP_WORDS <<< "${line//=/ = }"
+  [[ $line == *' ' || $line == *= ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+  COMPREPLY=()
+  _password_manager_cli password-manager-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
+}
+
+commands="add check edit export find generate help import list remove salvage show"
+# line after "password-manager-cli "        expected candidates
+cases=(
+  "|$commands"
+  "ex|export"
+  "--|--directory --help --password-stdin --version"
+  "--directory |rescued"
+  "--directory=|rescued"
+  "--directory rescued li|list"
+  "--password-stdin sal|salvage"
+  "help |$commands"
+  "list --|--directory --help --numbers --password-stdin"
+  "show --|--directory --help --number --password-only --password-stdin"
+  "show --number |"
+  "add site login --gen|--generate --generate="
+  "edit site --|--directory --generate --generate= --help --login --new-password --number --password-stdin --service"
+  "remove --|--directory --help --number --password-stdin"
+  "export -|--directory --format --help --password-stdin --to-terminal -o"
+  "export --format |csv keepass-xml"
+  "export --format=|csv keepass-xml"
+  "export --format csv -o |entries.csv rescued"
+  "import --format |csv"
+  "import --format csv |entries.csv rescued"
+  "import --format csv entries.csv --|--directory --format --help --password-stdin --skip-invalid"
+  "salvage -o |rescued"
+  "find |"
+)
+
+passed=0 failed=0
+for entry in "${cases[@]}"; do
+  line="password-manager-cli ${entry%%|*}"
+  expected=${entry#*|}
+  got=$(complete_line "$line")
+  if [[ $got == "$expected" ]]; then
+    ((passed++))
+  else
+    ((failed++))
+    echo "FAIL: «$line» completes to «$got», expected «$expected»"
+  fi
+done
+echo "completion: $passed passed, $failed failed"
+((failed == 0))
