@@ -208,9 +208,8 @@ int salvage(Session& session)
     if (!key)
         return status;
     const std::string keyName(vault::keyFileName);
-    std::error_code error;
-    const auto keyFile = vault::readRegularFile(session.directory, keyName, vault::maxKeyFileSize, error);
-    if (!keyFile)
+    std::string keyFile;
+    if (const std::error_code error = vault::readRegularFile(session.directory, keyName, vault::maxKeyFileSize, keyFile))
         return session.fail(FileFailure, "Не удалось прочитать файл Key: " + failure_text::failureText(error));
 
     std::string readable;
@@ -232,9 +231,9 @@ int salvage(Session& session)
                                                          : "Не удалось создать каталог " + path + ": "
                                                                + failure_text::failureText({errno, std::generic_category()}));
     const vault::Directory target(path);
-    for (const auto& [name, content] : {std::pair<std::string, const std::string*>{keyName, &*keyFile},
+    for (const auto& [name, content] : {std::pair<std::string, const std::string*>{keyName, &keyFile},
                                         {std::string(vault::storeFileName), &readable}, {"damaged-lines.txt", &damaged}})
-        if ((error = vault::replaceFile(target, name, *content, vault::privateFileMode)))
+        if (const std::error_code error = vault::replaceFile(target, name, *content, vault::privateFileMode))
             return session.fail(FileFailure, "Не удалось записать " + path + "/" + name + ": " + failure_text::failureText(error));
     session.out << "Записей спасено: " << entries << '\n';
     if (!damaged.empty())

@@ -20,7 +20,11 @@ namespace {
 std::string ruleMessage(const vault::EntryProblems& problems)
 {
     std::string message;
-    const auto add = [&message](const char* text) { message += (message.empty() ? "" : " ") + std::string(text); };
+    const auto add = [&message](const char* text) {
+        if (!message.empty())
+            message += ' ';
+        message += text;
+    };
     const auto pair = [&add](bool login, bool password, const char* both, const char* loginOnly, const char* passwordOnly) {
         if (login || password)
             add(login && password ? both : login ? loginOnly : passwordOnly);

@@ -113,15 +113,14 @@ int importEntries(Session& session)
     if (session.options.value("--format").value_or("") != "csv")
         return session.fail(Usage, "Укажите --format csv.");
     const std::string& path = session.options.arguments.front();
-    std::error_code error;
-    auto content = vault::readRegularFile(vault::Directory("."), path, maxImportSize, error);
-    if (!content)
+    std::string content;
+    if (const std::error_code error = vault::readRegularFile(vault::Directory("."), path, maxImportSize, content))
         return session.fail(FileFailure, "Не удалось прочитать файл " + path + ": " + failure_text::failureText(error));
     std::vector<CsvRow> rows;
     CsvError broken;
-    const std::size_t notUtf8 = vault::firstLineNotUtf8(*content);
-    const bool parsed = notUtf8 == 0 && parseCsv(*content, rows, broken);
-    OPENSSL_cleanse(content->data(), content->size());
+    const std::size_t notUtf8 = vault::firstLineNotUtf8(content);
+    const bool parsed = notUtf8 == 0 && parseCsv(content, rows, broken);
+    OPENSSL_cleanse(content.data(), content.size());
     if (notUtf8 != 0)
         return session.fail(Refused, path + ", строка " + std::to_string(notUtf8)
                                          + ": текст не в кодировке UTF-8. Ничего не добавлено.");

@@ -40,10 +40,10 @@ AgreementState readAgreement(const Directory& directory, std::error_code& error)
     case Presence::Present:
         break;
     }
-    const auto content = readRegularFile(directory, name, maxAgreementSize, error);
-    if (!content)
+    std::string content;
+    if ((error = readRegularFile(directory, name, maxAgreementSize, content)))
         return error == std::errc::file_too_large ? AgreementState::NotAccepted : AgreementState::Unreadable;
-    return isAccepted(*content) ? AgreementState::Accepted : AgreementState::NotAccepted;
+    return isAccepted(content) ? AgreementState::Accepted : AgreementState::NotAccepted;
 }
 
 std::error_code writeDisclaimer(const Directory& directory)
@@ -54,11 +54,9 @@ std::error_code writeDisclaimer(const Directory& directory)
 std::error_code appendVerdict(const Directory& directory, bool accepted)
 {
     const std::string name(agreementFileName);
-    std::error_code error;
     std::string content;
-    if (auto current = readRegularFile(directory, name, maxAgreementSize, error))
-        content = std::move(*current);
-    else if (error != std::errc::no_such_file_or_directory) // a file removed meanwhile gets the verdict alone
+    if (const std::error_code error = readRegularFile(directory, name, maxAgreementSize, content);
+        error && error != std::errc::no_such_file_or_directory) // a file removed meanwhile gets the verdict alone
         return error;
     content += accepted ? acceptanceLine : refusalLine;
     return replaceFile(directory, name, content, ordinaryFileMode);

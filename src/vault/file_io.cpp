@@ -97,37 +97,34 @@ std::error_code openRegularFile(const Directory& directory, const std::string& n
     return {};
 }
 
-std::optional<std::string> readRegularFile(const Directory& directory, const std::string& name, std::size_t maxSize,
-                                           std::error_code& error)
+std::error_code readRegularFile(const Directory& directory, const std::string& name, std::size_t maxSize,
+                                std::string& content)
 {
+    content.clear();
     Descriptor file;
     struct stat info {};
-    if ((error = openRegularFile(directory, name, O_RDONLY, file, info)))
-        return std::nullopt;
-    if (static_cast<std::uintmax_t>(info.st_size) > maxSize) {
-        error = std::make_error_code(std::errc::file_too_large);
-        return std::nullopt;
-    }
-    std::string content;
+    if (const std::error_code error = openRegularFile(directory, name, O_RDONLY, file, info))
+        return error;
+    if (static_cast<std::uintmax_t>(info.st_size) > maxSize)
+        return std::make_error_code(std::errc::file_too_large);
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = lastError();
-            return std::nullopt;
+            content.clear();
+            return lastError();
         }
         if (n == 0)
             break;
         if (content.size() + static_cast<std::size_t>(n) > maxSize) {
-            error = std::make_error_code(std::errc::file_too_large);
-            return std::nullopt;
+            content.clear();
+            return std::make_error_code(std::errc::file_too_large);
         }
         content.append(buffer, static_cast<std::size_t>(n));
     }
-    error.clear();
-    return content;
+    return {};
 }
 
 std::error_code writeAll(int fd, std::string_view data)

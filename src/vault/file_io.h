@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -26,9 +25,10 @@ inline constexpr unsigned privateFileMode = 0600;
 [[nodiscard]] std::error_code openRegularFile(const Directory& directory, const std::string& name, int flags,
                                               Descriptor& file, struct stat& info);
 
-// Reads a regular file whole; one of more than maxSize bytes fails with EFBIG.
-[[nodiscard]] std::optional<std::string> readRegularFile(const Directory& directory, const std::string& name,
-                                                         std::size_t maxSize, std::error_code& error);
+// Reads a regular file whole into `content`; one of more than maxSize bytes
+// fails with EFBIG. On failure `content` is empty.
+[[nodiscard]] std::error_code readRegularFile(const Directory& directory, const std::string& name, std::size_t maxSize,
+                                              std::string& content);
 
 // Writes all of `data` at the current offset of `fd`.
 [[nodiscard]] std::error_code writeAll(int fd, std::string_view data);

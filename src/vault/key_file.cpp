@@ -76,10 +76,10 @@ KeyFileWrite createKeyFile(const Directory& directory, std::string_view password
 MasterCheck checkMaster(const Directory& directory, std::string_view typed)
 {
     MasterCheck result;
-    const auto content = readRegularFile(directory, std::string(keyFileName), maxKeyFileSize, result.error);
-    if (!content)
+    std::string content;
+    if ((result.error = readRegularFile(directory, std::string(keyFileName), maxKeyFileSize, content)))
         return result;
-    return checkKeyFileContent(*content, typed);
+    return checkKeyFileContent(content, typed);
 }
 
 std::optional<KeyFileLines> parseKeyFile(std::string_view content)
