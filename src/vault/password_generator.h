@@ -15,7 +15,8 @@ inline constexpr std::size_t defaultGeneratedLength = 20;
 
 // The 94 printable ASCII characters other than the space, '!' to '~'.
 inline constexpr char firstGenerated = '!';
-inline constexpr std::size_t generatedAlphabetSize = 94;
+inline constexpr char lastGenerated = '~';
+inline constexpr std::size_t generatedAlphabetSize = lastGenerated - firstGenerated + 1;
 
 // A password of `length` characters (minGeneratedLength to maxGeneratedLength),
 // uniform over the passwords that hold at least one small Latin letter, one

@@ -8,28 +8,55 @@
 
 namespace vault {
 
+namespace {
+
+struct PageSpan {
+    std::uintptr_t start;
+    std::uintptr_t end;
+};
+
+std::uintptr_t pageSize()
+{
+    static const auto size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+PageSpan pagesOf(const void* data, std::size_t size)
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    return {first & ~(pageSize() - 1), (first + size + pageSize() - 1) & ~(pageSize() - 1)};
+}
+
+void lockAndHide(PageSpan pages)
+{
+    void* const start = reinterpret_cast<void*>(pages.start);
+    // Both may be refused (a memory-lock limit, a kernel without the advice): the
+    // secret is then kept as any other memory, and still wiped when freed.
+    static_cast<void>(::madvise(start, pages.end - pages.start, MADV_DONTDUMP));
+    static_cast<void>(::mlock(start, pages.end - pages.start));
+}
+
+} // namespace
+
 void keepOutOfSwapAndDumps(const void* data, std::size_t size) noexcept
+{
+    if (size != 0)
+        lockAndHide(pagesOf(data, size));
+}
+
+void keepOutOfSwapAndDumpsOnce(const void* data, std::size_t size) noexcept
 {
     if (size == 0)
         return;
-    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(pageSize - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + pageSize - 1) & ~(pageSize - 1);
+    const PageSpan pages = pagesOf(data, size);
     // Most secrets are small and share pages: a page once done is not asked for
-    // again, or opening a large store would take three times as long. (A heap page
-    // given back to the system and mapped anew would then go without; the process
-    // is kept out of core dumps as a whole anyway.) Larger buffers are always done.
+    // again, or opening a large store would take three times as long. A heap page
+    // given back to the system and mapped anew then goes without, which is why
+    // the vault key, made once per unlock, is always done.
     static std::unordered_set<std::uintptr_t> donePages;
-    const bool onePage = end - start == pageSize;
-    if (onePage && donePages.count(start) != 0)
+    if (pages.end - pages.start == pageSize() && !donePages.insert(pages.start).second)
         return;
-    if (onePage)
-        donePages.insert(start);
-    void* const pages = reinterpret_cast<void*>(start);
-    // Both may be refused (a memory-lock limit, a kernel without the advice): the
-    // secret is then kept as any other memory, and still wiped when freed.
-    static_cast<void>(::madvise(pages, end - start, MADV_DONTDUMP));
-    static_cast<void>(::mlock(pages, end - start));
+    lockAndHide(pages);
 }
 
 } // namespace vault

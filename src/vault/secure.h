@@ -23,6 +23,9 @@ namespace vault {
 // Locks the pages holding `size` bytes at `data` in memory and leaves them out of
 // core dumps, as far as the system allows; a refusal is not an error.
 void keepOutOfSwapAndDumps(const void* data, std::size_t size) noexcept;
+// The same, for the allocator's many small secrets: a single page already done
+// is not asked for again.
+void keepOutOfSwapAndDumpsOnce(const void* data, std::size_t size) noexcept;
 
 template <class T>
 struct CleansingAllocator {
@@ -35,7 +38,7 @@ struct CleansingAllocator {
     T* allocate(std::size_t n)
     {
         T* p = static_cast<T*>(::operator new(n * sizeof(T)));
-        keepOutOfSwapAndDumps(p, n * sizeof(T));
+        keepOutOfSwapAndDumpsOnce(p, n * sizeof(T));
         return p;
     }
     void deallocate(T* p, std::size_t n) noexcept

@@ -51,13 +51,16 @@ QStringList memoryFlags(const void* address)
     return {"<no area>"};
 }
 
-// Whether this process may lock a page: where it may not, a secret's page is not locked either.
+// Whether this process may lock a page: where it may not, a secret's page is not
+// locked either. Judged by the page's flags, since AddressSanitizer makes mlock a
+// no-op that reports success.
 bool mayLockMemory()
 {
     static char page[1];
-    const bool locked = ::mlock(page, sizeof page) == 0;
-    if (locked)
-        ::munlock(page, sizeof page);
+    if (::mlock(page, sizeof page) != 0)
+        return false;
+    const bool locked = memoryFlags(page).contains("lo");
+    ::munlock(page, sizeof page);
     return locked;
 }
 
