@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,9 +26,10 @@ bool sameFields(const std::vector<cli::CsvRow>& a, const std::vector<cli::CsvRow
                       [](const cli::CsvRow& x, const cli::CsvRow& y) { return x.fields == y.fields; });
 }
 
-bool holds(const cli::CsvRow& row, const std::string& field)
+bool holds(const cli::CsvRow& row, std::string_view field)
 {
-    return std::find(row.fields.begin(), row.fields.end(), field) != row.fields.end();
+    return std::any_of(row.fields.begin(), row.fields.end(),
+                       [field](const vault::SecureString& f) { return std::string_view(f) == field; });
 }
 
 } // namespace
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::wipe(rows);
     cli::wipe(import);
     for (const cli::CsvRow& row : rows)
-        expect(std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& f) { return f.empty(); }));
+        expect(std::all_of(row.fields.begin(), row.fields.end(), [](const vault::SecureString& f) { return f.empty(); }));
     for (const cli::ImportedEntry& entry : import.accepted)
         expect(entry.service.empty() && entry.login.empty() && entry.password.empty());
     return 0;

@@ -3,8 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
-#include <unordered_set>
 
 namespace vault {
 
@@ -49,13 +49,18 @@ void keepOutOfSwapAndDumpsOnce(const void* data, std::size_t size) noexcept
     if (size == 0)
         return;
     const PageSpan pages = pagesOf(data, size);
-    // Most secrets are small and share pages: a page once done is not asked for
-    // again, or opening a large store would take three times as long. A heap page
-    // given back to the system and mapped anew then goes without, which is why
-    // the vault key, made once per unlock, is always done.
-    static std::unordered_set<std::uintptr_t> donePages;
-    if (pages.end - pages.start == pageSize() && !donePages.insert(pages.start).second)
-        return;
+    // Most secrets are small and share pages: a page done lately is not asked for
+    // again, or opening a large store would take three times as long. A fixed
+    // table, not a growing set, so that keeping a secret allocates nothing. A heap
+    // page given back to the system and mapped anew may then go without, which is
+    // why the vault key, made once per unlock, is always done.
+    static std::array<std::uintptr_t, 1024> recentPages {};
+    if (pages.end - pages.start == pageSize()) {
+        std::uintptr_t& recent = recentPages[pages.start / pageSize() % recentPages.size()];
+        if (recent == pages.start)
+            return;
+        recent = pages.start;
+    }
     lockAndHide(pages);
 }
 
