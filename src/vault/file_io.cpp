@@ -15,9 +15,9 @@
 
 namespace vault {
 
-namespace {
-
 std::error_code lastError() { return {errno, std::generic_category()}; }
+
+namespace {
 
 constexpr std::string_view temporaryInfix = ".tmp-";
 constexpr std::size_t temporarySuffixSize = 6;

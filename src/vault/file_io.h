@@ -16,6 +16,9 @@
 
 namespace vault {
 
+// errno, as the error code the functions here return.
+[[nodiscard]] std::error_code lastError();
+
 // Secret-holding files are readable and writable by their owner only.
 inline constexpr unsigned privateFileMode = 0600;
 

@@ -1,8 +1,9 @@
 #pragma once
-// What the store's three parts (appending, reading, preparing) share: the file's
-// name, errno as an error code, and the lock that keeps appends apart from each
-// other and from readers. Internal to the vault.
+// What the store's parts (appending, reading, preparing, replacing) share: the
+// file's name and the lock that keeps appends apart from each other and from
+// readers. Internal to the vault.
 
+#include "vault/file_io.h"
 #include "vault/store.h"
 
 #include <sys/file.h>
@@ -14,8 +15,6 @@
 namespace vault {
 
 inline const std::string storeName(storeFileName);
-
-inline std::error_code lastError() { return {errno, std::generic_category()}; }
 
 // Holds a whole-file lock on an open store for its lifetime: appends exclude
 // each other and readers, so that no one sees or undoes another's half-written line.

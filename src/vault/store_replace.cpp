@@ -4,6 +4,7 @@
 #include "vault/file_io.h"
 #include "vault/record.h"
 #include "vault/store.h"
+#include "vault/store_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,8 +21,6 @@ namespace {
 // The store is read and copied through one reused buffer of this size: a store of
 // 100,000 entries is 150 MB, and gathering it in memory costs more than the copy.
 constexpr std::size_t chunkSize = 1 << 20;
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
 
 // Reads up to `size` bytes at `offset`; the count read, or -1 with errno set.
 ssize_t readChunk(int fd, std::vector<char>& buffer, std::size_t size, off_t offset)
@@ -85,7 +84,6 @@ StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, st
         result.error = Error::RecordTooLong;
         return result;
     }
-    const std::string storeName(storeFileName);
     Descriptor store;
     struct stat info {};
     if ((result.error = openRegularFile(directory, storeName, O_RDONLY, store, info)))

@@ -1,6 +1,7 @@
 #include "support/raw_sealer.h"
 #include "support/record_text.h"
 #include "support/reference_codec.h"
+#include "support/test_text.h"
 #include "vault/codec.h"
 #include "vault/key_file.h"
 #include "vault/record.h"
@@ -14,13 +15,6 @@ namespace {
 const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
 
 using Fault = vault::HexBase64Fault;
-
-std::string hexOf(std::string_view bytes)
-{
-    std::string out;
-    vault::appendHex(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return out;
-}
 
 // An entry record sealing `plain` as it is, which encodeRecord would refuse when it is not ASCII.
 std::string sealedAsIs(const std::string& plain)
