@@ -33,6 +33,9 @@ inline constexpr unsigned privateFileMode = 0600;
 [[nodiscard]] std::error_code readRegularFile(const Directory& directory, const std::string& name, std::size_t maxSize,
                                               std::string& content);
 
+// Reads exactly `size` bytes at `offset` of `fd`; a file that ends sooner fails with EIO.
+[[nodiscard]] std::error_code readAt(int fd, char* out, std::size_t size, off_t offset);
+
 // Writes all of `data` at the current offset of `fd`.
 [[nodiscard]] std::error_code writeAll(int fd, std::string_view data);
 

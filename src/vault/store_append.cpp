@@ -19,21 +19,6 @@ namespace vault {
 
 namespace {
 
-std::error_code readAt(int fd, char* out, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, out, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-        out += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return {};
-}
-
 std::error_code writeAt(int fd, std::string_view data, off_t offset)
 {
     while (!data.empty()) {

@@ -22,16 +22,6 @@ namespace {
 // 100,000 entries is 150 MB, and gathering it in memory costs more than the copy.
 constexpr std::size_t chunkSize = 1 << 20;
 
-// Reads up to `size` bytes at `offset`; the count read, or -1 with errno set.
-ssize_t readChunk(int fd, std::vector<char>& buffer, std::size_t size, off_t offset)
-{
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer.data(), size, offset);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
-}
-
 // The offsets of line `number` (from 1) of the first `size` bytes: its first byte
 // and its LF. False, with `error` clear, when there are fewer lines.
 bool findLine(int fd, off_t size, std::size_t number, std::vector<char>& buffer, off_t& begin, off_t& lf,
@@ -40,11 +30,9 @@ bool findLine(int fd, off_t size, std::size_t number, std::vector<char>& buffer,
     begin = 0;
     std::size_t line = 1;
     for (off_t offset = 0; offset < size;) {
-        const ssize_t n = readChunk(fd, buffer, static_cast<std::size_t>(std::min<off_t>(size - offset, chunkSize)), offset);
-        if (n <= 0) {
-            error = n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        const auto n = static_cast<std::size_t>(std::min<off_t>(size - offset, chunkSize));
+        if ((error = readAt(fd, buffer.data(), n, offset)))
             return false;
-        }
         for (const char* at = buffer.data(); const void* found = std::memchr(at, '\n', static_cast<std::size_t>(buffer.data() + n - at));
              at = static_cast<const char*>(found) + 1) {
             const off_t position = offset + (static_cast<const char*>(found) - buffer.data());
@@ -55,7 +43,7 @@ bool findLine(int fd, off_t size, std::size_t number, std::vector<char>& buffer,
             ++line;
             begin = position + 1;
         }
-        offset += n;
+        offset += static_cast<off_t>(n);
     }
     return false;
 }
@@ -64,13 +52,13 @@ bool findLine(int fd, off_t size, std::size_t number, std::vector<char>& buffer,
 std::error_code copyRange(int in, off_t offset, off_t size, int out, std::vector<char>& buffer)
 {
     while (size > 0) {
-        const ssize_t n = readChunk(in, buffer, static_cast<std::size_t>(std::min<off_t>(size, chunkSize)), offset);
-        if (n <= 0)
-            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-        if (std::error_code error = writeAll(out, {buffer.data(), static_cast<std::size_t>(n)}))
+        const auto n = static_cast<std::size_t>(std::min<off_t>(size, chunkSize));
+        if (std::error_code error = readAt(in, buffer.data(), n, offset))
             return error;
-        offset += n;
-        size -= n;
+        if (std::error_code error = writeAll(out, {buffer.data(), n}))
+            return error;
+        offset += static_cast<off_t>(n);
+        size -= static_cast<off_t>(n);
     }
     return {};
 }
