@@ -51,11 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t previousLine = 0;
     vault::SecureString written;
+    // Each byte may come back doubled, each field adds two quotes and a comma,
+    // and each row a line break: seven times the input is room enough.
+    written.reserve(7 * input.size() + 8);
+    std::vector<std::string_view> fields;
     for (const cli::CsvRow& row : rows) {
         expect(row.line > previousLine && row.line <= lineCount);
         expect(!row.fields.empty() && (row.fields.size() > 1 || !row.fields.front().empty()));
         previousLine = row.line;
-        cli::appendCsvRow(written, std::vector<std::string_view>(row.fields.begin(), row.fields.end()));
+        fields.assign(row.fields.begin(), row.fields.end());
+        cli::appendCsvRow(written, fields);
     }
     std::vector<cli::CsvRow> again;
     expect(cli::parseCsv(written, again, error) && sameFields(again, rows));

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace cli {
 
@@ -55,7 +54,10 @@ bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error
     };
     NextOf nextComma(text, ','), nextLineFeed(text, '\n'), nextQuote(text, '"');
     std::size_t line = 1;
-    std::size_t width = 1; // fields in the row before: rows are as wide as their header, as a rule
+    // Room for every row and, in each, for as many fields as the row before (as
+    // a rule, rows are as wide as their header, whose commas stand for its width).
+    rows.reserve(rows.size() + lineFeeds(text) + 1);
+    std::size_t width = static_cast<std::size_t>(std::count(text.begin(), std::find(text.begin(), text.end(), '\n'), ',')) + 1;
     std::size_t i = 0;
     while (i < text.size()) {
         CsvRow row;
@@ -126,16 +128,16 @@ bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error
 
 bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
 {
-    std::vector<CsvRow> parsed;
-    if (!parseRows(text, parsed, error)) {
-        wipe(parsed); // the rows before the fault may hold passwords
+    const std::size_t before = rows.size();
+    if (!parseRows(text, rows, error)) {
+        wipe(std::span(rows).subspan(before)); // the rows before the fault may hold passwords
+        rows.resize(before);
         return false;
     }
-    rows.insert(rows.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
     return true;
 }
 
-void wipe(std::vector<CsvRow>& rows)
+void wipe(std::span<CsvRow> rows)
 {
     for (CsvRow& row : rows)
         for (vault::SecureString& field : row.fields) {

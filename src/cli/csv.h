@@ -5,6 +5,7 @@
 #include "vault/secure.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ struct CsvError {
 [[nodiscard]] bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error);
 
 // Overwrites the texts of the rows before they are freed.
-void wipe(std::vector<CsvRow>& rows);
+void wipe(std::span<CsvRow> rows);
 
 // Appends one row, every field quoted, ended by CR LF.
 void appendCsvRow(vault::SecureString& out, const std::vector<std::string_view>& fields);

@@ -51,28 +51,23 @@ vault::SecureString hostOf(std::string_view url)
 std::string reasonsFor(const ImportedEntry& entry)
 {
     const vault::EntryProblems problems = vault::checkEntry(entry.service, entry.login, entry.password);
-    std::vector<std::string_view> reasons;
-    if (problems.serviceEmpty)
-        reasons.push_back("название сервиса пустое");
-    if (problems.loginEmpty)
-        reasons.push_back("логин пустой");
-    if (problems.passwordEmpty)
-        reasons.push_back("пароль пустой");
-    if (problems.serviceUnusable)
-        reasons.push_back("в названии сервиса можно использовать только латинский алфавит и цифры");
-    if (problems.loginNotAscii)
-        reasons.push_back("логин содержит недопустимые символы (только ASCII)");
-    if (problems.passwordNotAscii)
-        reasons.push_back("пароль содержит недопустимые символы (только ASCII)");
-    if (!problems.any()
-        // Judged by its longest possible record, with the longest salt a save draws.
-        && vault::recordSize(vault::saltMaxLength, entry.service.size(), entry.login.size(), entry.password.size())
-            > vault::maxRecordSize)
-        reasons.push_back("запись слишком длинная");
-    std::string joined;
-    for (std::string_view reason : reasons)
-        joined += (joined.empty() ? "" : "; ") + std::string(reason);
-    return joined;
+    std::string reasons;
+    auto add = [&reasons](bool applies, std::string_view reason) {
+        if (applies)
+            reasons.append(reasons.empty() ? "" : "; ").append(reason);
+    };
+    add(problems.serviceEmpty, "название сервиса пустое");
+    add(problems.loginEmpty, "логин пустой");
+    add(problems.passwordEmpty, "пароль пустой");
+    add(problems.serviceUnusable, "в названии сервиса можно использовать только латинский алфавит и цифры");
+    add(problems.loginNotAscii, "логин содержит недопустимые символы (только ASCII)");
+    add(problems.passwordNotAscii, "пароль содержит недопустимые символы (только ASCII)");
+    // Judged by its longest possible record, with the longest salt a save draws.
+    add(!problems.any()
+            && vault::recordSize(vault::saltMaxLength, entry.service.size(), entry.login.size(), entry.password.size())
+                > vault::maxRecordSize,
+        "запись слишком длинная");
+    return reasons;
 }
 
 void wipeText(vault::SecureString& text)
@@ -91,6 +86,7 @@ CsvImport importRows(const std::vector<CsvRow>& rows)
         return result;
     }
     std::vector<std::string> header;
+    header.reserve(rows.front().fields.size());
     for (const vault::SecureString& name : rows.front().fields)
         header.push_back(lowerTrimmed(name));
     const auto service = column(header, {"title", "name"});
