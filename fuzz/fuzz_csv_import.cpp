@@ -20,16 +20,21 @@
 
 namespace {
 
-bool sameFields(const std::vector<cli::CsvRow>& a, const std::vector<cli::CsvRow>& b)
+UNTRACED bool sameFields(const std::vector<cli::CsvRow>& a, const std::vector<cli::CsvRow>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const cli::CsvRow& x, const cli::CsvRow& y) { return x.fields == y.fields; });
 }
 
-bool holds(const cli::CsvRow& row, std::string_view field)
+UNTRACED bool holds(const cli::CsvRow& row, std::string_view field)
 {
     return std::any_of(row.fields.begin(), row.fields.end(),
                        [field](const vault::SecureString& f) { return std::string_view(f) == field; });
+}
+
+UNTRACED std::size_t linesOf(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
 } // namespace
@@ -37,7 +42,7 @@ bool holds(const cli::CsvRow& row, std::string_view field)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::size_t lineCount = static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1;
+    const std::size_t lineCount = linesOf(input);
 
     const cli::CsvRow earlier{7, {"kept", "as it was"}};
     std::vector<cli::CsvRow> rows{earlier};

@@ -51,10 +51,6 @@ void hexDecodesAsBefore(std::string_view hex, Buffers& buffers)
         expect(buffers.bytes == buffers.bytesBefore);
 }
 
-// The helpers that build inputs run uninstrumented: tracing every step of their
-// loops would cost more than the code under test, and tells the fuzzer nothing.
-#define UNTRACED __attribute__((no_sanitize("coverage")))
-
 // Every byte mapped onto the Base64 alphabet and "=": random Base64 is then the rule, not the exception.
 UNTRACED std::string_view base64Like(std::string_view bytes, std::string& text)
 {
