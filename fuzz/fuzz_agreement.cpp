@@ -5,7 +5,7 @@
 // line break, the acceptance line) is accepted exactly when the text is UTF-8;
 // a refusal written after it is never accepted.
 
-#include "expect.h"
+#include "fuzz_support.h"
 #include "vault/agreement_file.h"
 #include "vault/utf8.h"
 

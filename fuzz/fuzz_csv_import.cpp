@@ -9,7 +9,7 @@
 
 #include "cli/csv.h"
 #include "cli/import_csv.h"
-#include "expect.h"
+#include "fuzz_support.h"
 #include "vault/entry_rules.h"
 
 #include <algorithm>
@@ -32,17 +32,12 @@ UNTRACED bool holds(const cli::CsvRow& row, std::string_view field)
                        [field](const vault::SecureString& f) { return std::string_view(f) == field; });
 }
 
-UNTRACED std::size_t linesOf(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::size_t lineCount = linesOf(input);
+    const std::size_t lineCount = lineFeedsIn(input) + 1;
 
     const cli::CsvRow earlier{7, {"kept", "as it was"}};
     std::vector<cli::CsvRow> rows{earlier};

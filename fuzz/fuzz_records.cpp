@@ -7,8 +7,8 @@
 // through the store reader; the reader sees one line per LF, and the rest as
 // the tail; the one-pass decoder gives the first decoder's verdict and text.
 
-#include "expect.h"
 #include "fuzz_key.h"
+#include "fuzz_support.h"
 #include "support/reference_codec.h"
 #include "vault/codec.h"
 #include "vault/record.h"
@@ -107,10 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const vault::StoreScan scan = vault::scanRecordBytes(input, key, [](const vault::StoreLine&) { return true; });
-    const auto lastLf = input.rfind('\n');
-    const std::size_t tail = lastLf == std::string_view::npos ? input.size() : input.size() - lastLf - 1;
+    const char* lastLf = static_cast<const char*>(::memrchr(input.data(), '\n', input.size()));
+    const std::size_t tail = lastLf ? static_cast<std::size_t>(input.data() + input.size() - lastLf - 1) : input.size();
     // One line per LF, and what follows the last one is the tail.
-    expect(!scan.error && scan.lines == static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'))
-           && scan.tailSize == tail);
+    expect(!scan.error && scan.lines == lineFeedsIn(input) && scan.tailSize == tail);
     return 0;
 }
