@@ -56,8 +56,13 @@ bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error
     std::size_t line = 1;
     // Room for every row and, in each, for as many fields as the row before (as
     // a rule, rows are as wide as their header, whose commas stand for its width).
-    rows.reserve(rows.size() + lineFeeds(text) + 1);
-    std::size_t width = static_cast<std::size_t>(std::count(text.begin(), std::find(text.begin(), text.end(), '\n'), ',')) + 1;
+    // Both counts may run far too high (blank lines, commas inside quotes), so
+    // they are capped: a file of line feeds alone must not reserve gigabytes.
+    constexpr std::size_t reserveAtMost = 4096;
+    rows.reserve(rows.size() + std::min(lineFeeds(text) + 1, reserveAtMost));
+    const auto firstLine = text.substr(0, text.find('\n'));
+    std::size_t width = std::min(static_cast<std::size_t>(std::count(firstLine.begin(), firstLine.end(), ',')) + 1,
+                                 reserveAtMost);
     std::size_t i = 0;
     while (i < text.size()) {
         CsvRow row;

@@ -70,6 +70,34 @@ private slots:
         QCOMPARE(lines.accepted, accepted);
         QCOMPARE(lines.refused, refused);
     }
+
+    // Room is made ahead from counts of the text, which may run far too high:
+    // what is reserved stays small where the rows are few and narrow.
+    void overcountedTextReservesLittle_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("rowCount");
+        constexpr int many = 1 << 20;
+        QTest::newRow("line feeds alone") << QByteArray(many, '\n') << 0;
+        QTest::newRow("commas inside a quoted header")
+            << "\"" + QByteArray(many, ',') + "\",username,password\nmail,me,pw\n" << 2;
+        QTest::newRow("a field spanning many lines")
+            << "name,username,password\nmail,me,\"" + QByteArray(many, '\n') + "\"\n" << 2;
+    }
+
+    void overcountedTextReservesLittle()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, rowCount);
+        std::vector<cli::CsvRow> rows;
+        cli::CsvError error;
+        QVERIFY(cli::parseCsv(std::string_view(csv.constData(), std::size_t(csv.size())), rows, error));
+        QCOMPARE(int(rows.size()), rowCount);
+        constexpr std::size_t small = 1 << 16;
+        QVERIFY2(rows.capacity() < small, qPrintable(QString::number(rows.capacity())));
+        for (const cli::CsvRow& row : rows)
+            QVERIFY2(row.fields.capacity() < small, qPrintable(QString::number(row.fields.capacity())));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestCsv)
