@@ -60,7 +60,7 @@ bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error
     // they are capped: a file of line feeds alone must not reserve gigabytes.
     constexpr std::size_t reserveAtMost = 4096;
     rows.reserve(rows.size() + std::min(lineFeeds(text) + 1, reserveAtMost));
-    const auto firstLine = text.substr(0, text.find('\n'));
+    const auto firstLine = text.substr(0, nextLineFeed.from(0));
     std::size_t width = std::min(static_cast<std::size_t>(std::count(firstLine.begin(), firstLine.end(), ',')) + 1,
                                  reserveAtMost);
     std::size_t i = 0;
