@@ -22,9 +22,16 @@ void startProgram(const vault::Directory& directory)
     }
     // Two copies working on the same files could each undo or lock away what the
     // other saved, so only one may run in a directory.
-    if (directory.lockExclusively() == std::errc::resource_unavailable_try_again) {
+    const std::error_code locked = directory.lockExclusively();
+    if (locked == std::errc::resource_unavailable_try_again) {
         ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Менеджер паролей уже открыт в этой папке."),
                               QStringLiteral("Закройте его, прежде чем открывать снова."));
+        return;
+    }
+    // Where the file system has no locks at all, the program works unlocked, as it must there.
+    if (locked && !vault::locksUnsupported(locked)) {
+        ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось заблокировать рабочую папку:"),
+                              ui::reasonText(locked));
         return;
     }
     vault::removeStaleTemporaries(directory, {vault::keyFileName, vault::storeFileName, vault::agreementFileName});

@@ -156,11 +156,21 @@ std::optional<std::size_t> Session::chooseEntry(const vault::Entries& entries, i
 
 std::optional<vault::VaultKey> Session::lockAndUnlock(int& status)
 {
-    if (!directory.lockExclusively())
-        return unlock(status);
-    status = fail(FileFailure, "Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
-                               "закройте их и повторите. Ничего не изменено.");
-    return std::nullopt;
+    const std::error_code locked = directory.lockExclusively();
+    if (locked == std::errc::resource_unavailable_try_again) {
+        status = fail(FileFailure, "Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
+                                   "закройте их и повторите. Ничего не изменено.");
+        return std::nullopt;
+    }
+    if (locked && !vault::locksUnsupported(locked)) {
+        status = fail(FileFailure, "Не удалось заблокировать каталог: " + failure_text::failureText(locked)
+                                       + " Ничего не изменено.");
+        return std::nullopt;
+    }
+    if (locked) // the program works unlocked there too (see locksUnsupported)
+        err << "Файловая система каталога не поддерживает блокировки: не открывайте менеджер паролей "
+               "и другие копии password-manager-cli в нем, пока команда работает.\n";
+    return unlock(status);
 }
 
 std::optional<vault::SecureString> Session::newEntryPassword(int& status)

@@ -51,7 +51,8 @@ public:
 
     // Takes the directory lock, so that neither the program nor another companion
     // writes the store between our reads and our write, then unlocks as unlock() does.
-    // Nothing, with the message told and `status` set, when the lock is held elsewhere.
+    // Nothing, with the message told and `status` set, when the lock is held elsewhere
+    // or cannot be taken; on a file system without locks, a warning and no lock.
     [[nodiscard]] std::optional<vault::VaultKey> lockAndUnlock(int& status);
 
     // A new entry password: generated and printed on stdout with --generate, else

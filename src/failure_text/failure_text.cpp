@@ -24,6 +24,10 @@ std::string failureText(std::error_code error)
             return "в нем есть поврежденные записи.";
         case vault::Error::SealingFailed:
             return "не удалось зашифровать запись.";
+        case vault::Error::ReadOnlyFile:
+            return "файл защищен от записи.";
+        case vault::Error::ForeignOwner:
+            return "файл принадлежит другому пользователю.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())

@@ -25,9 +25,18 @@ std::error_code Descriptor::close()
     return ::close(fd) == 0 ? std::error_code{} : std::error_code{errno, std::generic_category()};
 }
 
+Directory::Directory() : descriptor_(std::make_shared<Descriptor>()), openError_(std::make_error_code(std::errc::bad_file_descriptor)) {}
+
 Directory::Directory(const std::filesystem::path& path)
     : descriptor_(std::make_shared<Descriptor>(
           ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
+{
+    if (descriptor_->get() < 0)
+        openError_ = {errno, std::generic_category()};
+}
+
+Directory::Directory(const Directory& parent, const std::filesystem::path& path)
+    : descriptor_(std::make_shared<Descriptor>(::openat(parent.fd(), path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
 {
     if (descriptor_->get() < 0)
         openError_ = {errno, std::generic_category()};
@@ -43,6 +52,12 @@ std::error_code Directory::lockExclusively() const
         return {errno == EWOULDBLOCK ? EAGAIN : errno, std::generic_category()};
     }
     return {};
+}
+
+bool locksUnsupported(std::error_code error)
+{
+    return error == std::errc::no_lock_available || error == std::errc::operation_not_supported
+        || error == std::errc::function_not_supported;
 }
 
 Presence presenceOf(const Directory& directory, const std::string& name, std::error_code& error)

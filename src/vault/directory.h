@@ -29,8 +29,12 @@ private:
 
 class Directory {
 public:
+    // No directory: every operation fails.
+    Directory();
     // Opens `path`; on failure openError() says why and every operation fails.
     explicit Directory(const std::filesystem::path& path);
+    // Opens `path` relative to `parent` (or as it is, when absolute).
+    Directory(const Directory& parent, const std::filesystem::path& path);
 
     [[nodiscard]] std::error_code openError() const { return openError_; }
     [[nodiscard]] int fd() const { return descriptor_->get(); }
@@ -41,13 +45,20 @@ public:
 
     // Takes the lock that lets one process at a time work in this directory, without
     // waiting; it is held until the last copy of this handle is gone. Another holder
-    // gives std::errc::resource_unavailable_try_again. No file is created for it.
+    // gives std::errc::resource_unavailable_try_again; a file system without locks,
+    // an error that locksUnsupported() recognises. No file is created for it.
     [[nodiscard]] std::error_code lockExclusively() const;
 
 private:
     std::shared_ptr<Descriptor> descriptor_;
     std::error_code openError_;
 };
+
+// Whether a lock failed only because the file system has no locks at all (some
+// network file systems). The program and the companion then work unlocked, as
+// they would have to on such a file system, rather than lock the user out of the
+// files; every other failure to lock is refused and reported.
+[[nodiscard]] bool locksUnsupported(std::error_code error);
 
 // Whether something bears `name` in the directory. A symbolic link counts, even a
 // dangling one; Unknown (with `error` set) when the name cannot be checked.

@@ -26,6 +26,10 @@ public:
             return "damaged record";
         case Error::SealingFailed:
             return "sealing failed";
+        case Error::ReadOnlyFile:
+            return "file is read-only";
+        case Error::ForeignOwner:
+            return "file belongs to another user";
         }
         return "unknown vault error";
     }

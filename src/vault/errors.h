@@ -14,6 +14,8 @@ enum class Error {
     NotKeyFile,         // the key file lacks the LF between verifier and salt
     DamagedRecord,      // a line of the store does not decode under the vault key
     SealingFailed,      // the random source or the cipher failed while sealing a record
+    ReadOnlyFile,       // a file its owner may not write: no write changes it
+    ForeignOwner,       // a replaced file would lose its owner: another user runs the write
 };
 
 const std::error_category& errorCategory();

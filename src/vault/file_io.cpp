@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 namespace vault {
 
@@ -35,10 +37,13 @@ std::error_code readAt(int fd, char* out, std::size_t size, off_t offset)
 namespace {
 
 constexpr std::string_view temporaryInfix = ".tmp-";
+constexpr int maxLinkHops = 40; // as the kernel's own limit
+constexpr int maxBackupAttempts = 100;
 constexpr std::size_t temporarySuffixSize = 6;
 constexpr std::string_view nameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// Creates a new private file "<name>.tmp-XXXXXX", as mkstemp would, but inside `directory`.
+// Creates a new private file "<name>.tmp-XXXXXX", as mkstemp would, but inside
+// `directory`; `temporary` is its name, and stays empty when none was made.
 std::error_code createTemporary(const Directory& directory, const std::string& name, Descriptor& file,
                                 std::string& temporary)
 {
@@ -48,14 +53,16 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
         unsigned char random[temporarySuffixSize];
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return lastError();
-        temporary = name;
-        temporary += temporaryInfix;
+        std::string candidate = name;
+        candidate += temporaryInfix;
         for (unsigned char byte : random)
-            temporary += nameCharacters[byte % nameCharacters.size()];
-        file.reset(::openat(directory.fd(), temporary.c_str(),
+            candidate += nameCharacters[byte % nameCharacters.size()];
+        file.reset(::openat(directory.fd(), candidate.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
-        if (file.get() >= 0)
+        if (file.get() >= 0) {
+            temporary = std::move(candidate);
             return {};
+        }
         if (errno != EEXIST)
             return lastError();
     }
@@ -70,17 +77,105 @@ bool isStaleTemporaryOf(std::string_view entry, std::string_view name)
     return entry.substr(name.size() + temporaryInfix.size()).find_first_not_of(nameCharacters) == std::string_view::npos;
 }
 
-std::string backupNameNow(const std::string& name, int attempt)
+// The local time, as backups are named by it.
+std::string timeStampNow()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string backup = name + ".backup-" + stamp;
-    if (attempt > 1)
-        backup += "-" + std::to_string(attempt);
-    return backup;
+    return stamp;
+}
+
+// Gives the new file open as `fd` the owner and group of `original`; refused with
+// Error::ForeignOwner where only another user (root) could.
+std::error_code keepOwner(int fd, const struct stat& original)
+{
+    struct stat made {};
+    if (::fstat(fd, &made) != 0)
+        return lastError();
+    if (made.st_uid == original.st_uid && made.st_gid == original.st_gid)
+        return {};
+    if (::fchown(fd, original.st_uid, original.st_gid) == 0)
+        return {};
+    return errno == EPERM ? make_error_code(Error::ForeignOwner) : lastError();
+}
+
+// Copies what is left of `in` to `out`: in the kernel where the file system can,
+// else through a buffer.
+std::error_code copyContent(int in, int out)
+{
+    for (bool copied = false;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+        if (n == 0)
+            return {};
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (copied || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return lastError();
+        break;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return {};
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        if (const std::error_code error = writeAll(out, {buffer, static_cast<std::size_t>(n)}))
+            return error;
+    }
+}
+
+// Copies the file `name` leads to into `copyName`, a new private file beside it
+// with the same owner, synced; on failure `copyName` is gone (unless it was
+// somebody else's: EEXIST).
+std::error_code copyToNewFile(const Directory& directory, const std::string& name, const std::string& copyName)
+{
+    Descriptor source;
+    struct stat original {};
+    if (const std::error_code error = openRegularFile(directory, name, O_RDONLY, source, original))
+        return error;
+    Descriptor copy(::openat(directory.fd(), copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             privateFileMode));
+    if (copy.get() < 0)
+        return lastError();
+    std::error_code error = copyContent(source.get(), copy.get());
+    if (!error)
+        error = keepOwner(copy.get(), original);
+    if (!error && ::fchmod(copy.get(), privateFileMode) != 0) // whatever the umask made of it
+        error = lastError();
+    if (!error && ::fsync(copy.get()) != 0)
+        error = lastError();
+    if (const std::error_code closed = copy.close(); !error)
+        error = closed;
+    if (error)
+        ::unlinkat(directory.fd(), copyName.c_str(), 0);
+    return error;
+}
+
+// Removes the temporaries of `names` in `directory` (see removeStaleTemporaries).
+void removeTemporariesIn(const Directory& directory, std::span<const std::string_view> names)
+{
+    DIR* listing = ::fdopendir(::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info {};
+        const bool stale = std::any_of(names.begin(), names.end(),
+                                       [entry](std::string_view name) { return isStaleTemporaryOf(entry->d_name, name); });
+        if (stale && ::fstatat(directory.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(directory.fd(), entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 } // namespace
@@ -158,6 +253,108 @@ std::error_code writeAll(int fd, std::string_view data)
     return {};
 }
 
+std::error_code checkWritable(const struct stat& info)
+{
+    return (info.st_mode & S_IWUSR) != 0 ? std::error_code{} : make_error_code(Error::ReadOnlyFile);
+}
+
+FileLocation locateFile(const Directory& directory, const std::string& name)
+{
+    FileLocation location{{}, directory, name};
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (::fstatat(location.directory.fd(), location.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            // A missing name is where a new file goes; a link that leads nowhere is refused.
+            if (errno != ENOENT)
+                location.error = lastError();
+            else if (hops > 0)
+                location.error = Error::DanglingLink;
+            return location;
+        }
+        if (!S_ISLNK(info.st_mode))
+            return location;
+        if (hops == maxLinkHops) {
+            location.error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            return location;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t size = ::readlinkat(location.directory.fd(), location.name.c_str(), target.data(), target.size());
+        if (size < 0 || static_cast<std::size_t>(size) == target.size()) {
+            location.error = size < 0 ? lastError() : std::make_error_code(std::errc::filename_too_long);
+            return location;
+        }
+        target.resize(static_cast<std::size_t>(size));
+        const std::filesystem::path path(target);
+        location.name = path.filename();
+        if (location.name.empty() || location.name == "." || location.name == "..") {
+            location.error = Error::NotRegularFile; // a link to a directory
+            return location;
+        }
+        if (path.has_parent_path()) {
+            Directory parent(location.directory, path.parent_path());
+            if ((location.error = parent.openError()))
+                return location;
+            location.directory = parent;
+        }
+    }
+}
+
+PendingReplace::~PendingReplace()
+{
+    if (!temporary_.empty() && !committed_) {
+        file_.reset(-1);
+        ::unlinkat(location_.directory.fd(), temporary_.c_str(), 0);
+    }
+}
+
+std::error_code PendingReplace::begin(const Directory& directory, const std::string& name, unsigned mode)
+{
+    location_ = locateFile(directory, name);
+    if (location_.error)
+        return location_.error;
+    struct stat original {};
+    if (::fstatat(location_.directory.fd(), location_.name.c_str(), &original, 0) == 0) {
+        if (!S_ISREG(original.st_mode))
+            return Error::NotRegularFile;
+        if (const std::error_code error = checkWritable(original))
+            return error;
+        replacesAFile_ = true;
+    } else if (errno != ENOENT) {
+        return lastError();
+    }
+    if (const std::error_code error = createTemporary(location_.directory, location_.name, file_, temporary_))
+        return error;
+    if (!replacesAFile_)
+        return ::fchmod(file_.get(), mode) == 0 ? std::error_code{} : lastError();
+    if (const std::error_code error = keepOwner(file_.get(), original))
+        return error;
+    // Owner first: a change of owner may clear mode bits.
+    return ::fchmod(file_.get(), original.st_mode & mode & 0777) == 0 ? std::error_code{} : lastError();
+}
+
+std::error_code PendingReplace::finish()
+{
+    if (finished_)
+        return {};
+    std::error_code error = ::fsync(file_.get()) == 0 ? std::error_code{} : lastError();
+    if (const std::error_code closed = file_.close(); !error)
+        error = closed;
+    finished_ = !error;
+    return error;
+}
+
+std::error_code PendingReplace::commit()
+{
+    if (const std::error_code error = finish())
+        return error;
+    const int at = location_.directory.fd();
+    if (::renameat(at, temporary_.c_str(), at, location_.name.c_str()) != 0)
+        return lastError();
+    committed_ = true;
+    location_.directory.sync();
+    return {};
+}
+
 std::error_code replaceFile(const Directory& directory, const std::string& name, std::string_view content,
                             unsigned mode)
 {
@@ -167,25 +364,33 @@ std::error_code replaceFile(const Directory& directory, const std::string& name,
 std::error_code replaceFileWith(const Directory& directory, const std::string& name, unsigned mode,
                                 const std::function<std::error_code(int fd)>& write)
 {
-    Descriptor file;
-    std::string temporary;
-    if (std::error_code error = createTemporary(directory, name, file, temporary))
+    PendingReplace replace;
+    if (std::error_code error = replace.begin(directory, name, mode))
         return error;
-    std::error_code error = write(file.get());
-    if (!error && ::fchmod(file.get(), mode) != 0)
-        error = lastError();
-    if (!error && ::fsync(file.get()) != 0)
-        error = lastError();
-    if (const std::error_code closed = file.close(); !error)
-        error = closed;
-    if (!error && ::renameat(directory.fd(), temporary.c_str(), directory.fd(), name.c_str()) != 0)
-        error = lastError();
-    if (error) {
-        ::unlinkat(directory.fd(), temporary.c_str(), 0);
+    if (std::error_code error = write(replace.fd()))
         return error;
+    return replace.commit();
+}
+
+std::error_code replaceKeepingBackup(const Directory& directory, const std::string& name, unsigned mode,
+                                     const std::function<std::error_code(int fd)>& write, std::string& backupName)
+{
+    backupName.clear();
+    PendingReplace replace;
+    std::error_code error = replace.begin(directory, name, mode);
+    if (!error)
+        error = write(replace.fd());
+    if (!error)
+        error = replace.finish();
+    if (!error && replace.replacesAFile())
+        error = keepBackup(directory, name, backupName);
+    if (!error && (error = replace.commit()) && !backupName.empty()) {
+        // The file is as it was: a backup equal to it would only mislead.
+        ::unlinkat(directory.fd(), backupName.c_str(), 0);
+        directory.sync();
+        backupName.clear();
     }
-    directory.sync();
-    return {};
+    return error;
 }
 
 std::error_code createEmptyFile(const Directory& directory, const std::string& name, unsigned mode)
@@ -201,46 +406,52 @@ std::error_code createEmptyFile(const Directory& directory, const std::string& n
     return error;
 }
 
-std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName)
+std::error_code keepBackups(const Directory& directory, std::span<const std::string> names,
+                            std::vector<std::string>& backupNames)
 {
-    struct stat original {};
-    if (::fstatat(directory.fd(), name.c_str(), &original, AT_SYMLINK_NOFOLLOW) != 0)
-        return lastError();
-    if (S_ISDIR(original.st_mode))
-        return Error::NotRegularFile; // it could never be replaced by a file either
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        backupName = backupNameNow(name, attempt);
-        // No AT_SYMLINK_FOLLOW: a link is kept as the link it is, its target untouched.
-        if (::linkat(directory.fd(), name.c_str(), directory.fd(), backupName.c_str(), 0) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return lastError();
+    backupNames.clear();
+    const std::string stamp = timeStampNow();
+    for (int attempt = 1; attempt <= maxBackupAttempts; ++attempt) {
+        std::error_code error;
+        for (const std::string& name : names) {
+            std::string backup = name + ".backup-" + stamp;
+            if (attempt > 1)
+                backup += "-" + std::to_string(attempt);
+            if ((error = copyToNewFile(directory, name, backup)))
+                break;
+            backupNames.push_back(std::move(backup));
         }
-        Descriptor backup(::openat(directory.fd(), backupName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info {};
-        if (backup.get() >= 0 && ::fstat(backup.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-            if (::fchmod(backup.get(), privateFileMode) != 0 || ::fsync(backup.get()) != 0)
-                return lastError();
-        }
+        if (error)
+            for (const std::string& made : backupNames)
+                ::unlinkat(directory.fd(), made.c_str(), 0);
         directory.sync();
-        return {};
+        if (!error || error != std::errc::file_exists) {
+            if (error)
+                backupNames.clear();
+            return error;
+        }
+        backupNames.clear();
     }
     return Error::NoSpareName;
 }
 
+std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName)
+{
+    std::vector<std::string> backupNames;
+    const std::error_code error = keepBackups(directory, {&name, 1}, backupNames);
+    backupName = error ? std::string() : backupNames.front();
+    return error;
+}
+
 void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names)
 {
-    DIR* listing = ::fdopendir(::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!listing)
-        return;
-    while (const dirent* entry = ::readdir(listing)) {
-        struct stat info {};
-        const bool stale = std::any_of(names.begin(), names.end(),
-                                       [entry](std::string_view name) { return isStaleTemporaryOf(entry->d_name, name); });
-        if (stale && ::fstatat(directory.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ::unlinkat(directory.fd(), entry->d_name, 0);
+    removeTemporariesIn(directory, {names.begin(), names.size()});
+    for (const std::string_view name : names) {
+        const FileLocation location = locateFile(directory, std::string(name));
+        const std::string_view target = location.name;
+        if (!location.error && (location.directory.fd() != directory.fd() || target != name))
+            removeTemporariesIn(location.directory, {&target, 1});
     }
-    ::closedir(listing);
 }
 
 } // namespace vault

@@ -1,7 +1,30 @@
 #pragma once
-// Reads and crash-safe writes of the files in a vault directory. Nothing here
-// blocks on a FIFO or creates a file through a symbolic link. Failures are
-// returned as error codes (errno values or vault::Error); nothing is printed.
+// Reads and writes of the files in a vault directory. Failures are returned as
+// error codes (errno values or vault::Error); nothing is printed.
+//
+// The write policy, which every writer follows (the store's append and replace,
+// the key file, the agreement file, and every command that writes several files):
+// - Links are followed: a name that is a symbolic link leads to the file that is
+//   written, in that file's own directory, and the link stays as it is; a store
+//   kept in a synced folder and linked in is the one that changes. Nothing is
+//   written through a dangling link, and no file is created through a link.
+// - Owner and mode are kept: a replaced file keeps its owner, its group and its
+//   permissions (narrowed to the file's kind, 0600 for secrets, never widened);
+//   where they cannot be kept (another user runs the write) it is refused. A file
+//   its owner may not write (0400) is refused by every write, whoever runs it.
+// - A replace writes a temporary beside the file, syncs it, renames it over the
+//   file and syncs the directory: a cut at any moment leaves the old file or the
+//   new one whole. A failed replace leaves every byte, the mode and the owner as
+//   they were, and no temporary.
+// - An append writes after the last LF under the file's lock and syncs; a failed
+//   one puts back the old bytes and length (store_append.cpp).
+// - A backup is a copy: the old bytes in a new private file
+//   "<name>.backup-YYYYMMDD-HHMMSS" beside the name, owned by the file's owner,
+//   synced before anything replaces the file; never a hard link, which would share
+//   the file's later changes of mode, and never over an earlier backup. A backup
+//   cut short by a failure is removed. Nothing that holds entries or a key is
+//   replaced without such a copy.
+// Nothing here blocks on a FIFO.
 
 #include "vault/directory.h"
 
@@ -10,9 +33,11 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vault {
 
@@ -39,9 +64,53 @@ inline constexpr unsigned privateFileMode = 0600;
 // Writes all of `data` at the current offset of `fd`.
 [[nodiscard]] std::error_code writeAll(int fd, std::string_view data);
 
-// Replaces `name` by `content` atomically: a temporary "<name>.tmp-XXXXXX" is
-// written, flushed to disk and renamed over it. On failure the old file is
-// untouched and the temporary is gone.
+// Refuses, with Error::ReadOnlyFile, a file whose owner may not write it.
+[[nodiscard]] std::error_code checkWritable(const struct stat& info);
+
+// Where the content of a name lives: the name itself, or the file at the end of
+// its chain of symbolic links, in the directory that holds that file.
+struct FileLocation {
+    std::error_code error; // Error::DanglingLink, ELOOP, or why a link could not be followed
+    Directory directory;
+    std::string name;
+};
+[[nodiscard]] FileLocation locateFile(const Directory& directory, const std::string& name);
+
+// One file's new content, put in place as the write policy says: begin() makes the
+// temporary beside the file, the content is written to fd(), finish() syncs it,
+// commit() renames it over the file. One never committed leaves no temporary.
+class PendingReplace {
+public:
+    PendingReplace() = default;
+    PendingReplace(const PendingReplace&) = delete;
+    PendingReplace& operator=(const PendingReplace&) = delete;
+    ~PendingReplace();
+
+    // A missing file is to be created with `mode`; an existing one keeps its owner
+    // and its mode narrowed to `mode`'s permissions, or is refused.
+    [[nodiscard]] std::error_code begin(const Directory& directory, const std::string& name, unsigned mode);
+    [[nodiscard]] int fd() const { return file_.get(); }
+    // Whether the name held a file when begin() looked.
+    [[nodiscard]] bool replacesAFile() const { return replacesAFile_; }
+    // Where the temporary and the file are (for a record of a change across files).
+    [[nodiscard]] const FileLocation& location() const { return location_; }
+    [[nodiscard]] const std::string& temporaryName() const { return temporary_; }
+
+    // Syncs and closes the temporary; done once, by commit() at the latest.
+    [[nodiscard]] std::error_code finish();
+    // Renames the temporary over the file and syncs its directory.
+    [[nodiscard]] std::error_code commit();
+
+private:
+    FileLocation location_;
+    Descriptor file_;
+    std::string temporary_;
+    bool replacesAFile_ = false;
+    bool finished_ = false;
+    bool committed_ = false;
+};
+
+// Replaces `name` by `content` (see PendingReplace).
 [[nodiscard]] std::error_code replaceFile(const Directory& directory, const std::string& name,
                                           std::string_view content, unsigned mode);
 
@@ -50,18 +119,29 @@ inline constexpr unsigned privateFileMode = 0600;
 [[nodiscard]] std::error_code replaceFileWith(const Directory& directory, const std::string& name, unsigned mode,
                                               const std::function<std::error_code(int fd)>& write);
 
+// As replaceFileWith, keeping what `name` holds now as a backup (keepBackup) just
+// before the rename, when it holds anything; `backupName` is then its name, else
+// empty. On failure nothing is left: no backup, no temporary, the file unchanged.
+[[nodiscard]] std::error_code replaceKeepingBackup(const Directory& directory, const std::string& name, unsigned mode,
+                                                   const std::function<std::error_code(int fd)>& write,
+                                                   std::string& backupName);
+
 // Creates `name` empty with `mode`, flushed; fails with EEXIST if anything bears the name.
 [[nodiscard]] std::error_code createEmptyFile(const Directory& directory, const std::string& name, unsigned mode);
 
-// Keeps what `name` holds now under a new name "<name>.backup-YYYYMMDD-HHMMSS",
-// with "-2", "-3", ... added when that is taken: a hard link, so nothing is
-// copied and an earlier backup is never overwritten. A regular file's backup is
-// made private and synced. Returns the backup's name in `backupName`.
+// Copies what each of `names` holds now (following links) into a new private file
+// "<name>.backup-YYYYMMDD-HHMMSS" beside it, all under one time stamp, with
+// "-2", "-3", ... added until that stamp is free for every name, so that an
+// earlier backup is never overwritten. Each copy keeps its file's owner and is
+// synced. On failure none of them is left. Fills `backupNames` in the same order.
+[[nodiscard]] std::error_code keepBackups(const Directory& directory, std::span<const std::string> names,
+                                          std::vector<std::string>& backupNames);
+// keepBackups for one name.
 [[nodiscard]] std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName);
 
-// Removes the temporaries "<name>.tmp-XXXXXX", for each of `names`, that a
-// replaceFile cut short by a crash left behind. Only for a directory no other
-// process is writing in.
+// Removes the temporaries "<name>.tmp-XXXXXX", for each of `names` (and beside the
+// file a linked name leads to), that a replace cut short by a crash left behind.
+// Only for a directory no other process is writing in.
 void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names);
 
 } // namespace vault

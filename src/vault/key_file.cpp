@@ -54,22 +54,12 @@ KeyFileWrite createKeyFile(const Directory& directory, std::string_view password
     const std::string salt = makeSalt();
     const VaultKey key = deriveKey(password, salt);
     const std::string content = keyFileContent(makeVerifier(key), salt);
-    const std::string name(keyFileName);
     KeyFileWrite result;
-    switch (presenceOf(directory, name, result.error)) {
-    case Presence::Unknown:
-        return result;
-    case Presence::Present: {
-        std::string backup;
-        if ((result.error = keepBackup(directory, name, backup)))
-            return result;
+    std::string backup;
+    result.error = replaceKeepingBackup(directory, std::string(keyFileName), privateFileMode,
+                                        [&content](int fd) { return writeAll(fd, content); }, backup);
+    if (!result.error && !backup.empty())
         result.backup = backup;
-        break;
-    }
-    case Presence::Missing:
-        break;
-    }
-    result.error = replaceFile(directory, name, content, privateFileMode);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "vault/process.h"
 
+#include "vault/secure.h"
+
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -19,6 +21,8 @@ std::error_code protectProcess()
     const rlimit noCore{0, 0};
     note(::setrlimit(RLIMIT_CORE, &noCore) != 0);
     note(::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0);
+    if (const std::error_code keyPage = reserveKeyPage(); !error)
+        error = keyPage;
     return error;
 }
 

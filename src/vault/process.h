@@ -8,8 +8,9 @@ namespace vault {
 
 // Makes the process undumpable (no core file, no ptrace attach or /proc/PID/mem
 // read by other processes of the same user), sets the core-size limit to zero,
-// and ignores SIGXFSZ so that a write past the file-size limit fails with EFBIG
-// and is undone, rather than killing the process halfway through it.
+// ignores SIGXFSZ so that a write past the file-size limit fails with EFBIG
+// and is undone, rather than killing the process halfway through it, and locks
+// the page of vault keys in memory (reserveKeyPage). The first failure is returned.
 [[nodiscard]] std::error_code protectProcess();
 
 } // namespace vault

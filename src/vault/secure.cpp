@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <bitset>
+#include <cerrno>
 #include <cstdint>
+#include <mutex>
 
 namespace vault {
 
@@ -27,24 +30,83 @@ PageSpan pagesOf(const void* data, std::size_t size)
     return {first & ~(pageSize() - 1), (first + size + pageSize() - 1) & ~(pageSize() - 1)};
 }
 
-void lockAndHide(PageSpan pages)
+// Both may be refused (a memory-lock limit, a kernel without the advice): the
+// secret is then kept as any other memory, and still wiped when freed. The
+// lock's refusal is returned.
+std::error_code lockAndHide(PageSpan pages)
 {
     void* const start = reinterpret_cast<void*>(pages.start);
-    // Both may be refused (a memory-lock limit, a kernel without the advice): the
-    // secret is then kept as any other memory, and still wiped when freed.
     static_cast<void>(::madvise(start, pages.end - pages.start, MADV_DONTDUMP));
-    static_cast<void>(::mlock(start, pages.end - pages.start));
+    return ::mlock(start, pages.end - pages.start) == 0 ? std::error_code{} : std::error_code{errno, std::generic_category()};
 }
+
+// The page of vault keys: 128 slots of 32 bytes, 4 KB, the smallest page there is.
+class KeyPage {
+public:
+    static KeyPage& instance()
+    {
+        static KeyPage page;
+        return page;
+    }
+
+    std::error_code lockError() const { return lockError_; }
+
+    KeyBytes& take()
+    {
+        {
+            const std::lock_guard guard(mutex_);
+            for (std::size_t i = 0; slots_ && i < slotCount; ++i)
+                if (!taken_[i]) {
+                    taken_[i] = true;
+                    return slots_[i];
+                }
+        }
+        // More keys at once than anyone holds: kept as any other secret is.
+        auto* spare = new KeyBytes{};
+        keepOutOfSwapAndDumps(spare->data(), spare->size());
+        return *spare;
+    }
+
+    void giveBack(KeyBytes& slot) noexcept
+    {
+        if (slots_ && &slot >= slots_ && &slot < slots_ + slotCount) {
+            const std::lock_guard guard(mutex_);
+            taken_[static_cast<std::size_t>(&slot - slots_)] = false;
+            return;
+        }
+        delete &slot;
+    }
+
+private:
+    static constexpr std::size_t slotCount = 128;
+
+    KeyPage()
+    {
+        void* page = ::mmap(nullptr, slotCount * sizeof(KeyBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                            -1, 0);
+        if (page == MAP_FAILED) {
+            lockError_ = {errno, std::generic_category()};
+            return;
+        }
+        slots_ = static_cast<KeyBytes*>(page);
+        lockError_ = lockAndHide(pagesOf(page, slotCount * sizeof(KeyBytes)));
+    }
+
+    std::mutex mutex_;
+    KeyBytes* slots_ = nullptr;
+    std::bitset<slotCount> taken_;
+    std::error_code lockError_;
+};
 
 } // namespace
 
 void keepOutOfSwapAndDumps(const void* data, std::size_t size) noexcept
 {
     if (size != 0)
-        lockAndHide(pagesOf(data, size));
+        static_cast<void>(lockAndHide(pagesOf(data, size)));
 }
 
-void keepOutOfSwapAndDumpsOnce(const void* data, std::size_t size) noexcept
+void keepOutOfSwapAndDumpsUnlessRecent(const void* data, std::size_t size) noexcept
 {
     if (size == 0)
         return;
@@ -53,7 +115,7 @@ void keepOutOfSwapAndDumpsOnce(const void* data, std::size_t size) noexcept
     // again, or opening a large store would take three times as long. A fixed
     // table, not a growing set, so that keeping a secret allocates nothing. A heap
     // page given back to the system and mapped anew may then go without, which is
-    // why the vault key, made once per unlock, is always done.
+    // why vault keys have a page of their own.
     static std::array<std::uintptr_t, 1024> recentPages {};
     if (pages.end - pages.start == pageSize()) {
         std::uintptr_t& recent = recentPages[pages.start / pageSize() % recentPages.size()];
@@ -61,7 +123,13 @@ void keepOutOfSwapAndDumpsOnce(const void* data, std::size_t size) noexcept
             return;
         recent = pages.start;
     }
-    lockAndHide(pages);
+    static_cast<void>(lockAndHide(pages));
 }
+
+std::error_code reserveKeyPage() noexcept { return KeyPage::instance().lockError(); }
+
+KeyBytes& takeKeySlot() { return KeyPage::instance().take(); }
+
+void giveBackKeySlot(KeyBytes& slot) noexcept { KeyPage::instance().giveBack(slot); }
 
 } // namespace vault

@@ -1,6 +1,7 @@
-// Appending to the store. Invariant: a line is written whole, flushed to disk,
-// or the store is put back to its old bytes and length; appends hold an
-// exclusive lock, so no reader or other append sees a half-written line.
+// Appending to the store, as the write policy in file_io.h says. Invariant: a line
+// is written whole, flushed to disk, or the store is put back to its old bytes and
+// length; appends hold an exclusive lock, so no reader or other append sees a
+// half-written line. A linked store is appended to where it is.
 
 #include "vault/errors.h"
 #include "vault/file_io.h"
@@ -68,8 +69,12 @@ std::error_code appendLines(const Directory& directory, std::string_view lines)
         if ((error = createEmptyFile(directory, storeName, privateFileMode)) && error != std::errc::file_exists)
             return error;
 
-    Descriptor file;
+    // Refused before it is opened for writing, which root may do even to a read-only file.
     struct stat info {};
+    if (::fstatat(directory.fd(), storeName.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)
+        && (error = checkWritable(info)))
+        return error;
+    Descriptor file;
     if ((error = openRegularFile(directory, storeName, O_RDWR, file, info)))
         return error;
     const FileLock lock(file.get(), LOCK_EX);

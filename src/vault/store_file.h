@@ -18,27 +18,33 @@ inline const std::string storeName(storeFileName);
 
 // Holds a whole-file lock on an open store for its lifetime: appends exclude
 // each other and readers, so that no one sees or undoes another's half-written line.
+// On a file system without locks it holds none and reports no error, as the
+// directory lock does (see locksUnsupported).
 class FileLock {
 public:
     FileLock(int fd, int operation) : fd_(fd)
     {
-        while (::flock(fd_, operation) != 0)
-            if (errno != EINTR) {
-                error_ = lastError();
-                return;
-            }
+        while (::flock(fd_, operation) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (const std::error_code error = lastError(); !locksUnsupported(error))
+                error_ = error;
+            return;
+        }
+        locked_ = true;
     }
     ~FileLock()
     {
-        if (!error_)
+        if (locked_)
             ::flock(fd_, LOCK_UN);
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    std::error_code error() const { return error_; }
+    [[nodiscard]] std::error_code error() const { return error_; }
 
 private:
     int fd_;
+    bool locked_ = false;
     std::error_code error_;
 };
 

@@ -1,6 +1,6 @@
 // Preparing the store for a registration. Invariant: a store with content is
-// kept under a backup name before an empty one takes its name; nothing that is
-// not a regular file is touched, and nothing is ever deleted.
+// kept as a backup copy before an empty one takes its place (file_io.h); nothing
+// that is not a regular file is touched, and nothing is ever deleted.
 
 #include "vault/file_io.h"
 #include "vault/store.h"
@@ -45,11 +45,12 @@ StorePreparation prepareEmptyStore(const Directory& directory)
         break;
     case StoreState::Kind::Empty: {
         // An empty store holds nothing to keep: the same file stays (it may be a
-        // link the user made on purpose), made private since entries will go into it.
+        // link the user made on purpose), made private since entries will go into
+        // it, but never made writable against its owner's wish.
         Descriptor file;
         struct stat info {};
         if (!(result.error = openRegularFile(directory, storeName, O_RDONLY, file, info))
-            && ::fchmod(file.get(), privateFileMode) != 0)
+            && ::fchmod(file.get(), info.st_mode & privateFileMode) != 0)
             result.error = lastError();
         break;
     }
@@ -58,10 +59,10 @@ StorePreparation prepareEmptyStore(const Directory& directory)
         // now, but a restored key file opens them again, so they are kept aside under
         // a backup name before an empty store takes the name.
         std::string backup;
-        if ((result.error = keepBackup(directory, storeName, backup)))
-            break;
-        result.backup = backup;
-        result.error = replaceFile(directory, storeName, {}, privateFileMode);
+        result.error = replaceKeepingBackup(directory, storeName, privateFileMode,
+                                            [](int) { return std::error_code{}; }, backup);
+        if (!result.error)
+            result.backup = backup;
         break;
     }
     }

@@ -85,10 +85,7 @@ StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, st
         return result;
     }
 
-    if ((result.error = keepBackup(directory, storeName, result.backup)))
-        return result;
-    // The earlier store stays open under its backup name, so the copy reads it whatever the rename does.
-    result.error = replaceFileWith(directory, storeName, privateFileMode, [&](int out) {
+    result.error = replaceKeepingBackup(directory, storeName, privateFileMode, [&](int out) {
         std::error_code error = copyRange(store.get(), 0, begin, out, buffer);
         if (!error && record) {
             std::string line;
@@ -97,13 +94,7 @@ StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, st
             error = writeAll(out, line);
         }
         return error ? error : copyRange(store.get(), lf + 1, info.st_size - lf - 1, out, buffer);
-    });
-    if (result.error) {
-        // The store is as it was: a backup equal to it would only mislead.
-        ::unlinkat(directory.fd(), result.backup.c_str(), 0);
-        directory.sync();
-        result.backup.clear();
-    }
+    }, result.backup);
     return result;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// Changing or removing one line of the store by a crash-safe replace: the store
-// is written anew under a temporary name, synced, renamed over the old one and
-// the directory synced, so that a cut at any byte leaves either the old store or
-// the new one whole. The earlier store is kept as a backup first.
+// Changing or removing one line of the store by a crash-safe replace, as the
+// write policy in file_io.h says: a cut at any byte leaves either the old store or
+// the new one whole, and the earlier store is kept as a backup copy.
 
 #include "vault/directory.h"
 
@@ -21,8 +20,8 @@ struct StoreReplace {
 
 // Rewrites the store with its line `number` (from 1) replaced by `record` and an
 // LF, or left out when `record` is nothing; every other byte stays as it was, in
-// its order. The earlier store is first kept as "Passwords.backup-YYYYMMDD-HHMMSS"
-// (see keepBackup). On failure the store is unchanged and no backup is left.
+// its order. The earlier store is kept as "Passwords.backup-YYYYMMDD-HHMMSS"
+// (see replaceKeepingBackup). On failure the store is unchanged and no backup is left.
 // A store with fewer lines fails with std::errc::invalid_argument. The caller
 // holds the directory lock, so that no one appends meanwhile.
 [[nodiscard]] StoreReplace replaceStoreLine(const Directory& directory, std::size_t number,

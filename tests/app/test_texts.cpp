@@ -157,7 +157,8 @@ QStringList reasonTexts()
         {Error::NotRegularFile, "NotRegularFile"}, {Error::DanglingLink, "DanglingLink"},
         {Error::RecordTooLong, "RecordTooLong"},   {Error::NoSpareName, "NoSpareName"},
         {Error::NotKeyFile, "NotKeyFile"},         {Error::DamagedRecord, "DamagedRecord"},
-        {Error::SealingFailed, "SealingFailed"},
+        {Error::SealingFailed, "SealingFailed"},   {Error::ReadOnlyFile, "ReadOnlyFile"},
+        {Error::ForeignOwner, "ForeignOwner"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},

@@ -32,7 +32,9 @@ QStringList TempDir::snapshot() const
     QStringList entries;
     for (const auto& entry : std::filesystem::directory_iterator(path_)) {
         const std::string name = entry.path().filename().string();
-        QString line = QString::fromStdString(name);
+        struct stat info {};
+        ::lstat(entry.path().c_str(), &info);
+        QString line = QString::fromStdString(name) + QString(" [%1 %2:%3]").arg(info.st_mode & 07777, 4, 8, QChar('0')).arg(info.st_uid).arg(info.st_gid);
         if (entry.is_symlink())
             line += " -> " + QString::fromStdString(std::filesystem::read_symlink(entry.path()).string());
         else if (entry.is_regular_file())

@@ -21,8 +21,9 @@ public:
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& content) const;
     unsigned mode(const std::string& name) const;
-    // Every name in the directory with its kind and content (a link's target),
-    // sorted: equal snapshots show that nothing was created, removed or changed.
+    // Every name in the directory with its mode, owner, kind and content (a link's
+    // target), sorted: equal snapshots show that nothing was created, removed or
+    // changed, not even a mode or an owner.
     QStringList snapshot() const;
 
 private:

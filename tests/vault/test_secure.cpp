@@ -1,10 +1,10 @@
 // Secrets in memory: wiped copies, and a process that cannot be dumped.
 
+#include "support/memory_flags.h"
 #include "vault/process.h"
 #include "vault/secure.h"
 
-#include <QFile>
-#include <QRegularExpression>
+#include <QProcess>
 #include <QTest>
 
 #include <sys/mman.h>
@@ -31,24 +31,18 @@ bool holdsSecret(const unsigned char* storage, std::size_t size)
     return bytes.find(secret.substr(1)) != std::string_view::npos;
 }
 
-// The VmFlags of the memory area of this process that holds `address`, from
-// /proc/self/smaps ("dd": left out of core dumps, "lo": locked in memory).
-QStringList memoryFlags(const void* address)
+bool hasFlag(const void* address, const char* flag)
 {
-    QFile smaps("/proc/self/smaps");
-    if (!smaps.open(QIODevice::ReadOnly))
-        return {"<no smaps>"};
-    const auto at = reinterpret_cast<quintptr>(address);
-    const QRegularExpression area("^([0-9a-f]+)-([0-9a-f]+) ");
-    bool inside = false;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        const QRegularExpressionMatch match = area.match(QString::fromLatin1(line));
-        if (match.hasMatch())
-            inside = match.captured(1).toULongLong(nullptr, 16) <= at && at < match.captured(2).toULongLong(nullptr, 16);
-        else if (inside && line.startsWith("VmFlags:"))
-            return QString::fromLatin1(line.mid(8)).split(' ', Qt::SkipEmptyParts);
-    }
-    return {"<no area>"};
+    const std::vector<std::string> flags = memoryFlags(address);
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+QString flagsText(const void* address)
+{
+    QStringList flags;
+    for (const std::string& flag : memoryFlags(address))
+        flags << QString::fromStdString(flag);
+    return flags.join(' ');
 }
 
 // Whether this process may lock a page: where it may not, a secret's page is not
@@ -59,7 +53,7 @@ bool mayLockMemory()
     static char page[1];
     if (::mlock(page, sizeof page) != 0)
         return false;
-    const bool locked = memoryFlags(page).contains("lo");
+    const bool locked = hasFlag(page, "lo");
     ::munlock(page, sizeof page);
     return locked;
 }
@@ -92,20 +86,55 @@ private slots:
     }
 
     // The key and decoded secrets sit in pages left out of core dumps, and locked
-    // in memory where the system allows it.
+    // in memory where the system allows it: a secret that fits in one page as well
+    // as one that spans several.
     void secretPagesAreLockedAndLeftOutOfDumps()
     {
+        const vault::SecureString shortText(40, 'x'); // on the heap, beyond the string's own buffer
+        const vault::SecureBytes shortBytes(64, 0x5a);
         const auto key = std::make_unique<vault::VaultKey>();
         const vault::SecureBytes bytes(3 * 4096, 0x5a);
         const vault::SecureString text(5000, 'x');
         const bool locking = mayLockMemory();
-        for (const auto& [what, secret] : {std::pair<const char*, const void*>{"vault key", key->bytes.data()},
+        for (const auto& [what, secret] : {std::pair<const char*, const void*>{"short secret string", shortText.data()},
+                                           {"short secret bytes", shortBytes.data()},
+                                           {"vault key", key->bytes.data()},
                                            {"secret bytes", bytes.data() + bytes.size() / 2},
                                            {"long secret string", text.data() + text.size() / 2}}) {
-            const QStringList flags = memoryFlags(secret);
-            QVERIFY2(flags.contains("dd"), qPrintable(what + (": " + flags.join(' '))));
-            QVERIFY2(!locking || flags.contains("lo"), qPrintable(what + (": " + flags.join(' '))));
+            QVERIFY2(hasFlag(secret, "dd"), qPrintable(what + (": " + flagsText(secret))));
+            QVERIFY2(!locking || hasFlag(secret, "lo"), qPrintable(what + (": " + flagsText(secret))));
         }
+    }
+
+    // Keys have a page of their own, locked at the start: a store large enough to
+    // use up the memory-lock limit leaves a key made afterwards locked all the same,
+    // and a limit too small for even that page is reported. Run as another user,
+    // since root locks whatever it likes.
+    void keyPageOutlastsTheLockLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("keyLocked");
+        QTest::newRow("limit used up by secrets") << 256 * 1024 << true;
+        QTest::newRow("no locking allowed") << 0 << false;
+    }
+
+    void keyPageOutlastsTheLockLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(bool, keyLocked);
+        if (!mayLockMemory())
+            QSKIP("mlock locks nothing in this build (a sanitizer's no-op)");
+        QProcess probe;
+        probe.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", KEY_PAGE_PROBE, QString::number(limit)});
+        QVERIFY(probe.waitForFinished(60'000));
+        QCOMPARE(probe.exitCode(), 0);
+        const QStringList lines = QString::fromLatin1(probe.readAllStandardOutput()).split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QString(keyLocked ? "key page refused: no" : "key page refused: yes"));
+        const QStringList keyFlags = lines[1].split(' ');
+        QVERIFY2(keyFlags.contains("dd"), qPrintable(lines[1]));
+        QVERIFY2(keyFlags.contains("lo") == keyLocked, qPrintable(lines[1]));
+        QVERIFY2(!lines[2].split(' ').contains("lo"), qPrintable(lines[2])); // the limit was indeed used up
     }
 
     void processIsProtected()

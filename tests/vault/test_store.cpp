@@ -334,7 +334,7 @@ private slots:
     }
 
     // Registration needs an empty store, but nothing saved is lost on the way:
-    // content is kept as a backup, and what is no regular file is left alone.
+    // content is kept as a backup copy, and what is no regular file is left alone.
     void prepareEmptyStore_data()
     {
         QTest::addColumn<StoreKind>("store");
@@ -377,14 +377,15 @@ private slots:
             return;
         }
         QVERIFY2(!prepared.error, prepared.error.message().c_str());
-        QVERIFY(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("Passwords"))));
+        // A linked store stays linked: the file it leads to is the store.
+        QCOMPARE(std::filesystem::is_symlink(dir.file("Passwords")), store == StoreKind::LinkToContent);
         QCOMPARE(dir.read("Passwords"), std::string());
         QCOMPARE(dir.mode("Passwords"), 0600u);
         QCOMPARE(bool(prepared.backup), backup);
-        if (backup)
+        if (backup) {
             QCOMPARE(dir.read(*prepared.backup), content);
-        if (store == StoreKind::LinkToContent)
-            QCOMPARE(dir.read("elsewhere"), content);
+            QVERIFY(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file(*prepared.backup))));
+        }
     }
 
     void ensureStoreCreatesButNeverChanges()
