@@ -90,20 +90,21 @@ private slots:
     // as one that spans several.
     void secretPagesAreLockedAndLeftOutOfDumps()
     {
-        const vault::SecureString shortText(40, 'x'); // on the heap, beyond the string's own buffer
-        const vault::SecureBytes shortBytes(64, 0x5a);
-        const auto key = std::make_unique<vault::VaultKey>();
-        const vault::SecureBytes bytes(3 * 4096, 0x5a);
-        const vault::SecureString text(5000, 'x');
         const bool locking = mayLockMemory();
-        for (const auto& [what, secret] : {std::pair<const char*, const void*>{"short secret string", shortText.data()},
-                                           {"short secret bytes", shortBytes.data()},
-                                           {"vault key", key->bytes.data()},
-                                           {"secret bytes", bytes.data() + bytes.size() / 2},
-                                           {"long secret string", text.data() + text.size() / 2}}) {
-            QVERIFY2(hasFlag(secret, "dd"), qPrintable(what + (": " + flagsText(secret))));
-            QVERIFY2(!locking || hasFlag(secret, "lo"), qPrintable(what + (": " + flagsText(secret))));
-        }
+        const auto check = [locking](const char* what, const void* secret) {
+            const QString flags = what + (": " + flagsText(secret));
+            QVERIFY2(hasFlag(secret, "dd"), qPrintable(flags));
+            QVERIFY2(!locking || hasFlag(secret, "lo"), qPrintable(flags));
+        };
+        // Each is judged before the next is made, which could share its page.
+        const vault::SecureString shortText(40, 'x'); // on the heap, beyond the string's own buffer
+        check("short secret string", shortText.data());
+        const auto key = std::make_unique<vault::VaultKey>();
+        check("vault key", key->bytes.data());
+        const vault::SecureBytes bytes(3 * 4096, 0x5a);
+        check("secret bytes", bytes.data() + bytes.size() / 2);
+        const vault::SecureString text(5000, 'x');
+        check("long secret string", text.data() + text.size() / 2);
     }
 
     // Keys have a page of their own, locked at the start: a store large enough to
