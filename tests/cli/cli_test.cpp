@@ -1,0 +1,232 @@
+#include "cli/cli_test.h"
+
+#include "support/raw_sealer.h"
+#include "vault/store.h"
+
+#include <QProcess>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
+const std::string master = "Master#1";
+
+Run runIn(const std::filesystem::path& directory, const QString& program, const QStringList& arguments,
+          const QByteArray& input)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(directory.string()));
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    Run run;
+    if (process.waitForFinished(120'000) && process.exitStatus() == QProcess::NormalExit)
+        run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+Run companion(const TempDir& dir, QStringList arguments, const std::string& password, const std::string& more)
+{
+    arguments << "--password-stdin";
+    return runIn(dir.path(), PASSWORD_MANAGER_CLI, arguments, QByteArray::fromStdString(password + "\n" + more));
+}
+
+Run keepass(const TempDir& dir, const QStringList& arguments, int prompts)
+{
+    return runIn(dir.path(), "keepassxc-cli", arguments, QByteArray("db-password\n").repeated(prompts));
+}
+
+std::string record(const vault::VaultKey& key, const Entry& entry, const std::string& salt)
+{
+    return *vault::encodeRecord(key, salt, entry.service, entry.login, entry.password);
+}
+
+vault::VaultKey registered(const TempDir& dir)
+{
+    static_cast<void>(vault::createKeyFile(dir.directory(), master));
+    return vault::checkMaster(dir.directory(), master).key.value();
+}
+
+void writeStore(const TempDir& dir, const std::vector<Entry>& entries)
+{
+    const vault::VaultKey key = registered(dir);
+    std::string store;
+    for (const Entry& entry : entries)
+        store += record(key, entry) + "\n";
+    dir.write("Passwords", store);
+}
+
+std::vector<Entry> stored(const TempDir& dir)
+{
+    const vault::StoreRead read = vault::readRecords(dir.directory(), vault::checkMaster(dir.directory(), master).key.value());
+    std::vector<Entry> entries;
+    for (const auto& pieces : read.entries)
+        entries.push_back({std::string(pieces[0].data(), pieces[0].size()), std::string(pieces[1].data(), pieces[1].size()),
+                           std::string(pieces[2].data(), pieces[2].size())});
+    return entries;
+}
+
+const std::vector<Entry> awkward = {
+    {"pipe|one", "user||name", "p||w|"},
+    {"quote\"d", "\"login\"", "pa\"ss"},
+    {"comma,s", "a,b", ",,"},
+    {"lt<gt>amp&", "<x>&y", "&amp;<"},
+    {"  spaced  ", "  login  ", "  pass  "},
+    {"tab\tand'", "'", "a\tb'"},
+    {"long", std::string(2000, 'L'), std::string(5000, 'P') + "#end"},
+};
+
+void damageDirectory(const TempDir& dir, CliFault fault)
+{
+    if (fault == CliFault::NoKey)
+        std::filesystem::remove(dir.file("Key"));
+    if (fault == CliFault::KeyDirectory) {
+        std::filesystem::remove(dir.file("Key"));
+        std::filesystem::create_directory(dir.file("Key"));
+    }
+}
+
+Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault fault, const std::string& more)
+{
+    // The lock a running program holds on its directory, held by this test meanwhile.
+    vault::Descriptor lock(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    if (fault == CliFault::Locked && ::flock(lock.get(), LOCK_EX) != 0)
+        return {};
+    const std::string password = fault == CliFault::WrongPassword    ? "Master#2"
+                                 : fault == CliFault::CyrillicPassword ? "Пароль#1"
+                                                                       : master;
+    if (fault == CliFault::Full) // the store may grow by less than a new record
+        return runIn(dir.path(), "prlimit", QStringList{"--fsize=" + QString::number(dir.read("Passwords").size() + 100),
+                                                        PASSWORD_MANAGER_CLI} + arguments + QStringList{"--password-stdin"},
+                     QByteArray::fromStdString(master + "\n" + more));
+    return companion(dir, arguments, password, more);
+}
+
+std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<Entry>& entries)
+{
+    const std::string salt = "masterSaltOfFortyCharacters0123456789abc";
+    dir.write("Key", raw::keyFile(master, salt));
+    std::vector<std::string> lines;
+    std::string store;
+    for (const Entry& entry : entries) {
+        const std::string recordSalt(40 + lines.size(), 's');
+        raw::Nonce nonce {};
+        nonce.fill(static_cast<unsigned char>(lines.size() + 1)); // distinct for each record under this key
+        lines.push_back(raw::sealPlaintext(raw::deriveKey(master, salt), nonce, recordSalt,
+                                     raw::plaintext(recordSalt, entry.service, entry.login, entry.password)));
+        store += lines.back() + "\n";
+    }
+    dir.write("Passwords", store);
+    return lines;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::vector<std::string> storeBackups(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+        if (file.path().filename().string().rfind("Passwords.backup-", 0) == 0)
+            names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+OnTerminal::OnTerminal(const TempDir& dir, std::vector<std::string> arguments)
+{
+    if (::openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0)
+        return;
+    arguments.insert(arguments.begin(), PASSWORD_MANAGER_CLI);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    child_ = ::fork();
+    if (child_ == 0) {
+        ::setsid();
+        ::ioctl(terminal_, TIOCSCTTY, 0);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ::dup2(terminal_, fd);
+        if (::chdir(dir.path().c_str()) == 0)
+            ::execv(PASSWORD_MANAGER_CLI, argv.data());
+        ::_exit(127);
+    }
+}
+
+OnTerminal::~OnTerminal()
+{
+    if (child_ > 0 && !reaped_) {
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    ::close(controller_);
+    ::close(terminal_);
+}
+
+bool OnTerminal::echoing() const
+{
+    termios settings {};
+    return ::tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO);
+}
+
+bool OnTerminal::waitFor(const std::string& text)
+{
+    for (int waited = 0; output_.find(text) == std::string::npos; ++waited) {
+        pollfd readable{controller_, POLLIN, 0};
+        char buffer[256];
+        if (waited == 100 || ::poll(&readable, 1, 100) < 0)
+            return false;
+        const ssize_t n = readable.revents & POLLIN ? ::read(controller_, buffer, sizeof buffer) : 0;
+        output_.append(buffer, std::size_t(std::max<ssize_t>(n, 0)));
+    }
+    return true;
+}
+
+bool OnTerminal::typeAt(const std::string& prompt, const std::string& line)
+{
+    if (!waitFor(prompt))
+        return false;
+    for (int waited = 0; echoing(); ++waited) {
+        if (waited == 1000)
+            return false;
+        ::usleep(10'000);
+    }
+    return ::write(controller_, line.data(), line.size()) == ssize_t(line.size());
+}
+
+int OnTerminal::finish()
+{
+    int status = -1;
+    reaped_ = ::waitpid(child_, &status, 0) == child_;
+    char buffer[256];
+    for (pollfd readable{controller_, POLLIN, 0}; ::poll(&readable, 1, 0) == 1 && (readable.revents & POLLIN);) {
+        const ssize_t n = ::read(controller_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        output_.append(buffer, std::size_t(n));
+    }
+    return status;
+}
+
+const std::vector<Entry> shared = {
+    {"mail", "me@example.org", "pw-one"},
+    {"Bank", "Alice", "pw-two"},
+    {"mail", "work", "pw-three"},
+    {"shop", "MAILER", "pw-four"},
+};

@@ -1,0 +1,108 @@
+#pragma once
+// What the companion's suites share: running it as a separate program on real
+// files, stores written by the vault or sealed by the test itself, and a
+// pseudo-terminal to run it on as a person at a terminal does.
+
+#include "support/temp_dir.h"
+#include "vault/charset.h"
+#include "vault/key_file.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::string)
+
+extern const std::string master;
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program in `directory` with `input` on its standard input.
+Run runIn(const std::filesystem::path& directory, const QString& program, const QStringList& arguments,
+          const QByteArray& input = {});
+
+// The companion with the master password on its standard input, then `more`.
+Run companion(const TempDir& dir, QStringList arguments, const std::string& password = master, const std::string& more = {});
+
+// keepassxc-cli, answering every password prompt with the database password.
+Run keepass(const TempDir& dir, const QStringList& arguments, int prompts = 1);
+
+struct Entry {
+    std::string service, login, password;
+    bool operator==(const Entry&) const = default;
+};
+
+std::string record(const vault::VaultKey& key, const Entry& entry, const std::string& salt = vault::makeSalt());
+
+vault::VaultKey registered(const TempDir& dir);
+
+void writeStore(const TempDir& dir, const std::vector<Entry>& entries);
+
+// What the program's own reader finds in the store.
+std::vector<Entry> stored(const TempDir& dir);
+
+extern const std::vector<Entry> awkward;
+
+// What a bad-input row does to the directory or the run before the command.
+enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory, Locked, Full };
+
+// Puts a bad-input row's damage to the directory in place.
+void damageDirectory(const TempDir& dir, CliFault fault);
+
+// Runs the companion as a bad-input row asks; `more` follows the master password on standard input.
+Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault fault, const std::string& more = {});
+
+// A store written without the vault's writer: a key file and records sealed by
+// the test itself, one line per entry.
+std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<Entry>& entries);
+
+std::vector<std::string> linesOf(const std::string& text);
+
+// The names of the store's backups in `dir`.
+std::vector<std::string> storeBackups(const TempDir& dir);
+
+// The companion on a pseudo-terminal of its own, as its controlling terminal,
+// the way a person at a terminal runs it.
+class OnTerminal {
+public:
+    OnTerminal(const TempDir& dir, std::vector<std::string> arguments);
+    ~OnTerminal();
+    OnTerminal(const OnTerminal&) = delete;
+    OnTerminal& operator=(const OnTerminal&) = delete;
+
+    [[nodiscard]] bool started() const { return child_ > 0; }
+    [[nodiscard]] pid_t pid() const { return child_; }
+    [[nodiscard]] bool echoing() const;
+    // Reads what the companion shows until `text` comes, for up to ten seconds.
+    bool waitFor(const std::string& text);
+    // Types `line` once the companion has shown `prompt` and turned echo off.
+    bool typeAt(const std::string& prompt, const std::string& line);
+    // The wait status once the companion ends.
+    int finish();
+    [[nodiscard]] const std::string& output() const { return output_; }
+
+private:
+    int controller_ = -1;
+    int terminal_ = -1;
+    pid_t child_ = -1;
+    bool reaped_ = false;
+    std::string output_;
+};
+
+// Entries of the stores the reading and editing tests share: one name held
+// twice, names that differ only in case from a login.
+extern const std::vector<Entry> shared;
+
+Q_DECLARE_METATYPE(CliFault)
+Q_DECLARE_METATYPE(std::vector<Entry>)

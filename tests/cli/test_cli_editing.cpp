@@ -1,0 +1,243 @@
+// The companion's add, edit and remove, run as a separate program on real files.
+
+#include "cli/cli_test.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+
+class TestCliEditing : public QObject {
+    Q_OBJECT
+private slots:
+    // One entry changed or removed in a store sealed by the test: every other line
+    // keeps its bytes and place, the old store is kept as a private backup, and the
+    // vault's reader opens the result.
+    void editAndRemoveTouchOnlyTheChosenEntry_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("more"); // standard input after the master password
+        QTest::addColumn<int>("changedLine"); // the line changed or removed, from 0
+        QTest::addColumn<std::vector<Entry>>("after");
+        const std::vector<Entry>& e = shared;
+        QTest::newRow("new password by name") << QStringList{"edit", "Bank", "--new-password"} << "n3w|pass||\n" << 1
+                                              << std::vector<Entry>{e[0], {"Bank", "Alice", "n3w|pass||"}, e[2], e[3]};
+        QTest::newRow("service and login by number")
+            << QStringList{"edit", "--number", "3", "--service", "work-mail", "--login", "boss"} << "" << 2
+            << std::vector<Entry>{e[0], e[1], {"work-mail", "boss", "pw-three"}, e[3]};
+        QTest::newRow("first entry") << QStringList{"edit", "--number", "1", "--login", "  "} << "" << 0
+                                     << std::vector<Entry>{{"mail", "  ", "pw-one"}, e[1], e[2], e[3]};
+        QTest::newRow("last entry") << QStringList{"edit", "shop", "--service", "Shop2"} << "" << 3
+                                    << std::vector<Entry>{e[0], e[1], e[2], {"Shop2", "MAILER", "pw-four"}};
+        QTest::newRow("remove by number") << QStringList{"remove", "--number", "1"} << "" << 0
+                                          << std::vector<Entry>{e[1], e[2], e[3]};
+        QTest::newRow("remove by name") << QStringList{"remove", "Bank"} << "" << 1 << std::vector<Entry>{e[0], e[2], e[3]};
+        QTest::newRow("remove the last") << QStringList{"remove", "--number", "4"} << "" << 3
+                                         << std::vector<Entry>{e[0], e[1], e[2]};
+    }
+
+    void editAndRemoveTouchOnlyTheChosenEntry()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, more);
+        QFETCH(int, changedLine);
+        QFETCH(std::vector<Entry>, after);
+        const auto line = std::size_t(changedLine);
+        TempDir dir;
+        const std::vector<std::string> oldLines = writeRawStore(dir, shared);
+        const std::string oldStore = dir.read("Passwords");
+        const Run run = companion(dir, arguments, master, more.toStdString());
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+
+        std::vector<std::string> expectedLines = oldLines;
+        const std::vector<std::string> newLines = linesOf(dir.read("Passwords"));
+        if (after.size() < shared.size()) {
+            expectedLines.erase(expectedLines.begin() + changedLine);
+        } else {
+            QVERIFY(newLines.size() > line && newLines[line] != oldLines[line]);
+            expectedLines[line] = newLines[line];
+        }
+        QCOMPARE(newLines, expectedLines);
+        QCOMPARE(stored(dir), after);
+        QCOMPARE(dir.mode("Passwords"), 0600u);
+        const std::vector<std::string> backups = storeBackups(dir);
+        QCOMPARE(backups.size(), std::size_t{1});
+        QVERIFY(QRegularExpression("^Passwords\\.backup-\\d{8}-\\d{6}$").match(QString::fromStdString(backups[0])).hasMatch());
+        QCOMPARE(dir.read(backups[0]), oldStore);
+        QCOMPARE(dir.mode(backups[0]), 0600u);
+        QVERIFY2(run.err.contains(QString::fromStdString(backups[0])), qPrintable(run.err));
+    }
+
+    // Each replace keeps the store it replaces; a later one never overwrites an earlier backup.
+    void everyEditKeepsItsOwnBackup()
+    {
+        TempDir dir;
+        writeRawStore(dir, shared);
+        std::vector<std::string> stores{dir.read("Passwords")};
+        for (const char* login : {"one", "two", "three"}) {
+            QCOMPARE(companion(dir, {"edit", "Bank", "--login", login}).status, 0);
+            stores.push_back(dir.read("Passwords"));
+        }
+        std::vector<std::string> kept;
+        for (const std::string& name : storeBackups(dir))
+            kept.push_back(dir.read(name));
+        std::sort(kept.begin(), kept.end());
+        stores.pop_back();
+        std::sort(stores.begin(), stores.end());
+        QCOMPARE(kept, stores);
+        QCOMPARE(stored(dir)[1], (Entry{"Bank", "three", "pw-two"}));
+    }
+
+    // add appends one line after the others, untouched; a generated password is
+    // printed once and is the one saved.
+    void addAppendsOneEntry_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<int>("generated"); // the length printed, 0 when typed
+        QTest::newRow("typed") << QStringList{"add", "new-site", "me me"} << "p a|s s\n" << 0;
+        QTest::newRow("generated") << QStringList{"add", "new-site", "me me", "--generate"} << "" << 20;
+        QTest::newRow("generated, 64 long") << QStringList{"add", "new-site", "me me", "--generate=64"} << "" << 64;
+    }
+
+    void addAppendsOneEntry()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, more);
+        QFETCH(int, generated);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const std::string oldStore = dir.read("Passwords");
+        const Run run = companion(dir, arguments, master, more.toStdString());
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const std::string password = generated ? run.out.chopped(1).toStdString() : more.chopped(1).toStdString();
+        QCOMPARE(run.out, generated ? QString::fromStdString(password + "\n") : QString());
+        QCOMPARE(int(password.size()), generated ? generated : 7);
+        QCOMPARE(dir.read("Passwords").substr(0, oldStore.size()), oldStore);
+        std::vector<Entry> after = shared;
+        after.push_back({"new-site", "me me", password});
+        QCOMPARE(stored(dir), after);
+        QVERIFY(storeBackups(dir).empty());
+    }
+
+    // Refused edits of every kind: the message, the status, and a directory left
+    // exactly as it was; nothing secret on standard output.
+    void badEntryInputChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CliFault>("fault");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString twice = QString::fromUtf8("Сервис «mail» есть в нескольких записях; выберите одну по --number N:\n"
+                                                "1\tme@example.org\n3\twork\n");
+        QTest::newRow("show, name held twice") << QStringList{"show", "mail"} << CliFault::None << "" << 1 << twice;
+        QTest::newRow("edit, name held twice") << QStringList{"edit", "mail", "--login", "x"} << CliFault::None << "" << 1 << twice;
+        QTest::newRow("remove, name held twice") << QStringList{"remove", "mail"} << CliFault::None << "" << 1 << twice;
+        QTest::newRow("unknown name") << QStringList{"remove", "Mail"} << CliFault::None << "" << 1
+                                      << QString::fromUtf8("Записи с сервисом «Mail» нет: «list --numbers» покажет все.");
+        QTest::newRow("number out of range") << QStringList{"edit", "--number", "5", "--login", "x"} << CliFault::None << ""
+                                             << 1 << QString::fromUtf8("Записи с номером 5 нет: записей 4.");
+        QTest::newRow("number zero") << QStringList{"show", "--number", "0"} << CliFault::None << "" << 2
+                                     << QString::fromUtf8("Номер записи — целое число от 1: 0.");
+        QTest::newRow("name and number") << QStringList{"remove", "shop", "--number", "4"} << CliFault::None << "" << 2
+                                         << QString::fromUtf8("Укажите СЕРВИС или --number N, но не оба.");
+        QTest::newRow("nothing to change") << QStringList{"edit", "shop"} << CliFault::None << "" << 2
+                                           << QString::fromUtf8("Укажите, что изменить: --service, --login, --new-password или --generate.");
+        QTest::newRow("wrong master password, edit") << QStringList{"edit", "shop", "--login", "x"} << CliFault::WrongPassword
+                                                     << "" << 3 << QString::fromUtf8("Неверный мастер-пароль!");
+        QTest::newRow("wrong master password, remove") << QStringList{"remove", "shop"} << CliFault::WrongPassword << "" << 3
+                                                       << QString::fromUtf8("Неверный мастер-пароль!");
+        QTest::newRow("wrong master password, show") << QStringList{"show", "shop"} << CliFault::WrongPassword << "" << 3
+                                                     << QString::fromUtf8("Неверный мастер-пароль!");
+        const QString held = QString::fromUtf8("Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
+                                               "закройте их и повторите. Ничего не изменено.");
+        QTest::newRow("program running, edit") << QStringList{"edit", "shop", "--login", "x"} << CliFault::Locked << "" << 4 << held;
+        QTest::newRow("program running, remove") << QStringList{"remove", "shop"} << CliFault::Locked << "" << 4 << held;
+        QTest::newRow("program running, add") << QStringList{"add", "x", "y"} << CliFault::Locked << "pw\n" << 4 << held;
+        const QString full = QString::fromUtf8("Не удалось записать файл Passwords: файл слишком большой. Ничего не изменено.");
+        QTest::newRow("disk full, edit") << QStringList{"edit", "shop", "--login", QString(300, 'l')} << CliFault::Full << "" << 4 << full;
+        QTest::newRow("disk full, add") << QStringList{"add", "x", "y"} << CliFault::Full << QString(300, 'p') + "\n" << 4
+                                        << QString::fromUtf8("Не удалось записать файл Passwords: файл слишком большой. Ничего не добавлено.");
+        QTest::newRow("refused service") << QStringList{"edit", "shop", "--service", "Магазин"} << CliFault::None << "" << 1
+                                         << QString::fromUtf8("В названии сервиса можно использовать только латинский алфавит и цифры. Ничего не изменено.");
+        QTest::newRow("refused login") << QStringList{"edit", "shop", "--login", "логин"} << CliFault::None << "" << 1
+                                       << QString::fromUtf8("Логин не может содержать такие символы! Ничего не изменено.");
+        QTest::newRow("refused password") << QStringList{"edit", "shop", "--new-password"} << CliFault::None << "пароль\n" << 1
+                                          << QString::fromUtf8("Пароль не может содержать такие символы! Ничего не изменено.");
+        QTest::newRow("empty service") << QStringList{"add", "", "me"} << CliFault::None << "pw\n" << 1
+                                       << QString::fromUtf8("Название сервиса: Это поле не может быть пустым! Ничего не добавлено.");
+        QTest::newRow("empty login and password") << QStringList{"add", "x", ""} << CliFault::None << "\n" << 1
+                                                  << QString::fromUtf8("Укажите логин и пароль! Ничего не добавлено.");
+        QTest::newRow("login and password not ASCII") << QStringList{"add", "x", "я"} << CliFault::None << "ю\n" << 1
+                                                      << QString::fromUtf8("Логин и пароль не могут содержать такие символы!");
+        QTest::newRow("no entry password line") << QStringList{"add", "x", "y"} << CliFault::None << "" << 2
+                                                << QString::fromUtf8("Пароль записи не прочитан");
+        QTest::newRow("generated length out of range") << QStringList{"add", "x", "y", "--generate=7"} << CliFault::None << ""
+                                                       << 2 << QString::fromUtf8("Длина пароля — число от 8 до 128, а не 7.");
+        QTest::newRow("no key file") << QStringList{"remove", "shop"} << CliFault::NoKey << "" << 4
+                                     << QString::fromUtf8("или укажите --directory КАТАЛОГ.");
+    }
+
+    void badEntryInputChangesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CliFault, fault);
+        QFETCH(QString, more);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        damageDirectory(dir, fault);
+        const QStringList before = dir.snapshot();
+        const Run run = runWithFault(dir, arguments, fault, more.toStdString());
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY(!run.err.contains("pw-"));
+        QCOMPARE(dir.snapshot(), before);
+    }
+
+    // The entry password of add is typed twice with echo off; two that differ save nothing.
+    void addAsksThePasswordTwice_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the same twice") << "typed-Secret#1" << 0 << QString::fromUtf8("Запись «typed-site» добавлена.");
+        QTest::newRow("two that differ") << "typed-Secret#2" << 2 << QString::fromUtf8("Пароли не совпадают.");
+    }
+
+    void addAsksThePasswordTwice()
+    {
+        QFETCH(QString, second);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const std::string before = dir.read("Passwords");
+        OnTerminal companion(dir, {"add", "typed-site", "me"});
+        QVERIFY(companion.started());
+        QVERIFY(companion.typeAt("Мастер-пароль: ", master + "\n"));
+        QVERIFY(companion.typeAt("Пароль записи: ", "typed-Secret#1\n"));
+        QVERIFY(companion.typeAt("Повторите пароль записи: ", second.toStdString() + "\n"));
+        const int ended = companion.finish();
+        QVERIFY(WIFEXITED(ended));
+        QCOMPARE(WEXITSTATUS(ended), status);
+        QVERIFY2(companion.output().find(message.toStdString()) != std::string::npos, companion.output().c_str());
+        QVERIFY2(companion.output().find("Secret") == std::string::npos, "a typed password was echoed");
+        QVERIFY(companion.output().find(master) == std::string::npos);
+        std::vector<Entry> after = shared;
+        if (status == 0)
+            after.push_back({"typed-site", "me", "typed-Secret#1"});
+        else
+            QCOMPARE(dir.read("Passwords"), before);
+        QCOMPARE(stored(dir), after);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliEditing)
+#include "test_cli_editing.moc"

@@ -1,0 +1,59 @@
+// The companion's list, find and show, run as a separate program on real files.
+
+#include "cli/cli_test.h"
+
+#include <QTest>
+
+class TestCliReading : public QObject {
+    Q_OBJECT
+private slots:
+    // Names, never secrets; in file order.
+    void listShowsServicesOnly()
+    {
+        TempDir dir;
+        writeStore(dir, awkward);
+        const Run listed = companion(dir, {"list"});
+        QCOMPARE(listed.status, 0);
+        QString expected;
+        for (const Entry& entry : awkward)
+            expected += QString::fromStdString(entry.service) + "\n";
+        QCOMPARE(listed.out, expected);
+        for (const Entry& entry : awkward)
+            if (entry.password.size() > 3) // shorter ones occur inside service names
+                QVERIFY(!listed.out.contains(QString::fromStdString(entry.password)));
+    }
+
+    // Numbers, search and one entry shown, on a store sealed by the test itself.
+    void readingCommands_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("list --numbers") << QStringList{"list", "--numbers"} << QString("1\tmail\n2\tBank\n3\tmail\n4\tshop\n");
+        QTest::newRow("find in services and logins, any case")
+            << QStringList{"find", "MaIl"} << QString("1\tmail\tme@example.org\n3\tmail\twork\n4\tshop\tMAILER\n");
+        QTest::newRow("find in a login only") << QStringList{"find", "alice"} << QString("2\tBank\tAlice\n");
+        QTest::newRow("find nothing") << QStringList{"find", "pw-"} << QString();
+        QTest::newRow("show by name") << QStringList{"show", "Bank"}
+                                      << QString::fromUtf8("Сервис: Bank\nЛогин: Alice\nПароль: pw-two\n");
+        QTest::newRow("show by number") << QStringList{"show", "--number", "3"}
+                                        << QString::fromUtf8("Сервис: mail\nЛогин: work\nПароль: pw-three\n");
+        QTest::newRow("password only") << QStringList{"show", "--number=4", "--password-only"} << QString("pw-four\n");
+    }
+
+    void readingCommands()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const QStringList before = dir.snapshot();
+        const Run run = companion(dir, arguments);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(dir.snapshot(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliReading)
+#include "test_cli_reading.moc"
