@@ -2,6 +2,7 @@
 // cannot be dumped, a directory that refuses the program's user.
 
 #include "vault/agreement_file.h"
+#include "support/lock_refusal.h"
 #include "support/temp_dir.h"
 #include "support/test_text.h"
 
@@ -13,16 +14,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 namespace {
 
 // The start-up windows the probe saw, one "window: " or "text: " line each.
-QStringList probe(const TempDir& dir, const QStringList& arguments = {})
+QStringList probe(const TempDir& dir, const QStringList& arguments = {},
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    process.setProcessEnvironment(environment);
     process.start(START_PROBE, arguments);
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {"<probe failed>"};
@@ -105,6 +109,29 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!directoryLocked(dir), 30'000);
         QCOMPARE(probe(dir).value(0), "window: " + firstWindow); // the lock ends with the process
+    }
+
+    // A lock refused for another reason than another copy is told as it is; on a
+    // file system without locks, the program works unlocked, as it must there.
+    void refusedLockIsToldOrWorkedWithout_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("windows");
+        QTest::newRow("no locks on this file system") << ENOLCK << QStringList{"window: " + u("Менеджер паролей"), "text: " + u("Менеджер паролей")};
+        QTest::newRow("the lock fails") << EIO << QStringList{"window: " + u("Ошибка"),
+                                                                 "text: " + u("Не удалось заблокировать рабочую папку:"),
+                                                                 "text: " + u("ошибка ввода-вывода (код 5).")};
+    }
+
+    void refusedLockIsToldOrWorkedWithout()
+    {
+        QFETCH(int, error);
+        QFETCH(QStringList, windows);
+        TempDir dir;
+        writeAccepted(dir);
+        dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
+        dir.write("Passwords", "entry\n");
+        QCOMPARE(probe(dir, {}, refusingLocks(error)), windows);
     }
 
     // Another process of the same user can neither read the program's memory nor

@@ -1,5 +1,6 @@
 #include "cli/cli_test.h"
 
+#include "support/lock_refusal.h"
 #include "support/raw_sealer.h"
 #include "vault/store.h"
 
@@ -20,10 +21,11 @@
 const std::string master = "Master#1";
 
 Run runIn(const std::filesystem::path& directory, const QString& program, const QStringList& arguments,
-          const QByteArray& input)
+          const QByteArray& input, const QProcessEnvironment& environment)
 {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(directory.string()));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -94,6 +96,8 @@ void damageDirectory(const TempDir& dir, CliFault fault)
         std::filesystem::remove(dir.file("Key"));
         std::filesystem::create_directory(dir.file("Key"));
     }
+    if (fault == CliFault::ReadOnly)
+        std::filesystem::permissions(dir.file("Passwords"), std::filesystem::perms::owner_read);
 }
 
 Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault fault, const std::string& more)
@@ -109,6 +113,9 @@ Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault faul
         return runIn(dir.path(), "prlimit", QStringList{"--fsize=" + QString::number(dir.read("Passwords").size() + 100),
                                                         PASSWORD_MANAGER_CLI} + arguments + QStringList{"--password-stdin"},
                      QByteArray::fromStdString(master + "\n" + more));
+    if (fault == CliFault::LockFails)
+        return runIn(dir.path(), PASSWORD_MANAGER_CLI, arguments + QStringList{"--password-stdin"},
+                     QByteArray::fromStdString(master + "\n" + more), refusingLocks(EIO));
     return companion(dir, arguments, password, more);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QMetaType>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +31,7 @@ struct Run {
 
 // Runs a program in `directory` with `input` on its standard input.
 Run runIn(const std::filesystem::path& directory, const QString& program, const QStringList& arguments,
-          const QByteArray& input = {});
+          const QByteArray& input = {}, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // The companion with the master password on its standard input, then `more`.
 Run companion(const TempDir& dir, QStringList arguments, const std::string& password = master, const std::string& more = {});
@@ -55,7 +56,7 @@ std::vector<Entry> stored(const TempDir& dir);
 extern const std::vector<Entry> awkward;
 
 // What a bad-input row does to the directory or the run before the command.
-enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory, Locked, Full };
+enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory, Locked, LockFails, Full, ReadOnly };
 
 // Puts a bad-input row's damage to the directory in place.
 void damageDirectory(const TempDir& dir, CliFault fault);

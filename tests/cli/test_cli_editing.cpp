@@ -1,6 +1,7 @@
 // The companion's add, edit and remove, run as a separate program on real files.
 
 #include "cli/cli_test.h"
+#include "support/lock_refusal.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -8,6 +9,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 class TestCliEditing : public QObject {
     Q_OBJECT
@@ -178,6 +181,13 @@ private slots:
                                                 << QString::fromUtf8("Пароль записи не прочитан");
         QTest::newRow("generated length out of range") << QStringList{"add", "x", "y", "--generate=7"} << CliFault::None << ""
                                                        << 2 << QString::fromUtf8("Длина пароля — число от 8 до 128, а не 7.");
+        const QString lockFails = QString::fromUtf8("Не удалось заблокировать каталог: ошибка ввода-вывода (код 5). Ничего не изменено.");
+        QTest::newRow("lock fails, edit") << QStringList{"edit", "shop", "--login", "x"} << CliFault::LockFails << "" << 4 << lockFails;
+        QTest::newRow("lock fails, add") << QStringList{"add", "x", "y"} << CliFault::LockFails << "pw\n" << 4 << lockFails;
+        const QString readOnly = QString::fromUtf8("Не удалось записать файл Passwords: файл защищен от записи.");
+        QTest::newRow("read-only store, edit") << QStringList{"edit", "shop", "--login", "x"} << CliFault::ReadOnly << "" << 4 << readOnly;
+        QTest::newRow("read-only store, remove") << QStringList{"remove", "shop"} << CliFault::ReadOnly << "" << 4 << readOnly;
+        QTest::newRow("read-only store, add") << QStringList{"add", "x", "y"} << CliFault::ReadOnly << "pw\n" << 4 << readOnly;
         QTest::newRow("no key file") << QStringList{"remove", "shop"} << CliFault::NoKey << "" << 4
                                      << QString::fromUtf8("или укажите --directory КАТАЛОГ.");
     }
@@ -199,6 +209,59 @@ private slots:
         QCOMPARE(run.out, QString());
         QVERIFY(!run.err.contains("pw-"));
         QCOMPARE(dir.snapshot(), before);
+    }
+
+    // A store kept in another folder (a synced one) and linked in: the file it
+    // leads to changes, the link stays, and the backup is a copy of the old bytes.
+    void linkedStoreChangesWhereItLies_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<std::vector<Entry>>("after");
+        const std::vector<Entry>& e = shared;
+        QTest::newRow("edit") << QStringList{"edit", "Bank", "--login", "Bob"} << ""
+                              << std::vector<Entry>{e[0], {"Bank", "Bob", "pw-two"}, e[2], e[3]};
+        QTest::newRow("remove") << QStringList{"remove", "Bank"} << "" << std::vector<Entry>{e[0], e[2], e[3]};
+        QTest::newRow("add") << QStringList{"add", "site", "me"} << "pw\n"
+                             << std::vector<Entry>{e[0], e[1], e[2], e[3], {"site", "me", "pw"}};
+    }
+
+    void linkedStoreChangesWhereItLies()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, more);
+        QFETCH(std::vector<Entry>, after);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const std::string oldStore = dir.read("Passwords");
+        std::filesystem::create_directory(dir.file("synced"));
+        std::filesystem::rename(dir.file("Passwords"), dir.file("synced/Passwords"));
+        std::filesystem::create_symlink("synced/Passwords", dir.file("Passwords"));
+
+        const Run run = companion(dir, arguments, master, more.toStdString());
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(std::filesystem::read_symlink(dir.file("Passwords")), std::filesystem::path("synced/Passwords"));
+        QCOMPARE(stored(dir), after);
+        const std::vector<std::string> backups = storeBackups(dir);
+        QCOMPARE(backups.size(), std::size_t(arguments[0] == "add" ? 0 : 1));
+        for (const std::string& backup : backups) {
+            QVERIFY(!std::filesystem::is_symlink(dir.file(backup)));
+            QCOMPARE(dir.read(backup), oldStore);
+        }
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.file("synced")), {}), 1); // no temporary
+    }
+
+    // Where the file system has no locks at all, the companion works unlocked, as
+    // the program does there, and says so.
+    void worksWithoutLocksWhereThereAreNone()
+    {
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const Run run = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"add", "site", "me", "--password-stdin"},
+                              QByteArray::fromStdString(master + "\npw\n"), refusingLocks(ENOLCK));
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(QString::fromUtf8("Файловая система каталога не поддерживает блокировки")), qPrintable(run.err));
+        QCOMPARE(stored(dir).back(), (Entry{"site", "me", "pw"}));
     }
 
     // The entry password of add is typed twice with echo off; two that differ save nothing.
