@@ -195,9 +195,12 @@ private slots:
         TempDir dir;
         writeAccepted(dir);
         dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
-        dir.write("Passwords", "");
-        const char* stale[] = {"Key.tmp-AbC123", "user_agreement.tmp-zz09Zq", "Passwords.tmp-000000"};
-        const char* others[] = {"Key.tmp-toolong7", "Key.tmp-ab!123", "Notes.tmp-AbC123", "Key.tmp-Ab12"};
+        // The store kept in another folder and linked in: its replace writes its temporary there.
+        std::filesystem::create_directory(dir.file("synced"));
+        dir.write("synced/store", "");
+        std::filesystem::create_symlink("synced/store", dir.file("Passwords"));
+        const char* stale[] = {"Key.tmp-AbC123", "user_agreement.tmp-zz09Zq", "Passwords.tmp-000000", "synced/store.tmp-x1Y2z3"};
+        const char* others[] = {"Key.tmp-toolong7", "Key.tmp-ab!123", "Notes.tmp-AbC123", "Key.tmp-Ab12", "synced/Key.tmp-AbC123"};
         for (const char* name : stale)
             dir.write(name, "partial");
         for (const char* name : others)
