@@ -170,6 +170,8 @@ private slots:
                                           << QString::fromUtf8("Пароль не может содержать такие символы! Ничего не изменено.");
         QTest::newRow("empty service") << QStringList{"add", "", "me"} << CliFault::None << "pw\n" << 1
                                        << QString::fromUtf8("Название сервиса: Это поле не может быть пустым! Ничего не добавлено.");
+        QTest::newRow("empty service, login not ASCII") << QStringList{"add", "", "я"} << CliFault::None << "pw\n" << 1
+                                                       << QString::fromUtf8("Название сервиса: Это поле не может быть пустым! Ничего не добавлено.");
         QTest::newRow("empty login and password") << QStringList{"add", "x", ""} << CliFault::None << "\n" << 1
                                                   << QString::fromUtf8("Укажите логин и пароль! Ничего не добавлено.");
         QTest::newRow("login and password not ASCII") << QStringList{"add", "x", "я"} << CliFault::None << "ю\n" << 1

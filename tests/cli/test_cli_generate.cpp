@@ -1,8 +1,8 @@
 // The companion's password generator, run as a separate program.
 
 #include "cli/cli_test.h"
-#include "registration/master_rules.h"
 #include "vault/entry_rules.h"
+#include "vault/master_rules.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -38,7 +38,7 @@ private slots:
             QVERIFY(password.contains(QRegularExpression("[a-z]")) && password.contains(QRegularExpression("[A-Z]"))
                     && password.contains(QRegularExpression("[0-9]")) && password.contains(QRegularExpression("[^a-zA-Z0-9]")));
             QVERIFY2(!vault::checkEntry("site", "me", password.toStdString()).any(), qPrintable(password));
-            QCOMPARE(registration::judgeRegistration("me", password, password), registration::MasterVerdict::Accepted);
+            QCOMPARE(vault::newMasterPasswordMessages(password.toStdString(), password.toStdString()).size(), std::size_t{0});
         }
     }
 
