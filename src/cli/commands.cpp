@@ -182,15 +182,12 @@ int show(Session& session)
     if (const int status = session.chooseEntry(entries, chosen); status != Done)
         return status;
     const vault::Pieces& entry = entries[chosen];
-    vault::SecureString text;
     if (session.options.has(option::passwordOnly))
-        text.append(piece(entry, 2)).push_back('\n');
-    else
-        text.append("Сервис: ").append(piece(entry, 0)).append("\nЛогин: ").append(piece(entry, 1))
-            .append("\nПароль: ").append(piece(entry, 2)).push_back('\n');
-    session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    session.out.flush();
-    return Done;
+        return session.printSecret(piece(entry, 2), "пароль");
+    vault::SecureString text;
+    text.append("Сервис: ").append(piece(entry, 0)).append("\nЛогин: ").append(piece(entry, 1))
+        .append("\nПароль: ").append(piece(entry, 2));
+    return session.printSecret(text, "запись");
 }
 
 int generate(Session& session)
@@ -201,9 +198,7 @@ int generate(Session& session)
     const auto password = vault::generatePassword(length);
     if (!password)
         return session.fail(FileFailure, "Генератор случайных чисел OpenSSL не сработал.");
-    session.out.write(password->data(), static_cast<std::streamsize>(password->size())) << '\n';
-    session.out.flush();
-    return Done;
+    return session.printSecret(*password, "пароль");
 }
 
 int salvage(Session& session)

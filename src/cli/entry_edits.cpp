@@ -76,12 +76,6 @@ int replaceLine(Session& session, std::size_t number, std::optional<std::string_
     return Done;
 }
 
-void printGenerated(Session& session, const vault::SecureString& password)
-{
-    session.out.write(password.data(), static_cast<std::streamsize>(password.size())) << '\n';
-    session.out.flush();
-}
-
 } // namespace
 
 int add(Session& session)
@@ -97,11 +91,15 @@ int add(Session& session)
         return status;
     if (const int status = seal(session, key, service, login, password, "Ничего не добавлено.", record); status != Done)
         return status;
+    // A generated password is shown before it is saved: one that cannot be shown is not saved.
+    if (const int status = session.options.has(option::generate)
+                               ? session.printSecret(password, "созданный пароль", "Ничего не добавлено.")
+                               : Done;
+        status != Done)
+        return status;
     if (const std::error_code error = vault::appendRecord(session.directory, record))
         return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(error)
                                              + " Ничего не добавлено.");
-    if (session.options.has(option::generate))
-        printGenerated(session, password);
     session.err << "Запись «" << service << "» добавлена.\n";
     return Done;
 }
@@ -129,10 +127,13 @@ int edit(Session& session)
     std::string record;
     if (const int status = seal(session, chosen.key, service, login, password, "Ничего не изменено.", record); status != Done)
         return status;
-    const int status = replaceLine(session, chosen.index + 1, record, "Запись " + number + " изменена.");
-    if (status == Done && options.has(option::generate))
-        printGenerated(session, password);
-    return status;
+    // As in add: a generated password that cannot be shown is not saved.
+    if (const int status = options.has(option::generate)
+                               ? session.printSecret(password, "созданный пароль", "Ничего не изменено.")
+                               : Done;
+        status != Done)
+        return status;
+    return replaceLine(session, chosen.index + 1, record, "Запись " + number + " изменена.");
 }
 
 int remove(Session& session)

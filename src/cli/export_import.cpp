@@ -8,10 +8,9 @@
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
 #include "vault/charset.h"
-#include "vault/file_io.h"
+#include "vault/secret_file.h"
 #include "vault/utf8.h"
 
-#include <openssl/crypto.h>
 
 #include <unistd.h>
 
@@ -112,14 +111,13 @@ int importEntries(Session& session)
     if (session.options.value(option::format).value_or("") != "csv")
         return session.fail(Usage, "Укажите --format csv.");
     const std::string& path = session.options.arguments.front();
-    std::string content;
-    if (const std::error_code error = vault::readRegularFile(vault::Directory("."), path, maxImportSize, content))
+    vault::SecureString content;
+    if (const std::error_code error = vault::readSecretFile(vault::Directory("."), path, maxImportSize, content))
         return session.fail(FileFailure, "Не удалось прочитать файл " + path + ": " + failure_text::failureText(error));
     std::vector<CsvRow> rows;
     CsvError broken;
     const std::size_t notUtf8 = vault::firstLineNotUtf8(content);
     const bool parsed = notUtf8 == 0 && parseCsv(content, rows, broken);
-    OPENSSL_cleanse(content.data(), content.size());
     if (notUtf8 != 0)
         return session.fail(Refused, path + ", строка " + std::to_string(notUtf8)
                                          + ": текст не в кодировке UTF-8. Ничего не добавлено.");

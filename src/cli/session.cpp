@@ -8,6 +8,7 @@
 #include "vault/charset.h"
 #include "vault/password_generator.h"
 
+#include <cerrno>
 #include <charconv>
 
 namespace cli {
@@ -39,6 +40,22 @@ int Session::fail(int status, const std::string& message)
 {
     err << message << '\n';
     return status;
+}
+
+int Session::printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone)
+{
+    errno = 0;
+    out.write(secret.data(), static_cast<std::streamsize>(secret.size())) << '\n';
+    out.flush();
+    if (out)
+        return Done;
+    // The stream keeps no reason; the write that failed left it in errno.
+    const int error = errno != 0 ? errno : EIO;
+    std::string message = "Не удалось вывести " + std::string(what) + " в стандартный вывод: "
+        + (error == EBADF ? std::string("он закрыт.") : failure_text::failureText({error, std::generic_category()}));
+    if (!nothingDone.empty())
+        message.append(" ").append(nothingDone);
+    return fail(FileFailure, message);
 }
 
 int Session::unlock(vault::VaultKey& key)

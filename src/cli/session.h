@@ -31,6 +31,12 @@ public:
     // Writes `message` and a line feed to err; returns `status`.
     int fail(int status, const std::string& message);
 
+    // Prints `secret` and a line feed on out, and fails when they could not be
+    // written (a closed standard output, a full disk): whoever prints the only
+    // copy of a password must know. `what` names it in the message, which ends
+    // with `nothingDone` when that is given.
+    [[nodiscard]] int printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone = {});
+
     // Asks for the master password and checks it; fills `key`.
     [[nodiscard]] int unlock(vault::VaultKey& key);
 

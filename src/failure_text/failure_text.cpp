@@ -24,6 +24,8 @@ std::string failureText(std::error_code error)
             return "в нем есть поврежденные записи.";
         case vault::Error::SealingFailed:
             return "не удалось зашифровать запись.";
+        case vault::Error::FileChanged:
+            return "файл изменился, пока его читали.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())

@@ -26,6 +26,8 @@ public:
             return "damaged record";
         case Error::SealingFailed:
             return "sealing failed";
+        case Error::FileChanged:
+            return "file changed while read";
         }
         return "unknown vault error";
     }

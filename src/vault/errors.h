@@ -14,6 +14,7 @@ enum class Error {
     NotKeyFile,         // the key file lacks the LF between verifier and salt
     DamagedRecord,      // a line of the store does not decode under the vault key
     SealingFailed,      // the random source or the cipher failed while sealing a record
+    FileChanged,        // a file grew or shrank while it was read
 };
 
 const std::error_category& errorCategory();

@@ -76,6 +76,28 @@ private slots:
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QString::fromUtf8("Длина пароля — число от 8 до 128")), qPrintable(run.err));
     }
+
+    void passwordThatCannotBePrintedFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Output>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("output closed") << QStringList{"generate"} << Output::Closed
+                                       << QString::fromUtf8("Не удалось вывести пароль в стандартный вывод: он закрыт.");
+        QTest::newRow("output full") << QStringList{"generate", "40"} << Output::Full
+                                     << QString::fromUtf8("Не удалось вывести пароль в стандартный вывод: файл слишком большой.");
+    }
+
+    void passwordThatCannotBePrintedFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Output, output);
+        QFETCH(QString, message);
+        TempDir dir;
+        const Run run = companionWithout(output, dir, arguments);
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.err, message + "\n");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliGenerate)
