@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 15> options = {{
+const std::array<OptionRow, 15> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -93,14 +93,14 @@ const CommandRow* findCommand(std::string_view name)
     return found == commands.end() ? nullptr : &*found;
 }
 
-std::span<const OptionRow> optionTable() { return options; }
+std::span<const OptionRow> optionTable() { return optionRows; }
 
 const OptionRow* findOption(std::string_view name)
 {
     if (name == option::shortHelp)
         name = option::help;
-    const auto found = std::find_if(options.begin(), options.end(), [name](const OptionRow& o) { return o.name == name; });
-    return found == options.end() ? nullptr : &*found;
+    const auto found = std::find_if(optionRows.begin(), optionRows.end(), [name](const OptionRow& o) { return o.name == name; });
+    return found == optionRows.end() ? nullptr : &*found;
 }
 
 bool belongsTo(const OptionRow& option, const CommandRow* row)
