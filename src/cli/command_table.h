@@ -16,14 +16,22 @@ enum class OptionKind {
     OptionalValue, // --name or --name=VALUE
 };
 
+// Which command lines an option belongs on, beside those of the commands that list it.
+enum class OptionScope {
+    Command,      // only the commands whose row lists it
+    EveryCommand, // every command, and the line without one
+    NoCommand,    // only the line without a command
+};
+
 struct OptionRow {
     std::string_view name;
     OptionKind kind;
+    OptionScope scope = OptionScope::Command;
 };
 
 struct CommandRow {
     std::string_view name;
-    std::vector<std::string_view> options;   // beside --password-stdin, --directory and --help
+    std::vector<std::string_view> options;   // its own, beside those of every command
     std::size_t minArguments;                // words after the command
     std::vector<std::string_view> arguments; // their names, for messages; as many as may be given
     int (*handler)(Session&);
@@ -34,8 +42,10 @@ struct CommandRow {
 [[nodiscard]] std::span<const CommandRow> commandTable();
 [[nodiscard]] const CommandRow* findCommand(std::string_view name);
 
-// Every option any command takes; the first three are every command's.
+// Every option, with the commands it belongs to.
 [[nodiscard]] std::span<const OptionRow> optionTable();
-[[nodiscard]] bool isCommonOption(std::string_view name);
+[[nodiscard]] const OptionRow* findOption(std::string_view name);
+// Whether an option belongs on the command line of `row` (of no command when null).
+[[nodiscard]] bool belongsTo(const OptionRow& option, const CommandRow* row);
 
 } // namespace cli

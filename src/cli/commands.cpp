@@ -26,36 +26,37 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 15> options = {{
-    {"--password-stdin", OptionKind::Flag},
-    {"--directory", OptionKind::Value},
-    {"--help", OptionKind::Flag},
-    {"--version", OptionKind::Flag},
-    {"--format", OptionKind::Value},
-    {"-o", OptionKind::Value},
-    {"--to-terminal", OptionKind::Flag},
-    {"--skip-invalid", OptionKind::Flag},
-    {"--numbers", OptionKind::Flag},
-    {"--number", OptionKind::Value},
-    {"--password-only", OptionKind::Flag},
-    {"--generate", OptionKind::OptionalValue},
-    {"--service", OptionKind::Value},
-    {"--login", OptionKind::Value},
-    {"--new-password", OptionKind::Flag},
+const std::array<OptionRow, 15> optionRows = {{
+    {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
+    {option::directory, OptionKind::Value, OptionScope::EveryCommand},
+    {option::help, OptionKind::Flag, OptionScope::EveryCommand},
+    {option::version, OptionKind::Flag, OptionScope::NoCommand},
+    {option::format, OptionKind::Value},
+    {option::output, OptionKind::Value},
+    {option::toTerminal, OptionKind::Flag},
+    {option::skipInvalid, OptionKind::Flag},
+    {option::numbers, OptionKind::Flag},
+    {option::number, OptionKind::Value},
+    {option::passwordOnly, OptionKind::Flag},
+    {option::generate, OptionKind::OptionalValue},
+    {option::service, OptionKind::Value},
+    {option::login, OptionKind::Value},
+    {option::newPassword, OptionKind::Flag},
 }};
 
 const std::vector<CommandRow> commands = {
     {"check", {}, 0, {}, check, help::check},
-    {"list", {"--numbers"}, 0, {}, list, help::list},
+    {"list", {option::numbers}, 0, {}, list, help::list},
     {"find", {}, 1, {"ТЕКСТ"}, find, help::find},
-    {"show", {"--number", "--password-only"}, 0, {"СЕРВИС"}, show, help::show},
-    {"add", {"--generate"}, 2, {"СЕРВИС", "ЛОГИН"}, add, help::add},
-    {"edit", {"--number", "--service", "--login", "--new-password", "--generate"}, 0, {"СЕРВИС"}, edit, help::edit},
-    {"remove", {"--number"}, 0, {"СЕРВИС"}, remove, help::remove},
+    {"show", {option::number, option::passwordOnly}, 0, {"СЕРВИС"}, show, help::show},
+    {"add", {option::generate}, 2, {"СЕРВИС", "ЛОГИН"}, add, help::add},
+    {"edit", {option::number, option::service, option::login, option::newPassword, option::generate}, 0, {"СЕРВИС"}, edit,
+     help::edit},
+    {"remove", {option::number}, 0, {"СЕРВИС"}, remove, help::remove},
     {"generate", {}, 0, {"ДЛИНА"}, generate, help::generate},
-    {"export", {"--format", "-o", "--to-terminal"}, 0, {}, exportEntries, help::exportEntries},
-    {"import", {"--format", "--skip-invalid"}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
-    {"salvage", {"-o"}, 0, {}, salvage, help::salvage},
+    {"export", {option::format, option::output, option::toTerminal}, 0, {}, exportEntries, help::exportEntries},
+    {"import", {option::format, option::skipInvalid}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
+    {"salvage", {option::output}, 0, {}, salvage, help::salvage},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };
 
@@ -92,31 +93,40 @@ const CommandRow* findCommand(std::string_view name)
     return found == commands.end() ? nullptr : &*found;
 }
 
-std::span<const OptionRow> optionTable() { return options; }
+std::span<const OptionRow> optionTable() { return optionRows; }
 
-bool isCommonOption(std::string_view name)
+const OptionRow* findOption(std::string_view name)
 {
-    return name == options[0].name || name == options[1].name || name == options[2].name;
+    if (name == option::shortHelp)
+        name = option::help;
+    const auto found = std::find_if(optionRows.begin(), optionRows.end(), [name](const OptionRow& o) { return o.name == name; });
+    return found == optionRows.end() ? nullptr : &*found;
+}
+
+bool belongsTo(const OptionRow& option, const CommandRow* row)
+{
+    if (!row)
+        return option.scope != OptionScope::Command;
+    return option.scope == OptionScope::EveryCommand
+        || std::find(row->options.begin(), row->options.end(), option.name) != row->options.end();
 }
 
 int check(Session& session)
 {
-    int status = Done;
-    const auto key = session.unlock(status);
-    if (!key)
+    vault::VaultKey key;
+    if (const int status = session.unlock(key); status != Done)
         return status;
     std::size_t entries = 0;
     std::size_t damaged = 0;
     vault::StoreScan scanned;
-    const bool read = session.scan(*key, [&](const vault::StoreLine& line) {
-        if (line.fault == vault::RecordFault::None) {
-            ++entries;
-            return;
-        }
-        ++damaged;
-        session.out << damagedLineText(line);
-    }, scanned, status);
-    if (!read)
+    if (const int status = session.scan(key, [&](const vault::StoreLine& line) {
+            if (line.fault == vault::RecordFault::None) {
+                ++entries;
+                return;
+            }
+            ++damaged;
+            session.out << damagedLineText(line);
+        }, scanned); status != Done)
         return status;
     session.out << "Записей: " << entries << '\n';
     if (scanned.tailSize > 0)
@@ -132,7 +142,7 @@ int list(Session& session)
 {
     std::string lines;
     std::size_t number = 0;
-    const bool numbered = session.options.has("--numbers");
+    const bool numbered = session.options.has(option::numbers);
     const int status = session.forEachEntry([&](const vault::Pieces& entry) {
         if (numbered)
             lines.append(std::to_string(++number)) += '\t';
@@ -160,28 +170,24 @@ int find(Session& session)
 
 int show(Session& session)
 {
-    if (session.options.has("--number") && !session.options.arguments.empty())
+    if (session.options.has(option::number) && !session.options.arguments.empty())
         return session.fail(Usage, "Укажите СЕРВИС или --number N, но не оба.");
-    int status = Done;
-    const auto key = session.unlock(status);
-    if (!key)
-        return status;
+    vault::VaultKey key;
     vault::Entries entries;
-    if ((status = session.readEntries(*key, entries)) != Done)
+    std::size_t chosen = 0;
+    if (const int status = session.unlock(key); status != Done)
         return status;
-    const auto chosen = session.chooseEntry(entries, status);
-    if (!chosen)
+    if (const int status = session.readEntries(key, entries); status != Done)
         return status;
-    const vault::Pieces& entry = entries[*chosen];
+    if (const int status = session.chooseEntry(entries, chosen); status != Done)
+        return status;
+    const vault::Pieces& entry = entries[chosen];
+    if (session.options.has(option::passwordOnly))
+        return session.printSecret(piece(entry, 2), "пароль");
     vault::SecureString text;
-    if (session.options.has("--password-only"))
-        text.append(piece(entry, 2)).push_back('\n');
-    else
-        text.append("Сервис: ").append(piece(entry, 0)).append("\nЛогин: ").append(piece(entry, 1))
-            .append("\nПароль: ").append(piece(entry, 2)).push_back('\n');
-    session.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    session.out.flush();
-    return Done;
+    text.append("Сервис: ").append(piece(entry, 0)).append("\nЛогин: ").append(piece(entry, 1))
+        .append("\nПароль: ").append(piece(entry, 2));
+    return session.printSecret(text, "запись");
 }
 
 int generate(Session& session)
@@ -192,20 +198,17 @@ int generate(Session& session)
     const auto password = vault::generatePassword(length);
     if (!password)
         return session.fail(FileFailure, "Генератор случайных чисел OpenSSL не сработал.");
-    session.out.write(password->data(), static_cast<std::streamsize>(password->size())) << '\n';
-    session.out.flush();
-    return Done;
+    return session.printSecret(*password, "пароль");
 }
 
 int salvage(Session& session)
 {
-    const auto output = session.options.value("-o");
+    const auto output = session.options.value(option::output);
     if (!output)
         return session.fail(Usage, "Укажите новый каталог: -o КАТАЛОГ.");
     const std::string& path = *output;
-    int status = Done;
-    const auto key = session.unlock(status);
-    if (!key)
+    vault::VaultKey key;
+    if (const int status = session.unlock(key); status != Done)
         return status;
     const std::string keyName(vault::keyFileName);
     std::string keyFile;
@@ -216,14 +219,14 @@ int salvage(Session& session)
     std::string damaged;
     std::size_t entries = 0;
     vault::StoreScan scanned;
-    if (!session.scan(*key, [&](const vault::StoreLine& line) {
+    if (const int status = session.scan(key, [&](const vault::StoreLine& line) {
             if (line.fault == vault::RecordFault::None) {
                 ++entries;
                 readable.append(line.bytes).push_back('\n');
             } else {
                 damaged += damagedLineText(line);
             }
-        }, scanned, status))
+        }, scanned); status != Done)
         return status;
 
     if (::mkdir(path.c_str(), 0700) != 0)
@@ -251,13 +254,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return Usage;
     }
     if (!row) {
-        if (options->has("--version"))
+        if (options->has(option::version))
             out << "password-manager-cli " PM_VERSION "\n";
         else
             out << help::general;
         return Done;
     }
-    if (options->has("--help")) {
+    if (options->has(option::help)) {
         out << row->help;
         return Done;
     }

@@ -46,11 +46,17 @@ bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error
     constexpr auto npos = std::string_view::npos;
     if (text.substr(0, byteOrderMark.size()) == byteOrderMark)
         text.remove_prefix(byteOrderMark.size());
-    // The length of the line break at `at` (LF or CR LF), or 0.
+    // The length of the line break at `at` (LF or CR LF), or 0. A CR that ends
+    // the text is a CR LF cut short: it ends the last row, as an LF would, rather
+    // than end up in a password.
     auto lineBreak = [text](std::size_t at) -> std::size_t {
         if (at < text.size() && text[at] == '\n')
             return 1;
-        return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n' ? 2 : 0;
+        if (at >= text.size() || text[at] != '\r')
+            return 0;
+        if (at + 1 == text.size())
+            return 1;
+        return text[at + 1] == '\n' ? 2 : 0;
     };
     NextOf nextComma(text, ','), nextLineFeed(text, '\n'), nextQuote(text, '"');
     std::size_t line = 1;
@@ -102,7 +108,7 @@ bool parseRows(std::string_view text, std::vector<CsvRow>& rows, CsvError& error
                     error = {line, "кавычка внутри поля без кавычек"};
                     return false;
                 }
-                // A CR belongs to the field unless an LF follows it.
+                // A CR belongs to the field unless it starts a line break.
                 if (!rest.empty() && rest.back() == '\r' && lineBreak(i + rest.size() - 1))
                     rest.remove_suffix(1);
                 field.assign(rest);

@@ -28,7 +28,8 @@ struct CsvError {
 
 // Splits `text` into rows appended to `rows`; false with `error` set, and `rows`
 // as it was, when the quoting is broken. A UTF-8 byte-order mark at the start and
-// blank lines are skipped.
+// blank lines are skipped. At the very end of the text, a CR ends the last row
+// as a line break does, and a comma opens one last, empty field.
 [[nodiscard]] bool parseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error);
 
 // Overwrites the texts of the rows before they are freed.

@@ -8,10 +8,9 @@
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
 #include "vault/charset.h"
-#include "vault/file_io.h"
+#include "vault/secret_file.h"
 #include "vault/utf8.h"
 
-#include <openssl/crypto.h>
 
 #include <unistd.h>
 
@@ -28,16 +27,15 @@ int finishImport(Session& session, const std::string& path, const CsvImport& imp
         return session.fail(Refused, path + ": " + import.headerProblem + ". Ничего не добавлено.");
     for (const RefusedRow& row : import.refused)
         session.err << path << ", строка " << row.line << ": " << row.reason << '\n';
-    if (!import.refused.empty() && !session.options.has("--skip-invalid"))
+    if (!import.refused.empty() && !session.options.has(option::skipInvalid))
         return session.fail(Refused, "Отклонено строк: " + std::to_string(import.refused.size())
                                          + ". Ничего не добавлено (--skip-invalid добавит остальные).");
-    int status = Done;
-    const auto key = session.lockAndUnlock(status);
-    if (!key)
+    vault::VaultKey key;
+    if (const int status = session.lockAndUnlock(key); status != Done)
         return status;
     std::vector<std::string> records;
     for (const ImportedEntry& entry : import.accepted) {
-        auto record = vault::encodeRecord(*key, vault::makeSalt(), entry.service, entry.login, entry.password);
+        auto record = vault::encodeRecord(key, vault::makeSalt(), entry.service, entry.login, entry.password);
         if (!record)
             return session.fail(FileFailure, "Не удалось зашифровать запись из строки " + std::to_string(entry.line) + ".");
         records.push_back(std::move(*record));
@@ -55,11 +53,11 @@ int finishImport(Session& session, const std::string& path, const CsvImport& imp
 
 int exportEntries(Session& session)
 {
-    const std::string format = session.options.value("--format").value_or("");
-    const std::optional<std::string> target = session.options.value("-o");
+    const std::string format = session.options.value(option::format).value_or("");
+    const std::optional<std::string> target = session.options.value(option::output);
     if (format != "keepass-xml" && format != "csv")
         return session.fail(Usage, "Укажите --format keepass-xml или --format csv.");
-    if (!target && ::isatty(STDOUT_FILENO) && !session.options.has("--to-terminal"))
+    if (!target && ::isatty(STDOUT_FILENO) && !session.options.has(option::toTerminal))
         return session.fail(Usage, "Выгрузка покажет все пароли на экране: укажите -o ФАЙЛ или --to-terminal.");
     ExportOutput output;
     if (const std::error_code error = output.open(target))
@@ -110,17 +108,16 @@ int exportEntries(Session& session)
 
 int importEntries(Session& session)
 {
-    if (session.options.value("--format").value_or("") != "csv")
+    if (session.options.value(option::format).value_or("") != "csv")
         return session.fail(Usage, "Укажите --format csv.");
     const std::string& path = session.options.arguments.front();
-    std::string content;
-    if (const std::error_code error = vault::readRegularFile(vault::Directory("."), path, maxImportSize, content))
+    vault::SecureString content;
+    if (const std::error_code error = vault::readSecretFile(vault::Directory("."), path, maxImportSize, content))
         return session.fail(FileFailure, "Не удалось прочитать файл " + path + ": " + failure_text::failureText(error));
     std::vector<CsvRow> rows;
     CsvError broken;
     const std::size_t notUtf8 = vault::firstLineNotUtf8(content);
     const bool parsed = notUtf8 == 0 && parseCsv(content, rows, broken);
-    OPENSSL_cleanse(content.data(), content.size());
     if (notUtf8 != 0)
         return session.fail(Refused, path + ", строка " + std::to_string(notUtf8)
                                          + ": текст не в кодировке UTF-8. Ничего не добавлено.");

@@ -47,26 +47,33 @@ vault::SecureString hostOf(std::string_view url)
     return vault::SecureString(url.substr(0, url.find(':')));
 }
 
-// The reasons a row is refused, in the order the add-entry window tells them.
+// Why a row breaks `rule`, in the import's own words (every rule broken is listed).
+std::string_view reasonFor(vault::EntryRule rule)
+{
+    switch (rule) {
+    case vault::EntryRule::ServiceEmpty: return "название сервиса пустое";
+    case vault::EntryRule::LoginEmpty: return "логин пустой";
+    case vault::EntryRule::PasswordEmpty: return "пароль пустой";
+    case vault::EntryRule::ServiceUnusable: return "в названии сервиса можно использовать только латинский алфавит и цифры";
+    case vault::EntryRule::LoginNotAscii: return "логин содержит недопустимые символы (только ASCII)";
+    case vault::EntryRule::PasswordNotAscii: return "пароль содержит недопустимые символы (только ASCII)";
+    }
+    return {};
+}
+
+// The reasons a row is refused, in the order the rules are told.
 std::string reasonsFor(const ImportedEntry& entry)
 {
     const vault::EntryProblems problems = vault::checkEntry(entry.service, entry.login, entry.password);
     std::string reasons;
-    auto add = [&reasons](bool applies, std::string_view reason) {
-        if (applies)
-            reasons.append(reasons.empty() ? "" : "; ").append(reason);
-    };
-    add(problems.serviceEmpty, "название сервиса пустое");
-    add(problems.loginEmpty, "логин пустой");
-    add(problems.passwordEmpty, "пароль пустой");
-    add(problems.serviceUnusable, "в названии сервиса можно использовать только латинский алфавит и цифры");
-    add(problems.loginNotAscii, "логин содержит недопустимые символы (только ASCII)");
-    add(problems.passwordNotAscii, "пароль содержит недопустимые символы (только ASCII)");
+    auto add = [&reasons](std::string_view reason) { reasons.append(reasons.empty() ? "" : "; ").append(reason); };
+    for (const vault::EntryRule rule : problems.broken())
+        add(reasonFor(rule));
     // Judged by its longest possible record, with the longest salt a save draws.
-    add(!problems.any()
-            && vault::recordSize(vault::saltMaxLength, entry.service.size(), entry.login.size(), entry.password.size())
-                > vault::maxRecordSize,
-        "запись слишком длинная");
+    if (!problems.any()
+        && vault::recordSize(vault::saltMaxLength, entry.service.size(), entry.login.size(), entry.password.size())
+            > vault::maxRecordSize)
+        add("запись слишком длинная");
     return reasons;
 }
 

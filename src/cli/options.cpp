@@ -17,22 +17,13 @@ std::optional<std::string> Options::value(std::string_view name) const
 
 namespace {
 
-const OptionRow* findOption(std::string_view name)
-{
-    if (name == "-h")
-        name = "--help";
-    const auto options = optionTable();
-    const auto found = std::find_if(options.begin(), options.end(), [name](const OptionRow& o) { return o.name == name; });
-    return found == options.end() ? nullptr : &*found;
-}
-
 // Checks what was given against the command's row.
 bool fitsCommand(const Options& options, const CommandRow& row, std::string& problem)
 {
-    if (options.has("--help"))
+    if (options.has(option::help))
         return true; // the help is shown whatever else was typed
     for (const auto& [name, value] : options.values)
-        if (!isCommonOption(name) && std::find(row.options.begin(), row.options.end(), name) == row.options.end()) {
+        if (!belongsTo(*findOption(name), &row)) {
             problem = "Параметр " + name + " не для команды " + options.command + ".";
             return false;
         }
@@ -62,7 +53,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, c
             words.push_back(argument);
             continue;
         }
-        if (argument == "--") {
+        if (argument == option::endOfOptions) {
             optionsEnded = true;
             continue;
         }
@@ -94,7 +85,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, c
         options.arguments.assign(words.begin() + 1, words.end());
     }
     if (options.command.empty()) {
-        if (options.has("--help") || options.has("--version"))
+        if (options.has(option::help) || options.has(option::version))
             return options;
         problem = "Укажите команду.";
         return std::nullopt;

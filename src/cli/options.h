@@ -11,6 +11,27 @@
 
 namespace cli {
 
+// Every option's name, as typed.
+namespace option {
+inline constexpr std::string_view passwordStdin = "--password-stdin";
+inline constexpr std::string_view directory = "--directory";
+inline constexpr std::string_view help = "--help";
+inline constexpr std::string_view shortHelp = "-h"; // stands for --help
+inline constexpr std::string_view version = "--version";
+inline constexpr std::string_view format = "--format";
+inline constexpr std::string_view output = "-o";
+inline constexpr std::string_view toTerminal = "--to-terminal";
+inline constexpr std::string_view skipInvalid = "--skip-invalid";
+inline constexpr std::string_view numbers = "--numbers";
+inline constexpr std::string_view number = "--number";
+inline constexpr std::string_view passwordOnly = "--password-only";
+inline constexpr std::string_view generate = "--generate";
+inline constexpr std::string_view service = "--service";
+inline constexpr std::string_view login = "--login";
+inline constexpr std::string_view newPassword = "--new-password";
+inline constexpr std::string_view endOfOptions = "--";
+} // namespace option
+
 struct CommandRow;
 
 struct Options {
@@ -20,7 +41,7 @@ struct Options {
 
     [[nodiscard]] bool has(std::string_view name) const { return values.find(name) != values.end(); }
     [[nodiscard]] std::optional<std::string> value(std::string_view name) const;
-    [[nodiscard]] std::string directoryName() const { return value("--directory").value_or("."); }
+    [[nodiscard]] std::string directoryName() const { return value(option::directory).value_or("."); }
 };
 
 // Reads the command line against the command table; nothing when it is wrong,

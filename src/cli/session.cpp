@@ -8,6 +8,7 @@
 #include "vault/charset.h"
 #include "vault/password_generator.h"
 
+#include <cerrno>
 #include <charconv>
 
 namespace cli {
@@ -41,62 +42,70 @@ int Session::fail(int status, const std::string& message)
     return status;
 }
 
-std::optional<vault::VaultKey> Session::unlock(int& status)
+int Session::printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone)
+{
+    errno = 0;
+    out.write(secret.data(), static_cast<std::streamsize>(secret.size())) << '\n';
+    out.flush();
+    if (out)
+        return Done;
+    // The stream keeps no reason; the write that failed left it in errno.
+    const int error = errno != 0 ? errno : EIO;
+    std::string message = "Не удалось вывести " + std::string(what) + " в стандартный вывод: "
+        + (error == EBADF ? std::string("он закрыт.") : failure_text::failureText({error, std::generic_category()}));
+    if (!nothingDone.empty())
+        message.append(" ").append(nothingDone);
+    return fail(FileFailure, message);
+}
+
+int Session::unlock(vault::VaultKey& key)
 {
     std::string problem;
-    const auto typed = readMasterPassword(options.has("--password-stdin"), problem);
-    if (!typed) {
-        status = fail(Usage, problem);
-        return std::nullopt;
-    }
-    if (!vault::isAscii(*typed)) {
-        status = fail(WrongMaster, "Мастер-пароль не может содержать такие символы!");
-        return std::nullopt;
-    }
+    const auto typed = readMasterPassword(options.has(option::passwordStdin), problem);
+    if (!typed)
+        return fail(Usage, problem);
+    if (!vault::isAscii(*typed))
+        return fail(WrongMaster, "Мастер-пароль не может содержать такие символы!");
     vault::MasterCheck check = vault::checkMaster(directory, *typed);
     switch (check.outcome) {
     case vault::MasterCheck::Outcome::Match:
-        return std::move(check.key);
+        key = *check.key;
+        return Done;
     case vault::MasterCheck::Outcome::Mismatch:
-        status = fail(WrongMaster, "Неверный мастер-пароль!");
-        break;
+        return fail(WrongMaster, "Неверный мастер-пароль!");
     case vault::MasterCheck::Outcome::KeyFileUnreadable:
-        status = fail(FileFailure, "Не удалось прочитать файл Key: " + failure_text::failureText(check.error)
-                                       + (check.error == std::errc::no_such_file_or_directory
-                                              ? "\nЗапустите команду в каталоге менеджера паролей или укажите --directory КАТАЛОГ."
-                                              : ""));
         break;
     }
-    return std::nullopt;
+    return fail(FileFailure, "Не удалось прочитать файл Key: " + failure_text::failureText(check.error)
+                                 + (check.error == std::errc::no_such_file_or_directory
+                                        ? "\nЗапустите команду в каталоге менеджера паролей или укажите --directory КАТАЛОГ."
+                                        : ""));
 }
 
-bool Session::scan(const vault::VaultKey& key, const std::function<void(const vault::StoreLine&)>& visit,
-                   vault::StoreScan& result, int& status)
+int Session::scan(const vault::VaultKey& key, const std::function<void(const vault::StoreLine&)>& visit,
+                  vault::StoreScan& result)
 {
     result = vault::scanRecords(directory, key, [&visit](const vault::StoreLine& line) {
         visit(line);
         return true;
     });
-    if (result.error && result.error != std::errc::no_such_file_or_directory) {
-        status = fail(FileFailure, "Не удалось прочитать файл Passwords: " + failure_text::failureText(result.error));
-        return false;
-    }
-    return true;
+    if (result.error && result.error != std::errc::no_such_file_or_directory)
+        return fail(FileFailure, "Не удалось прочитать файл Passwords: " + failure_text::failureText(result.error));
+    return Done;
 }
 
 int Session::forEachEntry(const vault::VaultKey& key, const std::function<void(vault::Pieces&)>& visit)
 {
-    int status = Done;
     bool damaged = false;
     vault::StoreScan scanned;
-    if (!scan(key, [&](const vault::StoreLine& line) {
+    if (const int status = scan(key, [&](const vault::StoreLine& line) {
             if (line.fault != vault::RecordFault::None) {
                 damaged = true;
                 err << damagedLineText(line);
             } else if (!damaged) {
                 visit(line.pieces);
             }
-        }, scanned, status))
+        }, scanned); status != Done)
         return status;
     if (damaged)
         return fail(Refused, "Файл Passwords поврежден: «check» покажет строки, «salvage» спасет остальные.");
@@ -105,11 +114,10 @@ int Session::forEachEntry(const vault::VaultKey& key, const std::function<void(v
 
 int Session::forEachEntry(const std::function<void(vault::Pieces&)>& visit)
 {
-    int status = Done;
-    const auto key = unlock(status);
-    if (!key)
+    vault::VaultKey key;
+    if (const int status = unlock(key); status != Done)
         return status;
-    return forEachEntry(*key, visit);
+    return forEachEntry(key, visit);
 }
 
 int Session::readEntries(const vault::VaultKey& key, vault::Entries& entries)
@@ -117,80 +125,70 @@ int Session::readEntries(const vault::VaultKey& key, vault::Entries& entries)
     return forEachEntry(key, [&entries](vault::Pieces& pieces) { entries.push_back(std::move(pieces)); });
 }
 
-std::optional<std::size_t> Session::chooseEntry(const vault::Entries& entries, int& status)
+int Session::chooseEntry(const vault::Entries& entries, std::size_t& index)
 {
-    if (const auto number = options.value("--number")) {
+    if (const auto number = options.value(option::number)) {
         std::size_t chosen = 0;
         const auto [end, error] = std::from_chars(number->data(), number->data() + number->size(), chosen);
-        if (error != std::errc() || end != number->data() + number->size() || chosen == 0) {
-            status = fail(Usage, "Номер записи — целое число от 1: " + *number + ".");
-            return std::nullopt;
-        }
-        if (chosen > entries.size()) {
-            status = fail(Refused, "Записи с номером " + *number + " нет: записей " + std::to_string(entries.size()) + ".");
-            return std::nullopt;
-        }
-        return chosen - 1;
+        if (error != std::errc() || end != number->data() + number->size() || chosen == 0)
+            return fail(Usage, "Номер записи — целое число от 1: " + *number + ".");
+        if (chosen > entries.size())
+            return fail(Refused, "Записи с номером " + *number + " нет: записей " + std::to_string(entries.size()) + ".");
+        index = chosen - 1;
+        return Done;
     }
-    if (options.arguments.empty()) {
-        status = fail(Usage, "Укажите СЕРВИС или --number N.");
-        return std::nullopt;
-    }
+    if (options.arguments.empty())
+        return fail(Usage, "Укажите СЕРВИС или --number N.");
     const std::string& service = options.arguments.front();
     std::vector<std::size_t> matches;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (piece(entries[i], 0) == service)
             matches.push_back(i);
-    if (matches.size() == 1)
-        return matches.front();
-    if (matches.empty()) {
-        status = fail(Refused, "Записи с сервисом «" + service + "» нет: «list --numbers» покажет все.");
-        return std::nullopt;
+    if (matches.size() == 1) {
+        index = matches.front();
+        return Done;
     }
+    if (matches.empty())
+        return fail(Refused, "Записи с сервисом «" + service + "» нет: «list --numbers» покажет все.");
     err << "Сервис «" << service << "» есть в нескольких записях; выберите одну по --number N:\n";
     for (const std::size_t i : matches)
         err << i + 1 << '\t' << piece(entries[i], 1) << '\n';
-    status = Refused;
-    return std::nullopt;
+    return Refused;
 }
 
-std::optional<vault::VaultKey> Session::lockAndUnlock(int& status)
+int Session::lockAndUnlock(vault::VaultKey& key)
 {
     const std::error_code locked = directory.lockExclusively();
-    if (locked == std::errc::resource_unavailable_try_again) {
-        status = fail(FileFailure, "Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
-                                   "закройте их и повторите. Ничего не изменено.");
-        return std::nullopt;
-    }
-    if (locked && !vault::locksUnsupported(locked)) {
-        status = fail(FileFailure, "Не удалось заблокировать каталог: " + failure_text::failureText(locked)
-                                       + " Ничего не изменено.");
-        return std::nullopt;
-    }
+    if (locked == std::errc::resource_unavailable_try_again)
+        return fail(FileFailure, "Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
+                                 "закройте их и повторите. Ничего не изменено.");
+    if (locked && !vault::locksUnsupported(locked))
+        return fail(FileFailure, "Не удалось заблокировать каталог: " + failure_text::failureText(locked)
+                                     + " Ничего не изменено.");
     if (locked) // the program works unlocked there too (see locksUnsupported)
         err << "Файловая система каталога не поддерживает блокировки: не открывайте менеджер паролей "
                "и другие копии password-manager-cli в нем, пока команда работает.\n";
-    return unlock(status);
+    return unlock(key);
 }
 
-std::optional<vault::SecureString> Session::newEntryPassword(int& status)
+int Session::newEntryPassword(vault::SecureString& password)
 {
-    if (const auto generate = options.value("--generate")) {
+    if (const auto generate = options.value(option::generate)) {
         std::size_t length = vault::defaultGeneratedLength;
-        if (!generate->empty() && !parseLength(*generate, length)) {
-            status = fail(Usage, lengthProblem(*generate));
-            return std::nullopt;
-        }
-        auto password = vault::generatePassword(length);
-        if (!password)
-            status = fail(FileFailure, "Генератор случайных чисел OpenSSL не сработал.");
-        return password;
+        if (!generate->empty() && !parseLength(*generate, length))
+            return fail(Usage, lengthProblem(*generate));
+        auto generated = vault::generatePassword(length);
+        if (!generated)
+            return fail(FileFailure, "Генератор случайных чисел OpenSSL не сработал.");
+        password = std::move(*generated);
+        return Done;
     }
     std::string problem;
-    auto password = readEntryPassword(options.has("--password-stdin"), problem);
-    if (!password)
-        status = fail(Usage, problem);
-    return password;
+    auto typed = readEntryPassword(options.has(option::passwordStdin), problem);
+    if (!typed)
+        return fail(Usage, problem);
+    password = std::move(*typed);
+    return Done;
 }
 
 } // namespace cli

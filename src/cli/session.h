@@ -2,6 +2,9 @@
 // What every command's handler works with: its options, its output streams, the
 // vault directory, and the steps the commands share (unlocking, reading the
 // store, choosing one entry, reading a new entry password).
+//
+// Every step returns an exit status: Done, with what it makes in its last
+// parameters, or the status of a failure it has told on err.
 
 #include "cli/commands.h"
 #include "cli/options.h"
@@ -28,36 +31,40 @@ public:
     // Writes `message` and a line feed to err; returns `status`.
     int fail(int status, const std::string& message);
 
-    // Asks for the master password and checks it; the vault key, or the exit status in `status`.
-    [[nodiscard]] std::optional<vault::VaultKey> unlock(int& status);
+    // Prints `secret` and a line feed on out, and fails when they could not be
+    // written (a closed standard output, a full disk): whoever prints the only
+    // copy of a password must know. `what` names it in the message, which ends
+    // with `nothingDone` when that is given.
+    [[nodiscard]] int printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone = {});
 
-    // Scans the store; a missing store holds no entries. False (with `status`) when it cannot be read.
-    bool scan(const vault::VaultKey& key, const std::function<void(const vault::StoreLine&)>& visit,
-              vault::StoreScan& result, int& status);
+    // Asks for the master password and checks it; fills `key`.
+    [[nodiscard]] int unlock(vault::VaultKey& key);
+
+    // Scans the store; a missing store holds no entries. Fills `result`.
+    [[nodiscard]] int scan(const vault::VaultKey& key, const std::function<void(const vault::StoreLine&)>& visit,
+                           vault::StoreScan& result);
 
     // Shows every entry to `visit`, in file order, when no line of the store is damaged
     // (the entry's number is then its line's); otherwise lists the damaged lines.
-    // Done, or the exit status of the failure.
-    int forEachEntry(const vault::VaultKey& key, const std::function<void(vault::Pieces&)>& visit);
-    int forEachEntry(const std::function<void(vault::Pieces&)>& visit);
+    [[nodiscard]] int forEachEntry(const vault::VaultKey& key, const std::function<void(vault::Pieces&)>& visit);
+    [[nodiscard]] int forEachEntry(const std::function<void(vault::Pieces&)>& visit);
 
-    // Every entry, read whole; Done or the exit status of the failure.
-    int readEntries(const vault::VaultKey& key, vault::Entries& entries);
+    // Every entry, read whole.
+    [[nodiscard]] int readEntries(const vault::VaultKey& key, vault::Entries& entries);
 
     // The index of the entry the command names, by SERVICE (its first argument) or
-    // by --number; nothing, with the message told and `status` set, when there is
-    // no such entry or the name is held by several.
-    [[nodiscard]] std::optional<std::size_t> chooseEntry(const vault::Entries& entries, int& status);
+    // by --number; a failure when there is no such entry or the name is held by several.
+    [[nodiscard]] int chooseEntry(const vault::Entries& entries, std::size_t& index);
 
     // Takes the directory lock, so that neither the program nor another companion
     // writes the store between our reads and our write, then unlocks as unlock() does.
-    // Nothing, with the message told and `status` set, when the lock is held elsewhere
-    // or cannot be taken; on a file system without locks, a warning and no lock.
-    [[nodiscard]] std::optional<vault::VaultKey> lockAndUnlock(int& status);
+    // A failure when the lock is held elsewhere or cannot be taken; on a file
+    // system without locks, a warning and no lock.
+    [[nodiscard]] int lockAndUnlock(vault::VaultKey& key);
 
-    // A new entry password: generated and printed on stdout with --generate, else
-    // typed twice on the terminal, or the next line of stdin with --password-stdin.
-    [[nodiscard]] std::optional<vault::SecureString> newEntryPassword(int& status);
+    // A new entry password: generated with --generate, else typed twice on the
+    // terminal, or the next line of stdin with --password-stdin.
+    [[nodiscard]] int newEntryPassword(vault::SecureString& password);
 };
 
 // Reads a generated password's length, 8 to 128; false when it is not one.

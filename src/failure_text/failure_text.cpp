@@ -28,6 +28,8 @@ std::string failureText(std::error_code error)
             return "файл защищен от записи.";
         case vault::Error::ForeignOwner:
             return "файл принадлежит другому пользователю.";
+        case vault::Error::FileChanged:
+            return "файл изменился, пока его читали.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())

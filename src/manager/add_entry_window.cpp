@@ -2,6 +2,7 @@
 
 #include "manager/save_dialog.h"
 #include "ui/typed_secret.h"
+#include "ui/vault_text.h"
 #include "ui/window.h"
 #include "vault/entry_rules.h"
 
@@ -25,49 +26,45 @@ void openAddEntryWindow(const vault::Directory& directory)
     window->text({175, 250}, QStringLiteral("Логин:"), textFont(12, Bold));
     window->text({168, 290}, QStringLiteral("Пароль:"), textFont(12, Bold));
 
+    // Each message in the words the rules give it; a two-line message takes a slot for each line.
+    using vault::EntryRule;
+    const auto words = [](EntryRule rule, bool withPassword = false) { return vault::entryMessageText({rule, withPassword}); };
     const QFont font = textFont(9);
-    const Slot serviceUnusableFirstLine = window->slot("Ser1", {360, 145}, QStringLiteral("В названии сервиса можно использовать"), font);
-    const Slot serviceUnusableSecondLine = window->slot("Ser2", {360, 157}, QStringLiteral("только латинский алфавит и цифры"), font);
-    const Slot loginNotAscii = window->slot("Log", {360, 217}, QStringLiteral("Логин не может содержать такие символы!"), font);
-    const Slot passwordNotAscii = window->slot("Par", {360, 217}, QStringLiteral("Пароль не может содержать такие символы!"), font);
-    const Slot bothNotAsciiFirstLine = window->slot("Log_Par1", {360, 211}, QStringLiteral("Логин и пароль не могут"), font);
-    const Slot bothNotAsciiSecondLine = window->slot("Log_Par2", {360, 223}, QStringLiteral("содержать такие символы!"), font);
-    const Slot serviceEmpty = window->slot("Sev_Space", {360, 154}, QStringLiteral("Это поле не может быть пустым!"), font);
-    const Slot loginEmpty = window->slot("Log_Space", {360, 217}, QStringLiteral("Укажите логин!"), font);
-    const Slot passwordEmpty = window->slot("Pas_Space", {360, 217}, QStringLiteral("Укажите пароль!"), font);
-    const Slot bothEmpty = window->slot("Log_Pas_Space", {360, 217}, QStringLiteral("Укажите логин и пароль!"), font);
+    const Slot serviceUnusableFirstLine = window->slot("Ser1", {360, 145}, textOf(words(EntryRule::ServiceUnusable).firstLine), font);
+    const Slot serviceUnusableSecondLine = window->slot("Ser2", {360, 157}, textOf(words(EntryRule::ServiceUnusable).secondLine), font);
+    const Slot loginNotAscii = window->slot("Log", {360, 217}, textOf(words(EntryRule::LoginNotAscii).firstLine), font);
+    const Slot passwordNotAscii = window->slot("Par", {360, 217}, textOf(words(EntryRule::PasswordNotAscii).firstLine), font);
+    const Slot bothNotAsciiFirstLine = window->slot("Log_Par1", {360, 211}, textOf(words(EntryRule::LoginNotAscii, true).firstLine), font);
+    const Slot bothNotAsciiSecondLine = window->slot("Log_Par2", {360, 223}, textOf(words(EntryRule::LoginNotAscii, true).secondLine), font);
+    const Slot serviceEmpty = window->slot("Sev_Space", {360, 154}, textOf(words(EntryRule::ServiceEmpty).firstLine), font);
+    const Slot loginEmpty = window->slot("Log_Space", {360, 217}, textOf(words(EntryRule::LoginEmpty).firstLine), font);
+    const Slot passwordEmpty = window->slot("Pas_Space", {360, 217}, textOf(words(EntryRule::PasswordEmpty).firstLine), font);
+    const Slot bothEmpty = window->slot("Log_Pas_Space", {360, 217}, textOf(words(EntryRule::LoginEmpty, true).firstLine), font);
+    const auto slotsOf = [=](vault::EntryMessage message) -> QList<Slot> {
+        switch (message.rule) {
+        case EntryRule::ServiceEmpty: return {serviceEmpty};
+        case EntryRule::LoginEmpty: return {message.withPassword ? bothEmpty : loginEmpty};
+        case EntryRule::PasswordEmpty: return {passwordEmpty};
+        case EntryRule::ServiceUnusable: return {serviceUnusableFirstLine, serviceUnusableSecondLine};
+        case EntryRule::LoginNotAscii:
+            return message.withPassword ? QList<Slot>{bothNotAsciiFirstLine, bothNotAsciiSecondLine} : QList<Slot>{loginNotAscii};
+        case EntryRule::PasswordNotAscii: return {passwordNotAscii};
+        }
+        return {};
+    };
 
     auto checkThenConfirm = [=] {
         window->hideSlots();
         const vault::SecureString serviceText = secureUtf8(service->text());
         const vault::SecureString loginText = secureUtf8(login->text());
         const vault::SecureString passwordText = secureUtf8(password->text());
-        const vault::EntryProblems problems = vault::checkEntry(serviceText, loginText, passwordText);
-        // Two independent choices, empty fields first: the service's message, then
-        // one message for the login and the password together, or for either alone.
-        if (problems.serviceEmpty || problems.loginEmpty || problems.passwordEmpty) {
-            if (problems.serviceEmpty)
-                serviceEmpty.show();
-            if (problems.loginEmpty && problems.passwordEmpty)
-                bothEmpty.show();
-            else if (problems.loginEmpty)
-                loginEmpty.show();
-            else if (problems.passwordEmpty)
-                passwordEmpty.show();
-            return;
-        }
-        if (problems.any()) {
-            if (problems.serviceUnusable)
-                showSlots({serviceUnusableFirstLine, serviceUnusableSecondLine});
-            if (problems.loginNotAscii && problems.passwordNotAscii)
-                showSlots({bothNotAsciiFirstLine, bothNotAsciiSecondLine});
-            else if (problems.loginNotAscii)
-                loginNotAscii.show();
-            else if (problems.passwordNotAscii)
-                passwordNotAscii.show();
-            return;
-        }
-        openSaveDialog(directory, {window, service, login, password});
+        const std::vector<vault::EntryMessage> messages =
+            vault::entryMessages(vault::checkEntry(serviceText, loginText, passwordText));
+        for (const vault::EntryMessage& message : messages)
+            for (const Slot& slot : slotsOf(message))
+                slot.show();
+        if (messages.empty())
+            openSaveDialog(directory, {window, service, login, password});
     };
     window->button(QStringLiteral("Pass_Save"), ButtonStyle::Primary, QStringLiteral("Сохранить пароль"),
                    headerFont(12), topLeft(150, 350, 210, 50), checkThenConfirm);

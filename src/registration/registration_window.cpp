@@ -5,6 +5,7 @@
 #include "ui/event_loop.h"
 #include "ui/failure_window.h"
 #include "ui/typed_secret.h"
+#include "ui/vault_text.h"
 #include "ui/window.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
@@ -62,28 +63,30 @@ void openRegistrationWindow(const vault::Directory& directory, std::function<voi
     window->button(QStringLiteral("Allowed_sym"), ButtonStyle::Link, QStringLiteral("Разрешенные символы"),
                    textFont(10, Underline), topLeft(410, 340, 155, 20), openSymbolsWindow);
 
-    // Two-line messages share their first line's text; each line is a slot of its own.
+    // Each message in the words the rules give it; a two-line message takes a slot for each line.
+    const auto words = [](MasterVerdict verdict) { return vault::masterMessages(verdict).front(); };
+    const auto firstLine = [words](MasterVerdict verdict) { return textOf(words(verdict).firstLine); };
+    const auto secondLine = [words](MasterVerdict verdict) { return textOf(words(verdict).secondLine); };
     const QFont small = textFont(8);
     const QFont message = textFont(10);
-    const Slot notAsciiFirstLine = window->slot("Ascii1", {408, 234}, QStringLiteral("Мастер-пароль должен содержать только"), small);
-    const Slot notAsciiSecondLine = window->slot("Ascii2", {408, 247}, QStringLiteral("латинские буквы, цифры и знаки пунктуации!"), small);
-    const Slot noUserName = window->slot("No_username", {408, 178}, QStringLiteral("Введите имя пользователя!"), message);
-    const Slot passwordsDiffer = window->slot("Diff_pass", {405, 238}, QStringLiteral("Мастер-пароли не совпадают!"), message);
-    const Slot tooShort = window->slot("Pass_2easy", {405, 238}, QStringLiteral("Мастер-пароль слишком короткий, добавьте символов!"), message);
-    const Slot spaceInPassword = window->slot("Space_in_pass", {405, 238}, QStringLiteral("Мастер-пароль не может содержать пробелы!"), message);
-    const Slot noPassword = window->slot("No_pass", {410, 238}, QStringLiteral("Введите мастер-пароль!"), message);
-    // "пунктцации" is misspelt on purpose: the message has always read so.
-    const Slot needDigitsAndSymbolsFirstLine = window->slot("Num_sym_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needDigitsAndSymbolsSecondLine = window->slot("Num_sym_2easy2", {408, 247}, QStringLiteral("добавьте цифр и допустимых знаков пунктцации!"), small);
-    const Slot needSymbolsAndLettersFirstLine = window->slot("Sym_Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needSymbolsAndLettersSecondLine = window->slot("Sym_Lat_2easy2", {408, 247}, QStringLiteral("добавьте знаков пунктуации и символов латинского алфавита!"), small);
-    const Slot needDigitsAndLettersFirstLine = window->slot("Num_Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needDigitsAndLettersSecondLine = window->slot("Num_Lat_2easy2", {408, 247}, QStringLiteral("добавьте цифр и символов латинского алфавита!"), small);
-    const Slot needDigits = window->slot("Num_2easy", {408, 238}, QStringLiteral("Мастер-пароль слишком простой, добавьте цифр!"), message);
-    const Slot needLettersFirstLine = window->slot("Sym_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needLettersSecondLine = window->slot("Sym_2easy2", {408, 247}, QStringLiteral("добавьте символов латинского алфавита!"), small);
-    const Slot needSymbolsFirstLine = window->slot("Lat_2easy1", {408, 234}, QStringLiteral("Мастер-пароль слишком простой,"), small);
-    const Slot needSymbolsSecondLine = window->slot("Lat_2easy2", {408, 247}, QStringLiteral("добавьте знаков пунктуации!"), small);
+    const Slot notAsciiFirstLine = window->slot("Ascii1", {408, 234}, firstLine(MasterVerdict::NotAscii), small);
+    const Slot notAsciiSecondLine = window->slot("Ascii2", {408, 247}, secondLine(MasterVerdict::NotAscii), small);
+    const Slot noUserName = window->slot("No_username", {408, 178}, firstLine(MasterVerdict::NoUserName), message);
+    const Slot passwordsDiffer = window->slot("Diff_pass", {405, 238}, firstLine(MasterVerdict::PasswordsDiffer), message);
+    const Slot tooShort = window->slot("Pass_2easy", {405, 238}, firstLine(MasterVerdict::TooShort), message);
+    const Slot spaceInPassword = window->slot("Space_in_pass", {405, 238}, firstLine(MasterVerdict::SpaceInPassword), message);
+    const Slot noPassword = window->slot("No_pass", {410, 238}, firstLine(MasterVerdict::NoPassword), message);
+    const Slot needDigitsAndSymbolsFirstLine = window->slot("Num_sym_2easy1", {408, 234}, firstLine(MasterVerdict::NeedDigitsAndSymbols), small);
+    const Slot needDigitsAndSymbolsSecondLine = window->slot("Num_sym_2easy2", {408, 247}, secondLine(MasterVerdict::NeedDigitsAndSymbols), small);
+    const Slot needSymbolsAndLettersFirstLine = window->slot("Sym_Lat_2easy1", {408, 234}, firstLine(MasterVerdict::NeedSymbolsAndLetters), small);
+    const Slot needSymbolsAndLettersSecondLine = window->slot("Sym_Lat_2easy2", {408, 247}, secondLine(MasterVerdict::NeedSymbolsAndLetters), small);
+    const Slot needDigitsAndLettersFirstLine = window->slot("Num_Lat_2easy1", {408, 234}, firstLine(MasterVerdict::NeedDigitsAndLetters), small);
+    const Slot needDigitsAndLettersSecondLine = window->slot("Num_Lat_2easy2", {408, 247}, secondLine(MasterVerdict::NeedDigitsAndLetters), small);
+    const Slot needDigits = window->slot("Num_2easy", {408, 238}, firstLine(MasterVerdict::NeedDigits), message);
+    const Slot needLettersFirstLine = window->slot("Sym_2easy1", {408, 234}, firstLine(MasterVerdict::NeedLetters), small);
+    const Slot needLettersSecondLine = window->slot("Sym_2easy2", {408, 247}, secondLine(MasterVerdict::NeedLetters), small);
+    const Slot needSymbolsFirstLine = window->slot("Lat_2easy1", {408, 234}, firstLine(MasterVerdict::NeedSymbols), small);
+    const Slot needSymbolsSecondLine = window->slot("Lat_2easy2", {408, 247}, secondLine(MasterVerdict::NeedSymbols), small);
 
     auto registerUser = [=] {
         const QString typed = password->text();

@@ -1,15 +1,10 @@
 #include "ui/failure_window.h"
 
 #include "failure_text/failure_text.h"
+#include "ui/vault_text.h"
 #include "ui/window.h"
 
 namespace ui {
-
-namespace {
-
-QString fileText(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
-
-} // namespace
 
 QString reasonText(std::error_code error) { return QString::fromStdString(failure_text::failureText(error)); }
 
@@ -26,14 +21,14 @@ void openMessageWindow(const QString& title, const QString& headline, const QStr
 void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error)
 {
     openMessageWindow(QStringLiteral("Ошибка"),
-                      QStringLiteral("Не удалось %1 файл «%2»:").arg(action, fileText(fileName)), reasonText(error));
+                      QStringLiteral("Не удалось %1 файл «%2»:").arg(action, textOf(fileName)), reasonText(error));
 }
 
 void openBackupNotice(std::string_view fileName, std::string_view backupName)
 {
     openMessageWindow(QStringLiteral("Резервная копия"),
-                      QStringLiteral("Прежний файл «%1» сохранен как").arg(fileText(fileName)),
-                      QStringLiteral("«%1»").arg(fileText(backupName)));
+                      QStringLiteral("Прежний файл «%1» сохранен как").arg(textOf(fileName)),
+                      QStringLiteral("«%1»").arg(textOf(backupName)));
 }
 
 } // namespace ui

@@ -30,6 +30,8 @@ public:
             return "file is read-only";
         case Error::ForeignOwner:
             return "file belongs to another user";
+        case Error::FileChanged:
+            return "file changed while read";
         }
         return "unknown vault error";
     }

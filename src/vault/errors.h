@@ -16,6 +16,7 @@ enum class Error {
     SealingFailed,      // the random source or the cipher failed while sealing a record
     ReadOnlyFile,       // a file its owner may not write: no write changes it
     ForeignOwner,       // a replaced file would lose its owner: another user runs the write
+    FileChanged,        // a file grew or shrank while it was read
 };
 
 const std::error_category& errorCategory();

@@ -6,6 +6,7 @@
 
 #include "app/gate.h"
 #include "app/program.h"
+#include "cli/cli_test.h"
 #include "failure_text/failure_text.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
@@ -158,7 +159,7 @@ QStringList reasonTexts()
         {Error::RecordTooLong, "RecordTooLong"},   {Error::NoSpareName, "NoSpareName"},
         {Error::NotKeyFile, "NotKeyFile"},         {Error::DamagedRecord, "DamagedRecord"},
         {Error::SealingFailed, "SealingFailed"},   {Error::ReadOnlyFile, "ReadOnlyFile"},
-        {Error::ForeignOwner, "ForeignOwner"},
+        {Error::ForeignOwner, "ForeignOwner"},     {Error::FileChanged, "FileChanged"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},
@@ -190,6 +191,25 @@ QStringList companionHelpTexts()
     return texts;
 }
 
+// What the companion says when its standard output cannot take what it prints.
+QStringList companionOutputTexts()
+{
+    TempDir dir;
+    writeStore(dir, {{"mail", "me", "pw"}});
+    const std::pair<QString, QStringList> runs[] = {
+        {"generate", {"generate"}},
+        {"show", {"show", "mail"}},
+        {"show", {"show", "mail", "--password-only"}},
+        {"add", {"add", "new", "me", "--generate"}},
+        {"edit", {"edit", "mail", "--generate"}},
+    };
+    QStringList texts;
+    for (const auto& [command, arguments] : runs)
+        for (const QString& line : companionWithout(Output::Closed, dir, arguments).err.split('\n', Qt::SkipEmptyParts))
+            texts << "companion " + command + " | output closed | \"" + line + '"';
+    return texts;
+}
+
 } // namespace
 
 class TestTexts : public QObject {
@@ -204,7 +224,7 @@ private slots:
         QFile table(PINNED_TEXTS);
         QVERIFY(table.open(QIODevice::ReadOnly));
         const QStringList expected = QString::fromUtf8(table.readAll()).trimmed().split('\n');
-        const QStringList shown = everyWindowsTexts() + reasonTexts() + companionHelpTexts();
+        const QStringList shown = everyWindowsTexts() + reasonTexts() + companionHelpTexts() + companionOutputTexts();
         // Line by line, so that a failure names the first text that changed, readably
         // (QCOMPARE would print the Cyrillic as escapes).
         for (qsizetype i = 0; i < std::min(shown.size(), expected.size()); ++i)

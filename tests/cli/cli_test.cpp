@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,11 +22,12 @@
 const std::string master = "Master#1";
 
 Run runIn(const std::filesystem::path& directory, const QString& program, const QStringList& arguments,
-          const QByteArray& input, const QProcessEnvironment& environment)
+          const QByteArray& input, const std::function<void(QProcess&)>& prepare)
 {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(directory.string()));
-    process.setProcessEnvironment(environment);
+    if (prepare)
+        prepare(process);
     process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -41,6 +43,31 @@ Run companion(const TempDir& dir, QStringList arguments, const std::string& pass
 {
     arguments << "--password-stdin";
     return runIn(dir.path(), PASSWORD_MANAGER_CLI, arguments, QByteArray::fromStdString(password + "\n" + more));
+}
+
+Run companionWithout(Output output, const TempDir& dir, QStringList arguments, const std::string& more)
+{
+    // The file lives apart from `dir`, which tests compare before and after.
+    const TempDir elsewhere;
+    static constexpr rlim_t before = 1 << 16;
+    elsewhere.write("out", std::string(before, '-'));
+    arguments << "--password-stdin";
+    Run run = runIn(dir.path(), PASSWORD_MANAGER_CLI, arguments, QByteArray::fromStdString(master + "\n" + more),
+                    [&](QProcess& process) {
+                        if (output == Output::Closed) {
+                            process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+                            return;
+                        }
+                        process.setStandardOutputFile(QString::fromStdString(elsewhere.file("out").string()),
+                                                      QIODevice::Append);
+                        process.setChildProcessModifier([] {
+                            const rlimit room{before + 4, before + 4};
+                            ::setrlimit(RLIMIT_FSIZE, &room);
+                        });
+                    });
+    if (output == Output::Full)
+        run.out = QString::fromStdString(elsewhere.read("out").substr(before));
+    return run;
 }
 
 Run keepass(const TempDir& dir, const QStringList& arguments, int prompts)
@@ -90,6 +117,13 @@ const std::vector<Entry> awkward = {
 
 void damageDirectory(const TempDir& dir, CliFault fault)
 {
+    if (fault == CliFault::FourParts) {
+        std::vector<std::vector<std::string>> entries;
+        for (const Entry& entry : shared)
+            entries.push_back({entry.service, entry.login, entry.password});
+        entries.back().push_back("notes");
+        writeRawStore(dir, entries);
+    }
     if (fault == CliFault::NoKey)
         std::filesystem::remove(dir.file("Key"));
     if (fault == CliFault::KeyDirectory) {
@@ -115,22 +149,30 @@ Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault faul
                      QByteArray::fromStdString(master + "\n" + more));
     if (fault == CliFault::LockFails)
         return runIn(dir.path(), PASSWORD_MANAGER_CLI, arguments + QStringList{"--password-stdin"},
-                     QByteArray::fromStdString(master + "\n" + more), refusingLocks(EIO));
+                     QByteArray::fromStdString(master + "\n" + more), [](QProcess& process) { process.setProcessEnvironment(refusingLocks(EIO)); });
     return companion(dir, arguments, password, more);
 }
 
 std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<Entry>& entries)
 {
+    std::vector<std::vector<std::string>> pieces;
+    for (const Entry& entry : entries)
+        pieces.push_back({entry.service, entry.login, entry.password});
+    return writeRawStore(dir, pieces);
+}
+
+std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<std::vector<std::string>>& entries)
+{
     const std::string salt = "masterSaltOfFortyCharacters0123456789abc";
     dir.write("Key", raw::keyFile(master, salt));
     std::vector<std::string> lines;
     std::string store;
-    for (const Entry& entry : entries) {
+    for (const std::vector<std::string>& pieces : entries) {
         const std::string recordSalt(40 + lines.size(), 's');
         raw::Nonce nonce {};
         nonce.fill(static_cast<unsigned char>(lines.size() + 1)); // distinct for each record under this key
         lines.push_back(raw::sealPlaintext(raw::deriveKey(master, salt), nonce, recordSalt,
-                                     raw::plaintext(recordSalt, entry.service, entry.login, entry.password)));
+                                           raw::plaintext(recordSalt, {pieces.begin(), pieces.end()})));
         store += lines.back() + "\n";
     }
     dir.write("Passwords", store);

@@ -9,13 +9,14 @@
 
 #include <QByteArray>
 #include <QMetaType>
-#include <QProcessEnvironment>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,19 @@ struct Run {
     QString err;
 };
 
-// Runs a program in `directory` with `input` on its standard input.
+// Runs a program in `directory` with `input` on its standard input; `prepare`
+// sets the process up before it starts.
 Run runIn(const std::filesystem::path& directory, const QString& program, const QStringList& arguments,
-          const QByteArray& input = {}, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+          const QByteArray& input = {}, const std::function<void(QProcess&)>& prepare = {});
 
 // The companion with the master password on its standard input, then `more`.
 Run companion(const TempDir& dir, QStringList arguments, const std::string& password = master, const std::string& more = {});
+
+// A standard output that cannot take what the companion prints: closed (">&-"),
+// or a file that the file-size limit lets grow by a few bytes only, as a full
+// disk would. What reached the file is the run's `out`.
+enum class Output { Closed, Full };
+Run companionWithout(Output output, const TempDir& dir, QStringList arguments, const std::string& more = {});
 
 // keepassxc-cli, answering every password prompt with the database password.
 Run keepass(const TempDir& dir, const QStringList& arguments, int prompts = 1);
@@ -56,9 +64,10 @@ std::vector<Entry> stored(const TempDir& dir);
 extern const std::vector<Entry> awkward;
 
 // What a bad-input row does to the directory or the run before the command.
-enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory, Locked, LockFails, Full, ReadOnly };
+enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory, Locked, LockFails, Full, ReadOnly, FourParts };
 
-// Puts a bad-input row's damage to the directory in place.
+// Puts a bad-input row's damage to the directory in place: FourParts gives the
+// last entry of the store of `shared` a fourth piece.
 void damageDirectory(const TempDir& dir, CliFault fault);
 
 // Runs the companion as a bad-input row asks; `more` follows the master password on standard input.
@@ -67,6 +76,8 @@ Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault faul
 // A store written without the vault's writer: a key file and records sealed by
 // the test itself, one line per entry.
 std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<Entry>& entries);
+// The same, with each entry given as its pieces, as many as it has.
+std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<std::vector<std::string>>& entries);
 
 std::vector<std::string> linesOf(const std::string& text);
 
@@ -106,4 +117,5 @@ private:
 extern const std::vector<Entry> shared;
 
 Q_DECLARE_METATYPE(CliFault)
+Q_DECLARE_METATYPE(Output)
 Q_DECLARE_METATYPE(std::vector<Entry>)

@@ -23,22 +23,28 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("more"); // standard input after the master password
         QTest::addColumn<int>("changedLine"); // the line changed or removed, from 0
-        QTest::addColumn<std::vector<Entry>>("after");
+        QTest::addColumn<std::vector<Entry>>("after"); // a password "generated" is the one printed
+        QTest::addColumn<int>("generated"); // its length, 0 when none is
         const std::vector<Entry>& e = shared;
         QTest::newRow("new password by name") << QStringList{"edit", "Bank", "--new-password"} << "n3w|pass||\n" << 1
-                                              << std::vector<Entry>{e[0], {"Bank", "Alice", "n3w|pass||"}, e[2], e[3]};
+                                              << std::vector<Entry>{e[0], {"Bank", "Alice", "n3w|pass||"}, e[2], e[3]} << 0;
+        QTest::newRow("generated password") << QStringList{"edit", "Bank", "--generate"} << "" << 1
+                                            << std::vector<Entry>{e[0], {"Bank", "Alice", "generated"}, e[2], e[3]} << 20;
+        QTest::newRow("generated password, 40 long, and a login")
+            << QStringList{"edit", "--number", "3", "--generate=40", "--login", "boss"} << "" << 2
+            << std::vector<Entry>{e[0], e[1], {"mail", "boss", "generated"}, e[3]} << 40;
         QTest::newRow("service and login by number")
             << QStringList{"edit", "--number", "3", "--service", "work-mail", "--login", "boss"} << "" << 2
-            << std::vector<Entry>{e[0], e[1], {"work-mail", "boss", "pw-three"}, e[3]};
+            << std::vector<Entry>{e[0], e[1], {"work-mail", "boss", "pw-three"}, e[3]} << 0;
         QTest::newRow("first entry") << QStringList{"edit", "--number", "1", "--login", "  "} << "" << 0
-                                     << std::vector<Entry>{{"mail", "  ", "pw-one"}, e[1], e[2], e[3]};
+                                     << std::vector<Entry>{{"mail", "  ", "pw-one"}, e[1], e[2], e[3]} << 0;
         QTest::newRow("last entry") << QStringList{"edit", "shop", "--service", "Shop2"} << "" << 3
-                                    << std::vector<Entry>{e[0], e[1], e[2], {"Shop2", "MAILER", "pw-four"}};
+                                    << std::vector<Entry>{e[0], e[1], e[2], {"Shop2", "MAILER", "pw-four"}} << 0;
         QTest::newRow("remove by number") << QStringList{"remove", "--number", "1"} << "" << 0
-                                          << std::vector<Entry>{e[1], e[2], e[3]};
-        QTest::newRow("remove by name") << QStringList{"remove", "Bank"} << "" << 1 << std::vector<Entry>{e[0], e[2], e[3]};
+                                          << std::vector<Entry>{e[1], e[2], e[3]} << 0;
+        QTest::newRow("remove by name") << QStringList{"remove", "Bank"} << "" << 1 << std::vector<Entry>{e[0], e[2], e[3]} << 0;
         QTest::newRow("remove the last") << QStringList{"remove", "--number", "4"} << "" << 3
-                                         << std::vector<Entry>{e[0], e[1], e[2]};
+                                         << std::vector<Entry>{e[0], e[1], e[2]} << 0;
     }
 
     void editAndRemoveTouchOnlyTheChosenEntry()
@@ -47,13 +53,23 @@ private slots:
         QFETCH(QString, more);
         QFETCH(int, changedLine);
         QFETCH(std::vector<Entry>, after);
+        QFETCH(int, generated);
         const auto line = std::size_t(changedLine);
         TempDir dir;
         const std::vector<std::string> oldLines = writeRawStore(dir, shared);
         const std::string oldStore = dir.read("Passwords");
         const Run run = companion(dir, arguments, master, more.toStdString());
         QVERIFY2(run.status == 0, qPrintable(run.err));
-        QCOMPARE(run.out, QString());
+        if (generated) {
+            QVERIFY(run.out.endsWith('\n'));
+            const std::string password = run.out.chopped(1).toStdString();
+            QCOMPARE(int(password.size()), generated);
+            for (Entry& entry : after)
+                if (entry.password == "generated")
+                    entry.password = password;
+        } else {
+            QCOMPARE(run.out, QString());
+        }
 
         std::vector<std::string> expectedLines = oldLines;
         const std::vector<std::string> newLines = linesOf(dir.read("Passwords"));
@@ -173,6 +189,8 @@ private slots:
                                           << QString::fromUtf8("Пароль не может содержать такие символы! Ничего не изменено.");
         QTest::newRow("empty service") << QStringList{"add", "", "me"} << CliFault::None << "pw\n" << 1
                                        << QString::fromUtf8("Название сервиса: Это поле не может быть пустым! Ничего не добавлено.");
+        QTest::newRow("empty service, login not ASCII") << QStringList{"add", "", "я"} << CliFault::None << "pw\n" << 1
+                                                       << QString::fromUtf8("Название сервиса: Это поле не может быть пустым! Ничего не добавлено.");
         QTest::newRow("empty login and password") << QStringList{"add", "x", ""} << CliFault::None << "\n" << 1
                                                   << QString::fromUtf8("Укажите логин и пароль! Ничего не добавлено.");
         QTest::newRow("login and password not ASCII") << QStringList{"add", "x", "я"} << CliFault::None << "ю\n" << 1
@@ -188,6 +206,11 @@ private slots:
         QTest::newRow("read-only store, edit") << QStringList{"edit", "shop", "--login", "x"} << CliFault::ReadOnly << "" << 4 << readOnly;
         QTest::newRow("read-only store, remove") << QStringList{"remove", "shop"} << CliFault::ReadOnly << "" << 4 << readOnly;
         QTest::newRow("read-only store, add") << QStringList{"add", "x", "y"} << CliFault::ReadOnly << "pw\n" << 4 << readOnly;
+        const QString fourParts = QString::fromUtf8("Запись 4 состоит не из трех частей: ее нельзя изменить. Ничего не изменено.");
+        QTest::newRow("entry of four parts, new login") << QStringList{"edit", "shop", "--login", "x"} << CliFault::FourParts << ""
+                                                       << 1 << fourParts;
+        QTest::newRow("entry of four parts, generated password") << QStringList{"edit", "--number", "4", "--generate"}
+                                                                << CliFault::FourParts << "" << 1 << fourParts;
         QTest::newRow("no key file") << QStringList{"remove", "shop"} << CliFault::NoKey << "" << 4
                                      << QString::fromUtf8("или укажите --directory КАТАЛОГ.");
     }
@@ -258,10 +281,42 @@ private slots:
         TempDir dir;
         writeRawStore(dir, shared);
         const Run run = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"add", "site", "me", "--password-stdin"},
-                              QByteArray::fromStdString(master + "\npw\n"), refusingLocks(ENOLCK));
+                              QByteArray::fromStdString(master + "\npw\n"), [](QProcess& process) { process.setProcessEnvironment(refusingLocks(ENOLCK)); });
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QVERIFY2(run.err.startsWith(QString::fromUtf8("Файловая система каталога не поддерживает блокировки")), qPrintable(run.err));
         QCOMPARE(stored(dir).back(), (Entry{"site", "me", "pw"}));
+    }
+
+    // A generated password is the only copy: one that cannot be printed is not
+    // saved, and the command fails.
+    void generatedPasswordThatCannotBePrintedIsNotSaved_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Output>("output");
+        QTest::addColumn<QString>("message");
+        const QString closed = QString::fromUtf8("Не удалось вывести созданный пароль в стандартный вывод: он закрыт. ");
+        const QString full = QString::fromUtf8("Не удалось вывести созданный пароль в стандартный вывод: файл слишком большой. ");
+        const QString notAdded = QString::fromUtf8("Ничего не добавлено.");
+        const QString notChanged = QString::fromUtf8("Ничего не изменено.");
+        QTest::newRow("add, output closed") << QStringList{"add", "new", "me", "--generate"} << Output::Closed << closed + notAdded;
+        QTest::newRow("add, output full") << QStringList{"add", "new", "me", "--generate=40"} << Output::Full << full + notAdded;
+        QTest::newRow("edit, output closed") << QStringList{"edit", "shop", "--generate"} << Output::Closed << closed + notChanged;
+        QTest::newRow("edit, output full") << QStringList{"edit", "shop", "--generate=40"} << Output::Full << full + notChanged;
+    }
+
+    void generatedPasswordThatCannotBePrintedIsNotSaved()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Output, output);
+        QFETCH(QString, message);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const QStringList before = dir.snapshot();
+        const Run run = companionWithout(output, dir, arguments);
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.err, message + "\n");
+        QCOMPARE(dir.snapshot(), before);
+        QCOMPARE(stored(dir), shared);
     }
 
     // The entry password of add is typed twice with echo off; two that differ save nothing.

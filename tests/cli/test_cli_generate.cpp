@@ -1,8 +1,8 @@
 // The companion's password generator, run as a separate program.
 
 #include "cli/cli_test.h"
-#include "registration/master_rules.h"
 #include "vault/entry_rules.h"
+#include "vault/master_rules.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -38,7 +38,7 @@ private slots:
             QVERIFY(password.contains(QRegularExpression("[a-z]")) && password.contains(QRegularExpression("[A-Z]"))
                     && password.contains(QRegularExpression("[0-9]")) && password.contains(QRegularExpression("[^a-zA-Z0-9]")));
             QVERIFY2(!vault::checkEntry("site", "me", password.toStdString()).any(), qPrintable(password));
-            QCOMPARE(registration::judgeRegistration("me", password, password), registration::MasterVerdict::Accepted);
+            QCOMPARE(vault::newMasterPasswordMessages(password.toStdString(), password.toStdString()).size(), std::size_t{0});
         }
     }
 
@@ -75,6 +75,28 @@ private slots:
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(QString::fromUtf8("Длина пароля — число от 8 до 128")), qPrintable(run.err));
+    }
+
+    void passwordThatCannotBePrintedFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Output>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("output closed") << QStringList{"generate"} << Output::Closed
+                                       << QString::fromUtf8("Не удалось вывести пароль в стандартный вывод: он закрыт.");
+        QTest::newRow("output full") << QStringList{"generate", "40"} << Output::Full
+                                     << QString::fromUtf8("Не удалось вывести пароль в стандартный вывод: файл слишком большой.");
+    }
+
+    void passwordThatCannotBePrintedFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Output, output);
+        QFETCH(QString, message);
+        TempDir dir;
+        const Run run = companionWithout(output, dir, arguments);
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.err, message + "\n");
     }
 };
 

@@ -53,6 +53,30 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(dir.snapshot(), before);
     }
+
+    // An entry that cannot be printed fails the command, rather than vanishing unsaid.
+    void entryThatCannotBePrintedFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Output>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("entry, output closed") << QStringList{"show", "Bank"} << Output::Closed
+                                              << QString::fromUtf8("Не удалось вывести запись в стандартный вывод: он закрыт.");
+        QTest::newRow("password, output full") << QStringList{"show", "Bank", "--password-only"} << Output::Full
+                                               << QString::fromUtf8("Не удалось вывести пароль в стандартный вывод: файл слишком большой.");
+    }
+
+    void entryThatCannotBePrintedFails()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Output, output);
+        QFETCH(QString, message);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const Run run = companionWithout(output, dir, arguments);
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.err, message + "\n");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliReading)

@@ -71,6 +71,36 @@ private slots:
         QCOMPARE(lines.refused, refused);
     }
 
+    // How a text ends: a CR at the very end ends the last row as a line break
+    // does (a CR LF cut short), never a field; a comma at the very end opens one
+    // last, empty field, as it does before a line break.
+    void endOfTheText_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("lastRow");
+        const QByteArray header = "name,username,password\r\n";
+        QTest::newRow("CR at the very end") << header + "mail,me,pw\r" << QStringList{"mail", "me", "pw"};
+        QTest::newRow("CR at the very end, after quotes") << header + "mail,me,\"pw\"\r" << QStringList{"mail", "me", "pw"};
+        QTest::newRow("CR inside a field stays") << header + "mail,me,p\rw" << QStringList{"mail", "me", "p\rw"};
+        QTest::newRow("comma at the very end") << header + "mail,me,pw," << QStringList{"mail", "me", "pw", ""};
+        QTest::newRow("comma before CR LF") << header + "mail,me,pw,\r\n" << QStringList{"mail", "me", "pw", ""};
+        QTest::newRow("comma, then CR at the very end") << header + "mail,me,pw,\r" << QStringList{"mail", "me", "pw", ""};
+    }
+
+    void endOfTheText()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, lastRow);
+        std::vector<cli::CsvRow> rows;
+        cli::CsvError error;
+        QVERIFY2(cli::parseCsv(csv.toStdString(), rows, error), error.reason.c_str());
+        QCOMPARE(rows.size(), std::size_t{2});
+        QStringList fields;
+        for (const vault::SecureString& field : rows.back().fields)
+            fields << QString::fromStdString(std::string(field));
+        QCOMPARE(fields, lastRow);
+    }
+
     // Room is made ahead from counts of the text, which may run far too high:
     // what is reserved stays small where the rows are few and narrow.
     void overcountedTextReservesLittle_data()

@@ -45,6 +45,7 @@ private slots:
         // Names holding characters outside ASCII could never be stored: refused here.
         QTest::newRow("Latin and Cyrillic service") << QString::fromUtf8("mailпочта") << "l" << "p" << QStringList{"Ser1", "Ser2"};
         QTest::newRow("Kelvin sign service") << QString(QChar(0x212A)) << "l" << cyr << QStringList{"Par", "Ser1", "Ser2"};
+        QTest::newRow("unpaired surrogate in the login") << "mail" << QString("l") + QChar(0xDC00) << "p" << QStringList{"Log"};
     }
 
     void rules()

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The companion's bash completion: commands, options per command, formats, and
-# file or directory names where one is expected.
-# Usage: completion.sh COMPLETION_FILE
+# The companion's bash completion: the commands and each command's options, as
+# the companion's own command table gives them; formats, and file or directory
+# names where one is expected.
+# Usage: completion.sh COMPLETION_FILE PRINT_COMMAND_TABLE
 set -uo pipefail
 source /usr/share/bash-completion/bash_completion
 source "$1"
+table=$("$2") || { echo "FAIL: the command table could not be printed"; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -26,30 +28,34 @@ complete_line() {
   printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
 }
 
-commands="add check edit export find generate help import list remove salvage show"
+sorted() { tr ' ' '\n' <<< "$*" | sed '/^$/d' | sort | paste -sd ' '; }
+
 # line after "password-manager-cli "        expected candidates
-cases=(
-  "|$commands"
+cases=()
+while read -r name options; do
+  case $name in
+    :commands)
+      commands=$(sorted "$options")
+      cases+=("|$commands" "help |$commands") ;;
+    :none) cases+=("-|$(sorted "$options")") ;;
+    *) cases+=("$name -|$(sorted "$options")") ;;
+  esac
+done <<< "$table"
+cases+=(
   "ex|export"
-  "--|--directory --help --password-stdin --version"
   "--directory |rescued"
   "--directory=|rescued"
   "--directory rescued li|list"
   "--password-stdin sal|salvage"
-  "help |$commands"
-  "list --|--directory --help --numbers --password-stdin"
-  "show --|--directory --help --number --password-only --password-stdin"
   "show --number |"
   "add site login --gen|--generate --generate="
-  "edit site --|--directory --generate --generate= --help --login --new-password --number --password-stdin --service"
-  "remove --|--directory --help --number --password-stdin"
-  "export -|--directory --format --help --password-stdin --to-terminal -o"
+  "edit site --ser|--service"
   "export --format |csv keepass-xml"
   "export --format=|csv keepass-xml"
   "export --format csv -o |entries.csv rescued"
   "import --format |csv"
   "import --format csv |entries.csv rescued"
-  "import --format csv entries.csv --|--directory --format --help --password-stdin --skip-invalid"
+  "import --format csv entries.csv --s|--skip-invalid"
   "salvage -o |rescued"
   "find |"
 )

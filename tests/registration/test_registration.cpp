@@ -89,6 +89,13 @@ private slots:
         QTest::newRow("symbols and digits") << "me" << "1234567!" << "1234567!" << MasterVerdict::NeedLetters;
         QTest::newRow("digits and letters") << "me" << "Abcdefg1" << "Abcdefg1" << MasterVerdict::NeedSymbols;
         QTest::newRow("all three classes") << "me" << "Abcdef1!" << "Abcdef1!" << MasterVerdict::Accepted;
+        // Handed over as UTF-8, an unpaired surrogate stays outside ASCII and apart from any other.
+        QTest::newRow("unpaired surrogate") << "me" << QString("Abcdef1!") + QChar(0xD800) << QString("Abcdef1!") + QChar(0xD800)
+                                            << MasterVerdict::NotAscii;
+        QTest::newRow("two unpaired surrogates") << "me" << QString("Abcdef1!") + QChar(0xD800) << QString("Abcdef1!") + QChar(0xDC00)
+                                                 << MasterVerdict::PasswordsDiffer;
+        QTest::newRow("surrogate pair") << "me" << QString::fromUtf8("Abcdef1!\xF0\x9F\x94\x91")
+                                        << QString::fromUtf8("Abcdef1!\xF0\x9F\x94\x91") << MasterVerdict::NotAscii;
     }
 
     void verdicts()

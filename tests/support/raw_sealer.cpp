@@ -47,8 +47,16 @@ std::string keyFile(const std::string& password, const std::string& salt)
 std::string plaintext(std::string_view salt, std::string_view service, std::string_view login,
                       std::string_view password)
 {
+    return plaintext(salt, {service, login, password});
+}
+
+std::string plaintext(std::string_view salt, const std::vector<std::string_view>& pieces)
+{
     const std::string separator = "||" + std::string(salt) + "||";
-    return std::string(service) + separator + std::string(login) + separator + std::string(password);
+    std::string text;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        text.append(i > 0 ? separator : "").append(pieces[i]);
+    return text;
 }
 
 std::string sealRecord(const Key& key, const std::string& salt, const std::string& service, const std::string& login,

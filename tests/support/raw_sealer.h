@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace raw {
 
@@ -25,6 +26,10 @@ inline constexpr std::string_view recordSeparator = "||line_for_separation_Base6
 // The entry plaintext of three fields: each pair joined by "||" + salt + "||".
 [[nodiscard]] std::string plaintext(std::string_view salt, std::string_view service, std::string_view login,
                                     std::string_view password);
+
+// The entry plaintext of any number of pieces, joined the same way: the vault
+// never writes one of more or fewer than three, but a reader meets them.
+[[nodiscard]] std::string plaintext(std::string_view salt, const std::vector<std::string_view>& pieces);
 
 // One entry record (no LF) of three fields, sealed under a fresh nonce.
 [[nodiscard]] std::string sealRecord(const Key& key, const std::string& salt, const std::string& service,

@@ -96,6 +96,7 @@ private slots:
                                                   << std::string();
         QTest::newRow("hex of a partial group") << hexOf("QUJDRE") << Fault::NotBase64 << std::string();
         QTest::newRow("character outside the alphabet") << hexOf("QU-D") << Fault::NotBase64 << std::string();
+        QTest::newRow("outside the alphabet, last of an inner group") << hexOf("QUJ-REVG") << Fault::NotBase64 << std::string();
         QTest::newRow("line break") << hexOf("QUJD\nREVG").substr(0, 16) << Fault::NotBase64 << std::string();
         QTest::newRow("padding before the end") << hexOf("QQ=A") << Fault::NotBase64 << std::string();
         QTest::newRow("padding in an early group") << hexOf("QQ==QUJD") << Fault::NotBase64 << std::string();
