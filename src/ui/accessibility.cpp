@@ -1,7 +1,10 @@
 #include "ui/accessibility.h"
 
+#include "ui/drop_down.h"
 #include "ui/masked_field.h"
+#include "ui/read_only_text.h"
 #include "ui/secret_text.h"
+#include "ui/secrets_off_bus.h"
 #include "ui/style.h"
 #include "ui/window.h"
 
@@ -18,7 +21,7 @@ namespace ui {
 namespace {
 
 // A canvas text as a read-only text object.
-class CanvasTextAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+class CanvasTextAccessible : public QAccessibleInterface, public ReadOnlyText {
 public:
     CanvasTextAccessible(Canvas* canvas, const CanvasItem* item) : canvas_(canvas), item_(item) {}
 
@@ -30,7 +33,8 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name && canvas_ ? item_->text : QString(); }
+    using ReadOnlyText::text; // beside the object's texts, not hidden by them
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? wholeText() : QString(); }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
@@ -53,24 +57,7 @@ public:
         return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
     }
 
-    // Nothing to select and no caret: the text is only read.
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int start, int end) const override { return canvas_ ? item_->text.mid(start, end - start) : QString(); }
-    int characterCount() const override { return canvas_ ? int(item_->text.size()) : 0; }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override
-    {
-        *start = *end = offset;
-        return {};
-    }
+    QString wholeText() const override { return canvas_ ? item_->text : QString(); }
 
 private:
     QPointer<Canvas> canvas_;
@@ -192,22 +179,6 @@ private:
     Window* kitWindow() const { return static_cast<Window*>(widget()); }
 };
 
-// Only the caption, never the text, and always a password text.
-class MaskedFieldAccessible : public QAccessibleWidget {
-public:
-    explicit MaskedFieldAccessible(QWidget* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
-
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? widget()->accessibleName() : QString(); }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.passwordEdit = true;
-        state.editable = true;
-        return state;
-    }
-};
-
 // A login or password in the entry window: named by its whole value, however
 // much of it is shown, and copied by its action.
 class SecretTextAccessible : public QAccessibleWidget {
@@ -249,43 +220,12 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
     if (className == QLatin1String("ui::Window"))
         return new WindowAccessible(static_cast<Window*>(object));
     if (className == QLatin1String("ui::MaskedField"))
-        return new MaskedFieldAccessible(static_cast<QWidget*>(object));
+        return maskedFieldAccessible(static_cast<MaskedField*>(object));
+    if (className == QLatin1String("ui::DropDown"))
+        return dropDownAccessible(static_cast<DropDown*>(object));
     if (className == QLatin1String("ui::SecretText"))
         return new SecretTextAccessible(static_cast<SecretText*>(object));
     return nullptr;
-}
-
-bool isTextEvent(QAccessible::Event type)
-{
-    switch (type) {
-    case QAccessible::TextInserted:
-    case QAccessible::TextRemoved:
-    case QAccessible::TextUpdated:
-    case QAccessible::TextCaretMoved:
-    case QAccessible::TextSelectionChanged:
-    case QAccessible::ValueChanged:
-    case QAccessible::NameChanged:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Where events go on: the handler this filter replaced, else Qt's own bridge.
-QAccessible::UpdateHandler handlerBelow = nullptr;
-
-// Qt's field reports every typed character with the event, masked or not.
-void keepMaskedTextOff(QAccessibleEvent* event)
-{
-    if (isTextEvent(event->type()) && qobject_cast<MaskedField*>(event->object()))
-        return;
-    if (handlerBelow)
-        return handlerBelow(event);
-    // With no handler installed, Qt hands events to its bridge; whatever handler is
-    // on top (this one, or one installed over it) is put back afterwards.
-    const QAccessible::UpdateHandler top = QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(top);
 }
 
 QHash<const CanvasItem*, QAccessible::Id>& textIds()
@@ -299,9 +239,7 @@ QHash<const CanvasItem*, QAccessible::Id>& textIds()
 void installAccessibility()
 {
     QAccessible::installFactory(kitFactory);
-    handlerBelow = QAccessible::installUpdateHandler(keepMaskedTextOff);
-    if (handlerBelow == keepMaskedTextOff)
-        handlerBelow = nullptr;
+    keepMaskedTextOffTheBus();
 }
 
 QAccessibleInterface* canvasTextInterface(Canvas* canvas, const CanvasItem* item)

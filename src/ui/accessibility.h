@@ -1,7 +1,8 @@
 #pragma once
 // What screen readers see of the kit's windows: windows and dialogs with their
 // roles, canvas texts as text objects in reading order, message slots announced
-// when they show, and masked fields that never give away what was typed.
+// when they show, notices, and the kit's own widgets (masked fields, whose text
+// never reaches a screen reader: see secrets_off_bus.h; drop-downs; secret texts).
 
 #include "ui/canvas.h"
 
@@ -12,8 +13,8 @@ class QWidget;
 namespace ui {
 
 // Installs the kit's accessible interfaces and the filter that keeps masked
-// fields' text events off the accessibility bus, over the update handler
-// installed now, if any (a test's log).
+// fields' text off the accessibility bus, over the update handler installed
+// now, if any (a test's log).
 void installAccessibility();
 
 // The accessible object of a canvas text.

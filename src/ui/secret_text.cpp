@@ -11,6 +11,8 @@
 #include <QStyleOptionFocusRect>
 #include <QToolTip>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -32,11 +34,18 @@ SecretText::SecretText(const QString& value, QWidget* parent) : QLabel(value, pa
 
 void SecretText::copy()
 {
+    copyQuietly();
+    showCopiedNotice();
+}
+
+void SecretText::copyQuietly()
+{
     SecretClipboard::instance().copy(value_);
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), copiedNotice(), this);
     setAccessibleDescription(copiedNotice());
     announceNotice(this, copiedNotice());
 }
+
+void SecretText::showCopiedNotice() { QToolTip::showText(mapToGlobal(QPoint(0, height())), copiedNotice(), this); }
 
 void SecretText::fitToWindow()
 {
@@ -73,7 +82,18 @@ bool SecretText::eventFilter(QObject* watched, QEvent* event)
 
 void SecretText::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    copy();
+    // A tool tip shown now would go at once: every tip hides on the release that ends this click.
+    copyQuietly();
+    noticeOnRelease_ = true;
+    event->accept();
+}
+
+void SecretText::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!std::exchange(noticeOnRelease_, false))
+        return QLabel::mouseReleaseEvent(event);
+    showCopiedNotice();
+    // Taken here: passed on to the window, the release would hide the new tip there.
     event->accept();
 }
 

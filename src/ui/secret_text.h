@@ -27,12 +27,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void copyQuietly();
+    void showCopiedNotice();
+
     QString value_;
+    bool noticeOnRelease_ = false;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/window.h"
 
 #include "ui/accessibility.h"
+#include "ui/drop_down.h"
 #include "ui/event_loop.h"
 #include "ui/masked_field.h"
 #include "ui/secret_text.h"
@@ -11,8 +12,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-#include <QListView>
-#include <QStringListModel>
 #include <QStyleOptionButton>
 #include <QTimer>
 
@@ -280,14 +279,8 @@ QLabel* Window::secretLabel(const QString& name, QPoint topLeft, const QString& 
 
 QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringList& items)
 {
-    auto* box = new QComboBox(this);
+    auto* box = new DropDown(items, this);
     box->setObjectName(name);
-    // A list model and no size scan over the items: stores can hold many entries.
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (auto* view = qobject_cast<QListView*>(box->view()))
-        view->setUniformItemSizes(true);
-    box->setModel(new QStringListModel(items, box));
-    box->setCurrentIndex(-1);
     box->setGeometry(placement);
     return box;
 }

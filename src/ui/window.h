@@ -81,7 +81,7 @@ public:
     QLabel* label(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
     // A label for a login or password: copied whole, never selected (see SecretText).
     QLabel* secretLabel(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
-    // Read-only, nothing chosen at first.
+    // Read-only, nothing chosen at first; items may repeat (see DropDown).
     QComboBox* dropDown(const QString& name, QRect placement, const QStringList& items);
 
 signals:

@@ -111,6 +111,13 @@ QStringList everyWindowsTexts()
     if (!gui::type(save, "Confirm", "Abcdef1!"))
         return texts << "<no save dialog>";
     texts << textsOf("saved", gui::clickForWindow(save, "Save"));
+    // A second entry of the same name: the list tells the two apart to a screen reader.
+    ui::Window* again = gui::clickForWindow(main, "Add_Pass");
+    if (!gui::fill(again, {{"service", "mail"}, {"login", "me2"}, {"password", "pw2"}}))
+        return texts << "<no second entry>";
+    ui::Window* saveAgain = gui::clickForWindow(again, "Pass_Save");
+    if (!gui::type(saveAgain, "Confirm", "Abcdef1!") || !gui::clickForWindow(saveAgain, "Save"))
+        return texts << "<second entry not saved>";
 
     ui::Window* unlock = gui::clickForWindow(main, "Sh_Pass");
     texts << textsOf("unlock", unlock);
@@ -118,7 +125,14 @@ QStringList everyWindowsTexts()
         return texts << "<no unlock dialog>";
     ui::Window* list = gui::clickForWindow(unlock, "Show");
     texts << textsOf("list", list);
-    gui::child<QComboBox>(list, "com")->setCurrentIndex(0);
+    auto* services = gui::child<QComboBox>(list, "com");
+    if (!services)
+        return texts << "<no drop-down>";
+    for (int index = -1; index < services->count(); ++index) {
+        services->setCurrentIndex(index);
+        texts << "list | drop-down value | \"" + QAccessible::queryAccessibleInterface(services)->text(QAccessible::Value) + '"';
+    }
+    services->setCurrentIndex(0);
     ui::Window* entryWindow = gui::clickForWindow(list, "Show_I");
     QStringList entry = textsOf("entry", entryWindow);
     entry.removeIf([](const QString& line) { return line.contains(" | label Login2 | ") || line.contains(" | label Password2 | "); });

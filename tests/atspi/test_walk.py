@@ -2,7 +2,8 @@
 sees it on the real accessibility bus: every window's role, name and
 window-manager title, its texts in reading order, the names of its fields,
 hidden and shown messages with the events that announce them, masked fields
-that keep what was typed off the bus, and the entry window's copy action.
+that keep what was typed off the bus, the list's drop-down with its choice as
+its text, and the entry window's copy action.
 Usage: test_walk.py PROGRAM"""
 
 import os
@@ -164,7 +165,12 @@ def view_entry(program, events):
     program.press(dialog, "Открыть список")
 
     window = check_window(program, windows.LIST)
-    program.choose(bus.find(window, "combo box", name=windows.LIST.controls[0][1]), SERVICE)
+    drop_down = bus.find(window, "combo box", name=windows.LIST.controls[0][1])
+    assert bus.text_of(drop_down) == "Ничего не выбрано", bus.describe(window)
+    program.choose(drop_down, SERVICE)
+    # The choice is the drop-down's text; its name stays the instruction.
+    wait_for("the choice as the drop-down's text", lambda: bus.text_of(drop_down) == SERVICE)
+    check_window(program, windows.LIST)
     program.press(window, "Открыть список")
 
     entry = program.window(SERVICE)

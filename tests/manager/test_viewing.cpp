@@ -147,9 +147,17 @@ private slots:
         const QStringList names{"mail", "bank", "mail", "bank"};
         const QStringList logins{"first", "b", "second", "b again"};
         const QStringList passwords{"one", "b", "two", "b2"};
+        // A screen reader hears which of the namesakes is chosen, under the one name of the drop-down.
+        const QStringList spoken{"mail, 1 из 2 с этим названием", "bank, 1 из 2 с этим названием",
+                                 "mail, 2 из 2 с этим названием", "bank, 2 из 2 с этим названием"};
+        QAccessibleInterface* dropDown = QAccessible::queryAccessibleInterface(services);
+        const QString instruction = QString::fromUtf8("Выберите нужный сервис из списка, а затем нажмите кнопку \"Открыть список\"");
+        QCOMPARE(dropDown->text(QAccessible::Value), QString::fromUtf8("Ничего не выбрано"));
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(services->itemText(i), names[i]);
             ui::Window* entry = showEntry(list, i);
+            QCOMPARE(dropDown->text(QAccessible::Name), instruction);
+            QCOMPARE(dropDown->text(QAccessible::Value), spoken[i]);
             QVERIFY(entry);
             QCOMPARE(entry->windowTitle(), names[i]);
             QCOMPARE(labelText(entry, "Login2"), logins[i]);
@@ -375,7 +383,15 @@ private slots:
         for (const char* name : {"Login2", "Password2"})
             QCOMPARE(gui::child<QLabel>(entry, name)->textInteractionFlags(), Qt::NoTextInteraction);
 
-        QTest::mouseDClick(gui::child<QLabel>(entry, "Password2"), Qt::LeftButton);
+        // The whole double-click (press, release, press, release) through the window
+        // system: the notice stays after the last release, which hides the tips shown before it.
+        QLabel* password = gui::child<QLabel>(entry, "Password2");
+        QTest::mouseDClick(entry->windowHandle(), Qt::LeftButton, {}, password->mapTo(entry, password->rect().center()));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), ui::SecretText::copiedNotice());
+        QTest::qWait(200);
+        QVERIFY(QToolTip::isVisible());
+        QToolTip::hideText();
         const QMimeData* copied = clipboard->mimeData();
         QVERIFY(copied);
         QCOMPARE(copied->formats(), (QStringList{"text/plain", "x-kde-passwordManagerHint"}));

@@ -454,6 +454,7 @@ private slots:
         QCOMPARE(masked->displayText(), QString("hunter2"));
         QTest::keyClicks(masked, "Z");
         QTest::keyClick(masked, Qt::Key_Backspace);
+        masked->setText("hunter3"); // as a paste or the program would
         QAccessibleInterface* field = QAccessible::queryAccessibleInterface(masked);
         QCOMPARE(field->role(), QAccessible::EditableText);
         QVERIFY(field->state().passwordEdit);
@@ -466,19 +467,65 @@ private slots:
             QVERIFY(event.object != field || event.type == QAccessible::Focus || event.type == QAccessible::StateChanged);
             QVERIFY(!event.text.contains("hunter") && !event.text.contains('Z'));
         }
-        // What is typed into an ordinary field is told: the checks above can fail.
+        // What is typed or set into an ordinary field is told: the checks above can fail.
         QTest::keyClicks(plain, "Z");
-        QVERIFY(std::any_of(log.events.cbegin(), log.events.cend(), [](const auto& event) { return event.text == "Z"; }));
+        plain->setText("hunter4");
+        for (const QString told : {"Z", "hunter4"})
+            QVERIFY(std::any_of(log.events.cbegin(), log.events.cend(), [&told](const auto& event) { return event.text == told; }));
     }
 
-    void dropDownStartsWithNothingChosen()
+    // A screen reader finds the drop-down named by its caption whatever is chosen,
+    // with the choice as its value and its text, a repeated item with its place
+    // among its namesakes. Each change from the keyboard, the list closed, is told
+    // as the focus moving to the chosen item; a change made elsewhere is not.
+    void dropDownTellsItsChoice()
     {
         Window* w = Window::application("kit", {300, 200});
-        QComboBox* box = w->dropDown("list", ui::topLeft(10, 10, 200, 30), {"a", "b"});
+        QComboBox* box = w->dropDown("list", ui::topLeft(10, 10, 200, 30), {"mail", "bank", "mail", "zeta"});
+        box->setAccessibleName("caption");
+        w->button("next", ui::ButtonStyle::Plain, "next", ui::headerFont(10), ui::topLeft(10, 60, 120, 40), [] {});
         w->open();
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(box->currentText(), QString());
         QVERIFY(!box->isEditable());
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(object->role(), QAccessible::ComboBox);
+        QAccessibleInterface* list = object->child(0);
+        QVERIFY(list && list->parent() == object && object->indexOfChild(list) == 0);
+        const auto told = [object] {
+            return QStringList{object->text(QAccessible::Name), object->text(QAccessible::Value),
+                               object->textInterface()->text(0, object->textInterface()->characterCount())};
+        };
+        const QString nothing = QString::fromUtf8("Ничего не выбрано");
+        QCOMPARE(told(), (QStringList{"caption", nothing, nothing}));
+
+        gui::AccessibleEventLog log;
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(box->hasFocus());
+        const QString first = QString::fromUtf8("mail, 1 из 2 с этим названием");
+        const QString second = QString::fromUtf8("mail, 2 из 2 с этим названием");
+        const std::pair<Qt::Key, QString> steps[] = {{Qt::Key_Down, first}, {Qt::Key_Down, "bank"}, {Qt::Key_Up, first},
+                                                     {Qt::Key_End, "zeta"}, {Qt::Key_Home, first}, {Qt::Key_M, second}};
+        for (const auto& [key, spoken] : steps) {
+            log.events.clear();
+            QTest::keyClick(box, key);
+            QCOMPARE(told(), (QStringList{"caption", spoken, spoken}));
+            QCOMPARE(list->child(box->currentIndex())->text(QAccessible::Name), spoken);
+            const auto moved = std::find_if(log.events.crbegin(), log.events.crend(),
+                                            [](const auto& event) { return event.type == QAccessible::Focus; });
+            QVERIFY2(moved != log.events.crend(), qPrintable(QKeySequence(key).toString()));
+            QCOMPARE(moved->object->text(QAccessible::Name), spoken);
+            QCOMPARE(moved->object->parent(), list);
+        }
+        QCOMPARE(box->itemText(box->currentIndex()), QString("mail")); // what shows stays the item itself
+
+        QTest::keyClick(box, Qt::Key_Tab); // away: a change made now moves no focus
+        QVERIFY(!box->hasFocus());
+        log.events.clear();
+        box->setCurrentIndex(1);
+        QCOMPARE(told(), (QStringList{"caption", "bank", "bank"}));
+        QVERIFY(std::none_of(log.events.cbegin(), log.events.cend(), [](const auto& event) { return event.type == QAccessible::Focus; }));
     }
 
     void onlyTheWidthOnlyWindowResizes()

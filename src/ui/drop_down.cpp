@@ -1,0 +1,153 @@
+#include "ui/drop_down.h"
+
+#include "ui/read_only_text.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QListView>
+#include <QStringListModel>
+
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+// The items, each also with what a screen reader says of it.
+class SpokenItems : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::AccessibleTextRole && index.isValid())
+            return spoken(index.row());
+        return QStringListModel::data(index, role);
+    }
+
+    QString spoken(int row) const
+    {
+        const QString text = QStringListModel::data(index(row), Qt::DisplayRole).toString();
+        const Place place = placeOf(row);
+        if (place.namesakes == 1)
+            return text;
+        return QStringLiteral("%1, %2 из %3 с этим названием").arg(text, QString::number(place.ordinal), QString::number(place.namesakes));
+    }
+
+private:
+    // An item's place among the items of the same text, from 1.
+    struct Place {
+        int ordinal;
+        int namesakes;
+    };
+
+    Place placeOf(int row) const
+    {
+        // Counted once, when a screen reader first asks: the items never change.
+        if (places_.empty()) {
+            const QStringList items = stringList();
+            QHash<QString, int> counts;
+            places_.reserve(std::size_t(items.size()));
+            for (const QString& item : items)
+                places_.push_back({++counts[item], 0});
+            for (qsizetype i = 0; i < items.size(); ++i)
+                places_[std::size_t(i)].namesakes = counts.value(items[i]);
+        }
+        return places_[std::size_t(row)];
+    }
+
+    mutable std::vector<Place> places_;
+};
+
+// Named by its caption alone; the choice is its value, and its text for screen
+// readers that read a combo box's value from its text (Orca does). No value
+// interface: with one, Orca answers a change by repeating the caption.
+class DropDownAccessible : public QAccessibleWidget, public ReadOnlyText {
+public:
+    explicit DropDownAccessible(DropDown* dropDown) : QAccessibleWidget(dropDown, QAccessible::ComboBox) {}
+
+    using ReadOnlyText::text; // beside the object's texts, not hidden by them
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: return widget()->accessibleName();
+        case QAccessible::Value: return wholeText();
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+    QString wholeText() const override { return dropDown()->spokenItem(dropDown()->currentIndex()); }
+
+    // Its list, as Qt's own combo box has it: the list names this drop-down as its parent.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(dropDown()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == dropDown()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = dropDown()->view()->isVisible();
+        return state;
+    }
+
+    // Opening and closing its list, as Qt's own combo box does.
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name != showMenuAction() && name != pressAction())
+            return;
+        if (dropDown()->view()->isVisible())
+            dropDown()->hidePopup();
+        else
+            dropDown()->showPopup();
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                                  : QAccessibleWidget::interface_cast(type);
+    }
+
+private:
+    DropDown* dropDown() const { return static_cast<DropDown*>(widget()); }
+};
+
+} // namespace
+
+DropDown::DropDown(const QStringList& items, QWidget* parent) : QComboBox(parent)
+{
+    // A list model and no size scan over the items: stores can hold many entries.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* list = qobject_cast<QListView*>(view()))
+        list->setUniformItemSizes(true);
+    setModel(new SpokenItems(items, this));
+    setCurrentIndex(-1);
+    connect(this, &QComboBox::currentIndexChanged, this, &DropDown::tellChoice);
+}
+
+QString DropDown::spokenItem(int index) const
+{
+    return index < 0 ? nothingChosen() : static_cast<const SpokenItems*>(model())->spoken(index);
+}
+
+void DropDown::tellChoice(int index)
+{
+    // Only a choice made here with the list closed: an open list tells its items
+    // itself, and a choice made while the focus is elsewhere moves no focus.
+    if (index < 0 || !hasFocus() || view()->isVisible())
+        return;
+    QAccessibleEvent chosen(view(), QAccessible::Focus);
+    chosen.setChild(index);
+    QAccessible::updateAccessibility(&chosen);
+}
+
+QAccessibleInterface* dropDownAccessible(DropDown* dropDown) { return new DropDownAccessible(dropDown); }
+
+} // namespace ui

@@ -1,0 +1,36 @@
+#pragma once
+// A read-only drop-down that starts with nothing chosen, over items that may
+// repeat (several entries of one service). A screen reader finds it named by its
+// caption (its accessible name, which the choice never replaces), with the
+// choice as its value and its text, or «Ничего не выбрано». An item whose text
+// repeats is told with its place among its namesakes: «mail, 2 из 3 с этим
+// названием». Each change of the choice from the keyboard is told as the focus
+// moving to the chosen item, as Qt itself tells a choice made by typing a first
+// letter: Orca speaks that, and says nothing of a combo box's change of name or
+// of a selection change that names no child, which is all Qt sends for the arrow
+// keys, Home and End.
+
+#include <QComboBox>
+
+class QAccessibleInterface;
+
+namespace ui {
+
+class DropDown : public QComboBox {
+    Q_OBJECT
+public:
+    // The items are fixed for the drop-down's life.
+    DropDown(const QStringList& items, QWidget* parent);
+
+    // What a screen reader says of the item at `index`, or of no choice at -1.
+    QString spokenItem(int index) const;
+    static QString nothingChosen() { return QStringLiteral("Ничего не выбрано"); }
+
+private:
+    void tellChoice(int index);
+};
+
+// The accessible object of a drop-down.
+QAccessibleInterface* dropDownAccessible(DropDown* dropDown);
+
+} // namespace ui
