@@ -34,8 +34,9 @@ enum class MasterVerdict {
 enum class UserName { Missing, Typed };
 
 // The first rule that `first` and its repetition `second` break, or Accepted.
-// The rules about a missing name come after the one about spaces and only then
-// apply: a password typed where no name is asked is judged as with a name typed.
+// The two rules of a missing name come second and third, after the one about
+// spaces. Where no name is asked (changing the master password), a password is
+// judged with UserName::Typed: those two never apply, and the rest keep their order.
 [[nodiscard]] MasterVerdict judgeMasterPassword(UserName name, std::string_view first, std::string_view second);
 
 // What the registration window shows for `verdict`: no message for Accepted, the
