@@ -8,7 +8,7 @@
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
 #include "vault/charset.h"
-#include "vault/secret_file.h"
+#include "vault/file_io.h"
 #include "vault/utf8.h"
 
 

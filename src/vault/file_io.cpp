@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -207,8 +208,34 @@ std::error_code openRegularFile(const Directory& directory, const std::string& n
     return {};
 }
 
-std::error_code readRegularFile(const Directory& directory, const std::string& name, std::size_t maxSize,
-                                std::string& content)
+namespace {
+
+template <class Text>
+std::error_code readWholeInto(int fd, std::size_t size, Text& content)
+{
+    content.clear();
+    Text read(size, '\0');
+    if (const std::error_code error = readAt(fd, read.data(), size, 0)) {
+        // readAt tells a file that ends sooner as EIO, like a failing disk: the size tells them apart.
+        struct stat info {};
+        const bool shrank = ::fstat(fd, &info) == 0 && static_cast<std::uintmax_t>(info.st_size) < size;
+        return shrank ? make_error_code(Error::FileChanged) : error;
+    }
+    char beyond = 0;
+    ssize_t n = 0;
+    while ((n = ::pread(fd, &beyond, 1, static_cast<off_t>(size))) < 0 && errno == EINTR) {
+    }
+    OPENSSL_cleanse(&beyond, 1);
+    if (n < 0)
+        return lastError();
+    if (n > 0)
+        return Error::FileChanged;
+    content = std::move(read);
+    return {};
+}
+
+template <class Text>
+std::error_code readFileInto(const Directory& directory, const std::string& name, std::size_t maxSize, Text& content)
 {
     content.clear();
     Descriptor file;
@@ -217,24 +244,23 @@ std::error_code readRegularFile(const Directory& directory, const std::string& n
         return error;
     if (static_cast<std::uintmax_t>(info.st_size) > maxSize)
         return std::make_error_code(std::errc::file_too_large);
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            content.clear();
-            return lastError();
-        }
-        if (n == 0)
-            break;
-        if (content.size() + static_cast<std::size_t>(n) > maxSize) {
-            content.clear();
-            return std::make_error_code(std::errc::file_too_large);
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    return {};
+    return readWholeInto(file.get(), static_cast<std::size_t>(info.st_size), content);
+}
+
+} // namespace
+
+std::error_code readWhole(int fd, std::size_t size, SecureString& content) { return readWholeInto(fd, size, content); }
+
+std::error_code readRegularFile(const Directory& directory, const std::string& name, std::size_t maxSize,
+                                std::string& content)
+{
+    return readFileInto(directory, name, maxSize, content);
+}
+
+std::error_code readSecretFile(const Directory& directory, const std::string& name, std::size_t maxSize,
+                               SecureString& content)
+{
+    return readFileInto(directory, name, maxSize, content);
 }
 
 std::error_code writeAll(int fd, std::string_view data)

@@ -27,6 +27,7 @@
 // Nothing here blocks on a FIFO.
 
 #include "vault/directory.h"
+#include "vault/secure.h"
 
 #include <sys/stat.h>
 
@@ -53,10 +54,20 @@ inline constexpr unsigned privateFileMode = 0600;
 [[nodiscard]] std::error_code openRegularFile(const Directory& directory, const std::string& name, int flags,
                                               Descriptor& file, struct stat& info);
 
-// Reads a regular file whole into `content`; one of more than maxSize bytes
-// fails with EFBIG. On failure `content` is empty.
+// Reads a regular file whole into `content`, in one buffer of the size it had when
+// opened; one of more than maxSize bytes fails with EFBIG, one that grows or
+// shrinks meanwhile with Error::FileChanged. On failure `content` is empty.
 [[nodiscard]] std::error_code readRegularFile(const Directory& directory, const std::string& name, std::size_t maxSize,
                                               std::string& content);
+// The same for a file of secrets (a CSV of passwords to import): the buffer is
+// wiped when freed, and being read at its full size at once, it leaves no smaller
+// copies of the text behind in freed memory, as a buffer that grows would.
+[[nodiscard]] std::error_code readSecretFile(const Directory& directory, const std::string& name, std::size_t maxSize,
+                                             SecureString& content);
+
+// Reads the open regular file `fd`, which was `size` bytes long, from its start:
+// exactly `size` bytes, or Error::FileChanged when it holds more or fewer now.
+[[nodiscard]] std::error_code readWhole(int fd, std::size_t size, SecureString& content);
 
 // Reads exactly `size` bytes at `offset` of `fd`; a file that ends sooner fails with EIO.
 [[nodiscard]] std::error_code readAt(int fd, char* out, std::size_t size, off_t offset);

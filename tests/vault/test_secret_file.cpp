@@ -3,7 +3,7 @@
 
 #include "support/temp_dir.h"
 #include "vault/errors.h"
-#include "vault/secret_file.h"
+#include "vault/file_io.h"
 
 #include <QTest>
 
