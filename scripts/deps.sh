@@ -13,6 +13,7 @@ packages=(
   "libxcb1-dev         run"
   "pkgconf             run"   # finds libxcb
   "libssl-dev          run"
+  "libzxcvbn-dev       run"   # the companion's audit estimates password strength with zxcvbn
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
   "go-md2man           run"   # the manual pages, from Markdown
   "clang               all"   # the fuzzing build
