@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 15> options = {{
+const std::array<OptionRow, 16> options = {{
     {"--password-stdin", OptionKind::Flag},
     {"--directory", OptionKind::Value},
     {"--help", OptionKind::Flag},
@@ -42,6 +42,7 @@ const std::array<OptionRow, 15> options = {{
     {"--service", OptionKind::Value},
     {"--login", OptionKind::Value},
     {"--new-password", OptionKind::Flag},
+    {"--breaches", OptionKind::Value},
 }};
 
 const std::vector<CommandRow> commands = {
@@ -56,6 +57,7 @@ const std::vector<CommandRow> commands = {
     {"export", {"--format", "-o", "--to-terminal"}, 0, {}, exportEntries, help::exportEntries},
     {"import", {"--format", "--skip-invalid"}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
     {"salvage", {"-o"}, 0, {}, salvage, help::salvage},
+    {"audit", {"--breaches", "--format"}, 0, {}, audit, help::audit},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };
 
