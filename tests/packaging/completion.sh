@@ -26,7 +26,7 @@ complete_line() {
   printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
 }
 
-commands="add check edit export find generate help import list remove salvage show"
+commands="add audit check edit export find generate help import list remove salvage show"
 # line after "password-manager-cli "        expected candidates
 cases=(
   "|$commands"
@@ -51,6 +51,11 @@ cases=(
   "import --format csv |entries.csv rescued"
   "import --format csv entries.csv --|--directory --format --help --password-stdin --skip-invalid"
   "salvage -o |rescued"
+  "au|audit"
+  "audit --|--breaches --directory --format --help --password-stdin"
+  "audit --format |json text"
+  "audit --breaches |entries.csv rescued"
+  "audit --breaches=|entries.csv rescued"
   "find |"
 )
 
