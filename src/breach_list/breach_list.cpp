@@ -1,7 +1,7 @@
 // Invariant: a lookup keeps a bracket [lo, hi) of the file, both ends line
 // starts, such that the hash sought can only be on a line starting inside it;
-// every read makes the bracket strictly smaller, and every line read must lie in
-// order between the lines that bound the bracket.
+// every line read makes the bracket strictly smaller and must lie in order
+// between the lines that bound it.
 #include "breach_list/breach_list.h"
 
 #include "vault/file_io.h"
@@ -18,12 +18,6 @@ namespace breach_list {
 namespace {
 
 using Kind = Fault::Kind;
-
-struct Line {
-    std::string_view hash;
-    std::string_view count;
-    std::size_t size = 0; // with its line end
-};
 
 enum class Parse { Whole, Incomplete, Broken };
 
@@ -155,12 +149,15 @@ struct Bound {
     std::array<char, hashDigits> hash{};
     bool known = false; // false at the file's ends
     double value = 0;
+    std::uint64_t start = 0, end = 0;
 
-    void set(std::string_view line)
+    void set(std::string_view line, std::uint64_t lineStart, std::uint64_t lineEnd)
     {
         std::copy(line.begin(), line.end(), hash.begin());
         known = true;
         value = leadingValue(line);
+        start = lineStart;
+        end = lineEnd;
     }
     [[nodiscard]] std::string_view view() const { return {hash.data(), hash.size()}; }
 };
@@ -173,6 +170,8 @@ Fault orderAfter(std::string_view previous, std::string_view line)
     return faultOf(previous == line ? Kind::Repeated : Kind::Unsorted);
 }
 
+constexpr std::uint64_t pageSize = 4096;
+constexpr int guessedProbes = 12;
 constexpr double valueSpan = 18446744073709551616.0; // 2^64, past any leading value
 
 } // namespace
@@ -206,18 +205,34 @@ std::optional<BreachList> BreachList::inMemory(std::string_view content, Fault& 
     return list;
 }
 
-std::string_view BreachList::read(std::uint64_t offset, std::size_t size, Fault& fault)
+bool BreachList::read(std::uint64_t offset, std::size_t size, Fault& fault)
 {
     ++reads_;
-    if (!file_)
-        return content_.substr(static_cast<std::size_t>(offset), size);
     window_.resize(size);
+    windowStart_ = offset;
+    if (!file_) {
+        content_.copy(window_.data(), size, static_cast<std::size_t>(offset));
+        return true;
+    }
     if (const std::error_code error = vault::readAt(file_->get(), window_.data(), size, static_cast<off_t>(offset))) {
+        window_.clear();
         fault.kind = Kind::Unreadable;
         fault.error = error;
-        return {};
+        return false;
     }
-    return window_;
+    return true;
+}
+
+std::string_view BreachList::bytes(std::uint64_t from, std::uint64_t to, Fault& fault)
+{
+    if (from < windowStart_ || to > windowStart_ + window_.size()) {
+        // A new window whose two pages meet at the page boundary nearest the middle of what is asked.
+        const std::uint64_t size = std::min<std::uint64_t>(windowSize, size_);
+        const std::uint64_t middle = ((from + to) / 2 + pageSize / 2) & ~(pageSize - 1);
+        if (!read(std::min(middle > size / 2 ? middle - size / 2 : 0, size_ - size), static_cast<std::size_t>(size), fault))
+            return {};
+    }
+    return std::string_view(window_).substr(static_cast<std::size_t>(from - windowStart_), static_cast<std::size_t>(to - from));
 }
 
 // The lines of the first and the last window, so that a file of another kind is
@@ -228,12 +243,11 @@ Fault BreachList::checkEnds()
         return faultOf(Kind::Empty);
     const auto checkWindow = [this](std::uint64_t offset) {
         Fault fault;
-        const std::string_view bytes = read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(windowSize, size_ - offset)), fault);
-        if (fault)
+        if (!read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(windowSize, size_ - offset)), fault))
             return fault;
         std::string previous;
         std::size_t lines = 0;
-        return scanLines(bytes, offset, offset == 0, size_, lines, [&previous](const Line& line, std::uint64_t, Fault& order) {
+        return scanLines(window_, offset, offset == 0, size_, lines, [&previous](const Line& line, std::uint64_t, Fault& order) {
             order = orderAfter(previous, line.hash);
             previous = line.hash;
             return !order;
@@ -244,80 +258,130 @@ Fault BreachList::checkEnds()
     return checkWindow(size_ - windowSize);
 }
 
+Fault BreachList::lineNear(std::uint64_t at, std::uint64_t lo, std::uint64_t hi, std::uint64_t& start, Line& line)
+{
+    Fault fault;
+    const std::uint64_t from = std::max(lo, at > maxLineSize ? at - maxLineSize : 0);
+    const std::uint64_t to = std::min(size_, at + 2 * maxLineSize);
+    const std::string_view near = bytes(from, to, fault);
+    if (fault)
+        return fault;
+    const auto tooLong = [&fault](std::uint64_t offset) {
+        fault = faultOf(Kind::LineTooLong);
+        fault.offset = offset;
+        return fault;
+    };
+    start = lo;
+    if (at > lo) { // the first line after `at - 1`, else the line that holds `at`
+        const std::string_view after = near.substr(static_cast<std::size_t>(at - 1 - from), maxLineSize);
+        const std::size_t lineFeed = after.find('\n');
+        if (lineFeed == std::string_view::npos && at - 1 + after.size() < size_)
+            return tooLong(at);
+        start = lineFeed == std::string_view::npos ? hi : at + lineFeed;
+        if (start >= hi) {
+            const std::size_t before = near.substr(0, static_cast<std::size_t>(at - 1 - from)).rfind('\n');
+            if (before == std::string_view::npos && from > lo)
+                return tooLong(from);
+            start = before == std::string_view::npos ? lo : from + before + 1;
+        }
+    }
+    const Parse parse = parseLine(near.substr(static_cast<std::size_t>(start - from)), to == size_, line, fault);
+    if (parse == Parse::Incomplete)
+        return tooLong(start);
+    fault.offset = start;
+    return fault;
+}
+
+Fault BreachList::lineBefore(std::uint64_t end, std::uint64_t& start, Line& line)
+{
+    Fault fault;
+    const std::uint64_t from = end > maxLineSize + 1 ? end - maxLineSize - 1 : 0;
+    const std::string_view near = bytes(from, end, fault);
+    if (fault)
+        return fault;
+    const std::size_t lineFeed = near.substr(0, near.size() - 1).rfind('\n');
+    if (lineFeed == std::string_view::npos && from > 0) {
+        fault = faultOf(Kind::LineTooLong);
+        fault.offset = from;
+        return fault;
+    }
+    start = lineFeed == std::string_view::npos ? 0 : from + lineFeed + 1;
+    static_cast<void>(parseLine(near.substr(static_cast<std::size_t>(start - from)), end == size_, line, fault));
+    fault.offset = start;
+    return fault;
+}
+
 Lookup BreachList::lookup(std::string_view hash)
 {
     Lookup result;
-    std::uint64_t lo = 0;
-    std::uint64_t hi = size_;
-    Bound below;                  // the line just before lo
-    Bound above;                  // the line at hi
+    std::uint64_t lo = 0;     // every line before lo is below the hash
+    std::uint64_t hi = size_; // every line from hi on is above it
+    Bound below;              // the line that ends at lo
+    Bound above;              // the line at hi
     above.value = valueSpan;
     const double value = leadingValue(hash);
-    // Each guess lands within a few hundred lines of the hash on a list of uniform
-    // hashes; where two guesses have not cut the bracket to a quarter, the list is
-    // not uniform there, and the next read takes the middle, so that a lookup
-    // never needs more than a few times the reads of a binary search.
-    std::uint64_t rangeTwoReadsAgo = size_;
-    std::uint64_t rangeOneReadAgo = size_;
-    for (int probe = 0; lo < hi; ++probe) {
-        std::uint64_t start = lo;
-        std::uint64_t end = hi;
-        if (hi - lo > windowSize) {
-            const bool halve = probe >= 2 && hi - lo > rangeTwoReadsAgo / 4;
-            const std::uint64_t guess = halve ? lo + (hi - lo) / 2 : guessOffset(lo, hi, below.value, above.value, value);
-            const std::uint64_t pageStart = guess > windowSize / 2 ? (guess - windowSize / 2) & ~std::uint64_t{4095} : 0;
-            start = std::clamp(pageStart, lo, hi - windowSize);
-            end = start + windowSize;
-        }
-        rangeTwoReadsAgo = rangeOneReadAgo;
-        rangeOneReadAgo = hi - lo;
-        const std::string_view bytes = read(start, static_cast<std::size_t>(end - start), result.fault);
-        if (result.fault)
-            return result;
-
-        // The window's lines are consecutive: once one below the hash has been
-        // read, a line above it ends the lookup.
-        enum class Where { Below, Above, Listed, Absent } where = Where::Below;
-        std::string_view last = below.known ? below.view() : std::string_view();
-        std::uint64_t lastEnd = start;
-        std::size_t lines = 0;
-        result.fault = scanLines(bytes, start, start == lo, size_, lines, [&](const Line& line, std::uint64_t at, Fault& order) {
-            order = orderAfter(last, line.hash);
-            if (!order && above.known && line.hash >= above.view())
-                order = faultOf(Kind::Unsorted);
-            if (order)
-                return false;
-            if (line.hash == hash) {
-                where = Where::Listed;
-                result.count = line.count;
-                return false;
-            }
-            if (hash < line.hash) {
-                where = lastEnd > start ? Where::Absent : Where::Above;
-                above.set(line.hash);
-                hi = at;
-                return false;
-            }
-            last = line.hash;
-            lastEnd = at + line.size;
+    // The line at `start`, checked against the bounds, cuts the bracket; true
+    // when it answers the lookup (or breaks the order).
+    const auto take = [&](std::uint64_t start, const Line& line) {
+        const std::uint64_t end = start + line.size;
+        if (below.known)
+            result.fault = orderAfter(below.view(), line.hash);
+        if (!result.fault && above.known && line.hash >= above.view())
+            result.fault = faultOf(Kind::Unsorted);
+        if (result.fault) {
+            result.fault.offset = start;
             return true;
-        });
-        if (result.fault || where == Where::Absent)
-            return result;
-        if (where == Where::Listed) {
-            result.listed = true;
-            return result;
         }
-        if (where == Where::Below) {
-            if (lines == 0) { // no whole line in a window of many lines' size
-                result.fault = faultOf(Kind::LineTooLong);
-                result.fault.offset = start;
+        if (line.hash == hash) {
+            result.listed = true;
+            result.count = line.count;
+            below.set(line.hash, start, end); // so that its neighbours are checked below
+            above.set(line.hash, start, end);
+            return true;
+        }
+        if (hash < line.hash) {
+            hi = start;
+            above.set(line.hash, start, end);
+        } else {
+            lo = end;
+            below.set(line.hash, start, end);
+        }
+        return false;
+    };
+    bool answered = false;
+    for (int probe = 0; lo < hi && !answered; ++probe) {
+        // On uniform hashes each guess lands nearer by about the square root of
+        // the distance: a dozen is far more than any lookup takes. Past them the
+        // hashes are not uniform here, and halving bounds the search.
+        const std::uint64_t guess = probe < guessedProbes ? guessOffset(lo, hi, below.value, above.value, value) : lo + (hi - lo) / 2;
+        std::uint64_t start = 0;
+        Line line;
+        if ((result.fault = lineNear(std::min(guess, hi - 1), lo, hi, start, line)))
+            return result;
+        answered = take(start, line);
+        // The line after one below the hash is in the bytes just read, and may end the lookup.
+        if (!answered && lo == start + line.size && lo < hi) {
+            if ((result.fault = lineNear(lo, lo, hi, start, line)))
                 return result;
-            }
-            lo = lastEnd;
-            below.set(last);
+            answered = take(start, line);
         }
     }
+    if (result.fault)
+        return result;
+    // The lines next to the answer are checked against the order too: the one
+    // before the lower bound and the one after the upper bound.
+    std::uint64_t start = 0;
+    Line line;
+    if (below.known && below.start > 0) {
+        if (!(result.fault = lineBefore(below.start, start, line)) && (result.fault = orderAfter(line.hash, below.view())))
+            result.fault.offset = below.start;
+    }
+    if (!result.fault && above.known && above.end < size_) {
+        if (!(result.fault = lineNear(above.end, above.end, size_, start, line)) && (result.fault = orderAfter(above.view(), line.hash)))
+            result.fault.offset = start;
+    }
+    if (result.fault)
+        result.listed = false;
     return result;
 }
 

@@ -2,9 +2,11 @@
 // A published breach list of SHA-1 hashes "ordered by hash": one line per hash,
 // 40 upper-case hexadecimal digits, ':', a decimal count, CR LF (or LF alone),
 // sorted by hash; the last line may lack its line end. A hash is looked up where
-// it lies in the file, by positioned reads of a few pages: the hashes are
-// uniform, so a hash's value tells roughly where its line is. Nothing is indexed
-// or read whole, and every line a lookup meets is checked against the format.
+// it lies in the file, by positioned reads of two pages: the hashes are uniform,
+// so a hash's value tells roughly where its line is, and each line read tells
+// the next guess how far off it was. Nothing is indexed or read whole. Every
+// line a lookup reads is checked against the format, and against the order with
+// the lines it is compared to; so are the lines next to the answer.
 
 #include "vault/directory.h"
 #include "vault/secure.h"
@@ -51,6 +53,13 @@ struct Fault {
     explicit operator bool() const { return kind != Kind::None; }
 };
 
+// One line as parsed: views into the bytes read.
+struct Line {
+    std::string_view hash;
+    std::string_view count;
+    std::size_t size = 0; // with its line end
+};
+
 struct Lookup {
     Fault fault;       // the list could not be read, or is not the format where the lookup met it
     bool listed = false;
@@ -75,15 +84,24 @@ public:
 private:
     BreachList() = default;
     [[nodiscard]] Fault checkEnds();
-    // Reads [offset, offset + size) into the window; the window's view of it.
-    [[nodiscard]] std::string_view read(std::uint64_t offset, std::size_t size, Fault& fault);
+    // Reads [offset, offset + size) into the window.
+    [[nodiscard]] bool read(std::uint64_t offset, std::size_t size, Fault& fault);
+    // The bytes [from, to) from the window, read anew around them unless it holds them.
+    [[nodiscard]] std::string_view bytes(std::uint64_t from, std::uint64_t to, Fault& fault);
+    // The first line starting after `at - 1` inside [lo, hi), or else the line
+    // holding `at`, parsed: its start and the fault of a line not in the format.
+    [[nodiscard]] Fault lineNear(std::uint64_t at, std::uint64_t lo, std::uint64_t hi, std::uint64_t& start, Line& line);
+    // The line that ends at `end`, parsed.
+    [[nodiscard]] Fault lineBefore(std::uint64_t end, std::uint64_t& start, Line& line);
 
     std::unique_ptr<vault::Descriptor> file_; // none for a list in memory
     std::string_view content_;
     std::uint64_t size_ = 0;
     std::uint64_t reads_ = 0;
-    // What the search has read: near the hash sought, so it tells roughly what the hash is.
+    // The last bytes read, from windowStart_: near the hash last sought, so they
+    // tell roughly what that hash is.
     vault::SecureString window_;
+    std::uint64_t windowStart_ = 0;
 };
 
 } // namespace breach_list
