@@ -182,6 +182,9 @@ private slots:
         QTest::newRow("weak")
             << std::vector<Entry>{{"mail", "me", "password"}, {"bank", "alice", "Tr0ub4dor&3"}, {"shop", "bob", strong3}}
             << std::optional<Listed>() << std::vector<Verdict>{{{}, true, {}}, {{}, true, {}}, {}};
+        QTest::newRow("either side of 65 bits")
+            << std::vector<Entry>{{"mail", "me", "xq7#pl2mzr"}, {"bank", "alice", "Xq7#pL2mZr"}}
+            << std::optional<Listed>() << std::vector<Verdict>{{{}, true, {}}, {}};
         QTest::newRow("breached, counts of many digits")
             << std::vector<Entry>{{"mail", "me", strong1}, {"bank", "alice", strong2}, {"shop", "bob", strong3}}
             << std::optional<Listed>(Listed{{strong1, "1"}, {strong2, "000123456789012345678901234"}, {strong3, "12"}})
