@@ -94,6 +94,24 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// Whether a JSON text holds a control character inside a string, which JSON
+// forbids and Qt's parser lets pass.
+bool rawControlInString(const std::string& json)
+{
+    bool inString = false, escaped = false;
+    for (const char c : json) {
+        if (inString && static_cast<unsigned char>(c) < 0x20)
+            return true;
+        if (escaped)
+            escaped = false;
+        else if (inString && c == '\\')
+            escaped = true;
+        else if (c == '"')
+            inString = !inString;
+    }
+    return false;
+}
+
 double zxcvbnBits(const std::string& password) { return ZxcvbnMatch(password.c_str(), nullptr, nullptr); }
 
 // The text report as a person reads it: one line a finding, names kept on one line.
@@ -226,6 +244,7 @@ private slots:
         QJsonParseError error;
         const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QVERIFY(!rawControlInString(json.out));
         const QJsonArray reported = report["entries"].toArray();
         QCOMPARE(reported.size(), qsizetype(entries.size()));
         int reused = 0, weak = 0, breached = 0;
