@@ -6,6 +6,8 @@
 
 #include "vault/file_io.h"
 
+#include <openssl/crypto.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -150,6 +152,12 @@ struct Bound {
     bool known = false; // false at the file's ends
     double value = 0;
     std::uint64_t start = 0, end = 0;
+
+    Bound() = default;
+    Bound(const Bound&) = delete;
+    Bound& operator=(const Bound&) = delete;
+    // A line next to the hash sought tells roughly what that hash is.
+    ~Bound() { OPENSSL_cleanse(hash.data(), hash.size()); }
 
     void set(std::string_view line, std::uint64_t lineStart, std::uint64_t lineEnd)
     {

@@ -20,12 +20,8 @@ int audit(Session& session)
         if (!(breaches = breach_list::BreachList::open(vault::Directory("."), *path, fault)))
             return session.fail(FileFailure, breachListProblem(*path, fault));
     }
-    int status = Done;
-    const auto key = session.unlock(status);
-    if (!key)
-        return status;
     vault::Entries entries;
-    if ((status = session.readEntries(*key, entries)) != Done)
+    if (const int status = session.readEntries(entries); status != Done)
         return status;
     const Audit audit = auditEntries(entries, breaches ? &*breaches : nullptr);
     if (audit.listFault)

@@ -164,12 +164,9 @@ int show(Session& session)
 {
     if (session.options.has("--number") && !session.options.arguments.empty())
         return session.fail(Usage, "Укажите СЕРВИС или --number N, но не оба.");
-    int status = Done;
-    const auto key = session.unlock(status);
-    if (!key)
-        return status;
     vault::Entries entries;
-    if ((status = session.readEntries(*key, entries)) != Done)
+    int status = session.readEntries(entries);
+    if (status != Done)
         return status;
     const auto chosen = session.chooseEntry(entries, status);
     if (!chosen)

@@ -117,6 +117,13 @@ int Session::readEntries(const vault::VaultKey& key, vault::Entries& entries)
     return forEachEntry(key, [&entries](vault::Pieces& pieces) { entries.push_back(std::move(pieces)); });
 }
 
+int Session::readEntries(vault::Entries& entries)
+{
+    int status = Done;
+    const auto key = unlock(status);
+    return key ? readEntries(*key, entries) : status;
+}
+
 std::optional<std::size_t> Session::chooseEntry(const vault::Entries& entries, int& status)
 {
     if (const auto number = options.value("--number")) {

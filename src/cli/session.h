@@ -43,6 +43,7 @@ public:
 
     // Every entry, read whole; Done or the exit status of the failure.
     int readEntries(const vault::VaultKey& key, vault::Entries& entries);
+    int readEntries(vault::Entries& entries);
 
     // The index of the entry the command names, by SERVICE (its first argument) or
     // by --number; nothing, with the message told and `status` set, when there is
