@@ -89,41 +89,42 @@ Parse parseLine(std::string_view text, bool endsFile, Line& line, Fault& fault)
     return Parse::Whole;
 }
 
-// Shows each complete line of `bytes`, read at `offset` of a file of `fileSize`
-// bytes, to `visit` with its offset, until `visit` returns false. The first line
-// starts at the first byte when `startsLine`, else after the first LF. Returns the
-// fault of the first line not in the format, or the one `visit` gives its line;
-// `lines` counts the lines shown.
-template <class Visit>
-Fault scanLines(std::string_view bytes, std::uint64_t offset, bool startsLine, std::uint64_t fileSize,
-                std::size_t& lines, Visit visit)
+// Whether `line` may follow `previous` (the line before it, or an earlier one).
+Fault orderAfter(std::string_view previous, std::string_view line)
 {
-    lines = 0;
+    if (previous.empty() || previous < line)
+        return {};
+    return faultOf(previous == line ? Kind::Repeated : Kind::Unsorted);
+}
+
+// Checks each complete line of `bytes`, read at `offset` of a file of
+// `fileSize` bytes, against the format and the order. The first line starts at
+// the first byte when `startsLine`, else after the first LF.
+Fault checkLines(std::string_view bytes, std::uint64_t offset, bool startsLine, std::uint64_t fileSize)
+{
     std::size_t at = 0;
     if (!startsLine) {
-        const auto* lineFeed = static_cast<const char*>(std::memchr(bytes.data(), '\n', std::min(bytes.size(), maxLineSize)));
-        if (!lineFeed) {
+        at = bytes.substr(0, maxLineSize).find('\n') + 1;
+        if (at == 0) {
             Fault fault = faultOf(Kind::LineTooLong);
             fault.offset = offset;
             return fault;
         }
-        at = static_cast<std::size_t>(lineFeed - bytes.data()) + 1;
     }
     const bool endsFile = offset + bytes.size() == fileSize;
-    while (at < bytes.size()) {
+    for (std::string_view previous; at < bytes.size();) {
         Line line;
         Fault fault;
         const Parse parse = parseLine(bytes.substr(at), endsFile, line, fault);
         if (parse == Parse::Incomplete)
             break;
-        fault.offset = offset + at;
-        if (parse == Parse::Broken)
-            return fault;
-        ++lines;
-        if (!visit(line, offset + at, fault)) {
+        if (parse == Parse::Whole)
+            fault = orderAfter(previous, line.hash);
+        if (fault) {
             fault.offset = offset + at;
             return fault;
         }
+        previous = line.hash;
         at += line.size;
     }
     return {};
@@ -169,14 +170,6 @@ struct Bound {
     }
     [[nodiscard]] std::string_view view() const { return {hash.data(), hash.size()}; }
 };
-
-// Whether `line` may follow `previous` (the line before it, or an earlier one).
-Fault orderAfter(std::string_view previous, std::string_view line)
-{
-    if (previous.empty() || previous < line)
-        return {};
-    return faultOf(previous == line ? Kind::Repeated : Kind::Unsorted);
-}
 
 constexpr std::uint64_t pageSize = 4096;
 constexpr int guessedProbes = 12;
@@ -253,13 +246,7 @@ Fault BreachList::checkEnds()
         Fault fault;
         if (!read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(windowSize, size_ - offset)), fault))
             return fault;
-        std::string previous;
-        std::size_t lines = 0;
-        return scanLines(window_, offset, offset == 0, size_, lines, [&previous](const Line& line, std::uint64_t, Fault& order) {
-            order = orderAfter(previous, line.hash);
-            previous = line.hash;
-            return !order;
-        });
+        return checkLines(window_, offset, offset == 0, size_);
     };
     if (const Fault first = checkWindow(0); first || size_ <= windowSize)
         return first;
