@@ -21,6 +21,7 @@ packages=(
   "keepassxc           all"   # the companion's round trips through KeePassXC
   "weston              all"   # a headless Wayland compositor for the Wayland test
   "qt6-wayland         all"   # Qt's Wayland platform, for that test
+  "strace              all"   # counts the audit benchmark's reads of the breach list
   "gdb                 all"   # the stacks of a test program that hangs, in that test's report
   "fonts-liberation2   all"   # the installed copy of the program's own fonts, which
   "fontconfig          all"   # the font test hides (fc-list), with DejaVu

@@ -211,6 +211,9 @@ private slots:
             << std::vector<Entry>{{"mail", "me", "password"}, {"bank", "alice", strong1}, {"shop", "bob", "password"}}
             << std::optional<Listed>(Listed{{"password", "3861493"}})
             << std::vector<Verdict>{{{3}, true, "3861493"}, {{}, false, "0"}, {{1}, true, "3861493"}};
+        QTest::newRow("an empty password") // zxcvbn gives it 0 bits
+            << std::vector<Entry>{{"mail", "me", ""}, {"bank", "alice", strong2}}
+            << std::optional<Listed>(Listed{{"", "5"}}) << std::vector<Verdict>{{{}, true, "5"}, {{}, false, "0"}};
         QTest::newRow("no entries") << std::vector<Entry>{} << std::optional<Listed>(Listed{}) << std::vector<Verdict>{};
         QTest::newRow("names JSON must escape")
             << std::vector<Entry>{{"quote\"d \\ back", "tab\tand\x01", strong1}, {"line\nfeed", "\x7f", strong1}}
