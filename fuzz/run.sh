@@ -17,6 +17,7 @@ targets=(
   "key-file    1024"
   "agreement   2048"
   "csv-import   512"
+  "breach-list 16384"
 )
 # Freed memory is held back for 16 MB rather than 256 MB, and new memory is not
 # filled: a use after free within one input is still caught, and a run no longer

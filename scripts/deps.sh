@@ -13,6 +13,7 @@ packages=(
   "libxcb1-dev         run"
   "pkgconf             run"   # finds libxcb
   "libssl-dev          run"
+  "libzxcvbn-dev       run"   # the companion's audit estimates password strength with zxcvbn
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
   "go-md2man           run"   # the manual pages, from Markdown
   "clang               all"   # the fuzzing build
@@ -20,6 +21,7 @@ packages=(
   "keepassxc           all"   # the companion's round trips through KeePassXC
   "weston              all"   # a headless Wayland compositor for the Wayland test
   "qt6-wayland         all"   # Qt's Wayland platform, for that test
+  "strace              all"   # counts the audit benchmark's reads of the breach list
   "gdb                 all"   # the stacks of a test program that hangs, in that test's report
   "fonts-liberation2   all"   # the installed copy of the program's own fonts, which
   "fontconfig          all"   # the font test hides (fc-list), with DejaVu

@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 15> optionRows = {{
+const std::array<OptionRow, 16> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -42,6 +42,7 @@ const std::array<OptionRow, 15> optionRows = {{
     {option::service, OptionKind::Value},
     {option::login, OptionKind::Value},
     {option::newPassword, OptionKind::Flag},
+    {option::breaches, OptionKind::Value},
 }};
 
 const std::vector<CommandRow> commands = {
@@ -57,6 +58,7 @@ const std::vector<CommandRow> commands = {
     {"export", {option::format, option::output, option::toTerminal}, 0, {}, exportEntries, help::exportEntries},
     {"import", {option::format, option::skipInvalid}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
     {"salvage", {option::output}, 0, {}, salvage, help::salvage},
+    {"audit", {option::breaches, option::format}, 0, {}, audit, help::audit},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };
 
@@ -172,12 +174,9 @@ int show(Session& session)
 {
     if (session.options.has(option::number) && !session.options.arguments.empty())
         return session.fail(Usage, "Укажите СЕРВИС или --number N, но не оба.");
-    vault::VaultKey key;
     vault::Entries entries;
     std::size_t chosen = 0;
-    if (const int status = session.unlock(key); status != Done)
-        return status;
-    if (const int status = session.readEntries(key, entries); status != Done)
+    if (const int status = session.readEntries(entries); status != Done)
         return status;
     if (const int status = session.chooseEntry(entries, chosen); status != Done)
         return status;

@@ -29,6 +29,7 @@ inline constexpr std::string_view generate = "--generate";
 inline constexpr std::string_view service = "--service";
 inline constexpr std::string_view login = "--login";
 inline constexpr std::string_view newPassword = "--new-password";
+inline constexpr std::string_view breaches = "--breaches";
 inline constexpr std::string_view endOfOptions = "--";
 } // namespace option
 

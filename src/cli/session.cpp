@@ -125,6 +125,14 @@ int Session::readEntries(const vault::VaultKey& key, vault::Entries& entries)
     return forEachEntry(key, [&entries](vault::Pieces& pieces) { entries.push_back(std::move(pieces)); });
 }
 
+int Session::readEntries(vault::Entries& entries)
+{
+    vault::VaultKey key;
+    if (const int status = unlock(key); status != Done)
+        return status;
+    return readEntries(key, entries);
+}
+
 int Session::chooseEntry(const vault::Entries& entries, std::size_t& index)
 {
     if (const auto number = options.value(option::number)) {

@@ -49,8 +49,9 @@ public:
     [[nodiscard]] int forEachEntry(const vault::VaultKey& key, const std::function<void(vault::Pieces&)>& visit);
     [[nodiscard]] int forEachEntry(const std::function<void(vault::Pieces&)>& visit);
 
-    // Every entry, read whole.
+    // Every entry, read whole, with the key given or asked for.
     [[nodiscard]] int readEntries(const vault::VaultKey& key, vault::Entries& entries);
+    [[nodiscard]] int readEntries(vault::Entries& entries);
 
     // The index of the entry the command names, by SERVICE (its first argument) or
     // by --number; a failure when there is no such entry or the name is held by several.

@@ -57,6 +57,11 @@ cases+=(
   "import --format csv |entries.csv rescued"
   "import --format csv entries.csv --s|--skip-invalid"
   "salvage -o |rescued"
+  "au|audit"
+  "audit --|--breaches --directory --format --help --password-stdin"
+  "audit --format |json text"
+  "audit --breaches |entries.csv rescued"
+  "audit --breaches=|entries.csv rescued"
   "find |"
 )
 

@@ -1,0 +1,97 @@
+// Invariant: every distinct password is estimated and looked up once, and its
+// SHA-1 (what the list is searched with) is wiped after its lookup.
+#include "cli/audit.h"
+
+#include "cli/password_strength.h"
+#include "cli/session.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+namespace cli {
+
+namespace {
+
+// The SHA-1 of `password` as the list writes it, 40 upper-case hexadecimal digits.
+bool sha1Hex(std::string_view password, std::array<char, breach_list::hashDigits>& hex)
+{
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    const bool hashed = EVP_Digest(password.data(), password.size(), digest.data(), &size, EVP_sha1(), nullptr) == 1
+        && size * 2 == hex.size();
+    for (std::size_t i = 0; hashed && i < size; ++i) {
+        hex[2 * i] = "0123456789ABCDEF"[digest[i] >> 4];
+        hex[2 * i + 1] = "0123456789ABCDEF"[digest[i] & 15];
+    }
+    OPENSSL_cleanse(digest.data(), digest.size());
+    return hashed;
+}
+
+} // namespace
+
+Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breaches)
+{
+    Audit audit;
+    audit.breachesChecked = breaches != nullptr;
+    const auto password = [&entries](std::size_t i) { return piece(entries[i], 2); };
+    // Entries in the order of their passwords: entries sharing one are neighbours.
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return password(a) < password(b); });
+
+    audit.entries.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EntryFindings& entry = audit.entries[i];
+        entry.number = i + 1;
+        entry.service = piece(entries[i], 0);
+        entry.login = piece(entries[i], 1);
+    }
+    std::vector<std::size_t> groupOf(entries.size());
+    std::vector<std::size_t> first;    // the first entry of each distinct password
+    std::vector<const char*> distinct; // each distinct password once, NUL-terminated as the entries keep it
+    for (std::size_t at = 0; at < order.size();) {
+        std::size_t end = at + 1;
+        while (end < order.size() && password(order[end]) == password(order[at]))
+            ++end;
+        first.push_back(order[at]);
+        distinct.push_back(entries[order[at]].size() > 2 ? entries[order[at]][2].c_str() : "");
+        for (std::size_t i = at; i < end; ++i) {
+            groupOf[order[i]] = first.size() - 1;
+            for (std::size_t other = at; other < end; ++other) // in saved order, as the sort is stable
+                if (other != i)
+                    audit.entries[order[i]].reusedWith.push_back(order[other] + 1);
+        }
+        at = end;
+    }
+
+    const std::vector<double> bits = estimateBits(distinct);
+    std::vector<std::string> counts(distinct.size());
+    if (breaches) {
+        std::array<char, breach_list::hashDigits> hash{};
+        for (std::size_t group = 0; group < first.size(); ++group) {
+            if (!sha1Hex(password(first[group]), hash)) {
+                audit.hashFailed = true;
+                break;
+            }
+            breach_list::Lookup lookup = breaches->lookup({hash.data(), hash.size()});
+            if ((audit.listFault = lookup.fault))
+                break;
+            counts[group] = lookup.listed ? std::move(lookup.count) : "0";
+        }
+        OPENSSL_cleanse(hash.data(), hash.size());
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EntryFindings& entry = audit.entries[i];
+        entry.bits = bits[groupOf[i]];
+        entry.weak = entry.bits < strongBits;
+        if (breaches)
+            entry.breached = counts[groupOf[i]];
+    }
+    return audit;
+}
+
+} // namespace cli
