@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 15> optionRows = {{
+const std::array<OptionRow, 17> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -42,6 +42,8 @@ const std::array<OptionRow, 15> optionRows = {{
     {option::service, OptionKind::Value},
     {option::login, OptionKind::Value},
     {option::newPassword, OptionKind::Flag},
+    {option::dryRun, OptionKind::Flag},
+    {option::key, OptionKind::Value},
 }};
 
 const std::vector<CommandRow> commands = {
@@ -57,6 +59,7 @@ const std::vector<CommandRow> commands = {
     {"export", {option::format, option::output, option::toTerminal}, 0, {}, exportEntries, help::exportEntries},
     {"import", {option::format, option::skipInvalid}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
     {"salvage", {option::output}, 0, {}, salvage, help::salvage},
+    {"merge", {option::dryRun, option::key}, 0, {"ФАЙЛ"}, merge, help::merge, true},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };
 
