@@ -57,6 +57,9 @@ cases+=(
   "import --format csv |entries.csv rescued"
   "import --format csv entries.csv --s|--skip-invalid"
   "salvage -o |rescued"
+  "merge --key |entries.csv rescued"
+  "merge |entries.csv rescued"
+  "merge --d|--directory --dry-run"
   "find |"
 )
 
