@@ -51,6 +51,13 @@ std::string sideLines(const QString& words, std::map<std::string, std::string>& 
     return lines;
 }
 
+// The lines of a side that shares no line with another.
+std::string ownLines(const QString& words, const raw::Key& key = thisKey)
+{
+    std::map<std::string, std::string> none;
+    return sideLines(words, none, key);
+}
+
 std::vector<Entry> entriesNamed(const QString& words)
 {
     std::vector<Entry> entries;
@@ -67,6 +74,15 @@ void writeCase(const TempDir& dir, const QString& store, const std::vector<std::
     dir.write("Passwords", sideLines(store, sharedLines));
     for (const auto& [name, words] : copies)
         dir.write(name, sideLines(words, sharedLines));
+}
+
+// A directory with this key, the store of `store`, the other machine's key file
+// "Key.other", and a copy of `copy` sealed under that other key.
+void writeOtherKeyCase(const TempDir& dir, const QString& store, const QString& copy)
+{
+    writeCase(dir, store, {});
+    dir.write("Key.other", raw::keyFile(otherMaster, otherSalt));
+    dir.write(copyName, ownLines(copy, otherKey));
 }
 
 // The store's entries opened with OpenSSL under `key`; a line that does not open is said so.
@@ -251,8 +267,7 @@ private slots:
         writeCase(dir, "a", {});
         std::filesystem::rename(dir.file("Passwords"), synced.file("vault"));
         std::filesystem::create_symlink(synced.file("vault"), dir.file("Passwords"));
-        std::map<std::string, std::string> none;
-        synced.write("vault.sync-conflict-20261217-101500-ABCDEF2", sideLines("+x", none));
+        synced.write("vault.sync-conflict-20261217-101500-ABCDEF2", ownLines("+x"));
         const Run run = merge(dir);
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QCOMPARE(opened(dir), entriesNamed("a x"));
@@ -267,10 +282,7 @@ private slots:
     void copyUnderAnotherKey()
     {
         TempDir dir;
-        writeCase(dir, "a b", {});
-        dir.write("Key.other", raw::keyFile(otherMaster, otherSalt));
-        std::map<std::string, std::string> none;
-        dir.write(copyName, sideLines("+a +x +b +y", none, otherKey));
+        writeOtherKeyCase(dir, "a b", "+a +x +b +y");
         const QStringList before = dir.snapshot();
 
         const Run refused = merge(dir);
@@ -291,7 +303,7 @@ private slots:
         for (const std::string& line : linesOf(dir.read("Passwords")))
             QVERIFY(!raw::openRecord(otherKey, line));
 
-        dir.write(copyName, sideLines("+x", none, raw::deriveKey("Third#3", otherSalt)));
+        dir.write(copyName, ownLines("+x", raw::deriveKey("Third#3", otherSalt)));
         const Run neither = merge(dir, {"--key", "Key.other"}, otherMaster + "\n");
         QCOMPARE(neither.status, 1);
         QVERIFY2(neither.err.contains(QString::fromUtf8("не открывается ни ключом Key этого каталога, ни ключом Key.other")),
@@ -302,10 +314,7 @@ private slots:
     void asksBothPasswordsOnTheTerminal()
     {
         TempDir dir;
-        writeCase(dir, "a", {});
-        dir.write("Key.other", raw::keyFile(otherMaster, otherSalt));
-        std::map<std::string, std::string> none;
-        dir.write(copyName, sideLines("+x", none, otherKey));
+        writeOtherKeyCase(dir, "a", "+x");
         OnTerminal companion(dir, {"merge", "--key", "Key.other"});
         QVERIFY(companion.started());
         QVERIFY(companion.typeAt("Мастер-пароль: ", master + "\n"));
