@@ -36,6 +36,7 @@ struct CommandRow {
     std::vector<std::string_view> arguments; // their names, for messages; as many as may be given
     int (*handler)(Session&);
     std::string_view help;
+    bool repeatsLastArgument = false; // the last argument may be given any number of times
 };
 
 // Every command, in the order the general help lists them.

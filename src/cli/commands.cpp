@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 16> optionRows = {{
+const std::array<OptionRow, 18> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -43,6 +43,8 @@ const std::array<OptionRow, 16> optionRows = {{
     {option::login, OptionKind::Value},
     {option::newPassword, OptionKind::Flag},
     {option::breaches, OptionKind::Value},
+    {option::dryRun, OptionKind::Flag},
+    {option::key, OptionKind::Value},
 }};
 
 const std::vector<CommandRow> commands = {
@@ -59,6 +61,7 @@ const std::vector<CommandRow> commands = {
     {"import", {option::format, option::skipInvalid}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
     {"salvage", {option::output}, 0, {}, salvage, help::salvage},
     {"audit", {option::breaches, option::format}, 0, {}, audit, help::audit},
+    {"merge", {option::dryRun, option::key}, 0, {"ФАЙЛ"}, merge, help::merge, true},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };
 

@@ -17,5 +17,6 @@ int remove(Session& session);
 int exportEntries(Session& session);
 int importEntries(Session& session);
 int audit(Session& session);
+int merge(Session& session);
 
 } // namespace cli

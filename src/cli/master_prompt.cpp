@@ -139,6 +139,22 @@ std::optional<vault::SecureString> readMasterPassword(bool fromStandardInput, st
     return std::move((*typed)[0]);
 }
 
+std::optional<vault::SecureString> readOtherMasterPassword(bool fromStandardInput, const std::string& keyName,
+                                                          std::string& problem)
+{
+    if (fromStandardInput) {
+        auto line = readLine(STDIN_FILENO);
+        if (!line)
+            problem = "Мастер-пароль ключа " + keyName + " не прочитан: с --password-stdin он идет строкой после мастер-пароля.";
+        return line;
+    }
+    const std::string prompt = "Мастер-пароль ключа " + keyName + ": ";
+    auto typed = askTerminal({prompt}, problem);
+    if (!typed)
+        return std::nullopt;
+    return std::move((*typed)[0]);
+}
+
 std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std::string& problem)
 {
     if (fromStandardInput) {

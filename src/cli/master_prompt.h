@@ -15,6 +15,11 @@ namespace cli {
 // with `fromStandardInput`), or nothing with `problem` set.
 [[nodiscard]] std::optional<vault::SecureString> readMasterPassword(bool fromStandardInput, std::string& problem);
 
+// The master password of another key file `keyName`, asked after this
+// directory's: the next line of standard input with `fromStandardInput`.
+[[nodiscard]] std::optional<vault::SecureString> readOtherMasterPassword(bool fromStandardInput, const std::string& keyName,
+                                                                         std::string& problem);
+
 // A new entry password: the next line of standard input with `fromStandardInput`,
 // else typed twice on the terminal; nothing with `problem` set.
 [[nodiscard]] std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std::string& problem);

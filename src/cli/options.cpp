@@ -27,7 +27,7 @@ bool fitsCommand(const Options& options, const CommandRow& row, std::string& pro
             problem = "Параметр " + name + " не для команды " + options.command + ".";
             return false;
         }
-    if (options.arguments.size() > row.arguments.size()) {
+    if (options.arguments.size() > row.arguments.size() && !row.repeatsLastArgument) {
         problem = "Лишний аргумент " + options.arguments[row.arguments.size()] + ".";
         return false;
     }

@@ -30,6 +30,8 @@ inline constexpr std::string_view service = "--service";
 inline constexpr std::string_view login = "--login";
 inline constexpr std::string_view newPassword = "--new-password";
 inline constexpr std::string_view breaches = "--breaches";
+inline constexpr std::string_view dryRun = "--dry-run";
+inline constexpr std::string_view key = "--key";
 inline constexpr std::string_view endOfOptions = "--";
 } // namespace option
 

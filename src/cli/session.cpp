@@ -6,6 +6,8 @@
 #include "cli/master_prompt.h"
 #include "failure_text/failure_text.h"
 #include "vault/charset.h"
+#include "vault/errors.h"
+#include "vault/file_io.h"
 #include "vault/password_generator.h"
 
 #include <cerrno>
@@ -62,22 +64,44 @@ int Session::unlock(vault::VaultKey& key)
 {
     std::string problem;
     const auto typed = readMasterPassword(options.has(option::passwordStdin), problem);
+    return acceptMaster(typed, problem, [this](std::string_view text) { return vault::checkMaster(directory, text); },
+                        std::string(vault::keyFileName), true, key);
+}
+
+int Session::unlockKeyFile(const std::string& path, vault::VaultKey& key)
+{
+    std::string content;
+    std::error_code error = vault::readRegularFile(vault::Directory("."), path, vault::maxKeyFileSize, content);
+    if (!error && !vault::parseKeyFile(content))
+        error = vault::Error::NotKeyFile;
+    if (error)
+        return fail(FileFailure, "Не удалось прочитать файл " + path + ": " + failure_text::failureText(error));
+    std::string problem;
+    const auto typed = readOtherMasterPassword(options.has(option::passwordStdin), path, problem);
+    return acceptMaster(typed, problem, [&content](std::string_view text) { return vault::checkKeyFileContent(content, text); },
+                        path, false, key);
+}
+
+int Session::acceptMaster(const std::optional<vault::SecureString>& typed, const std::string& problem,
+                          const std::function<vault::MasterCheck(std::string_view)>& check, const std::string& keyName,
+                          bool ownKey, vault::VaultKey& key)
+{
     if (!typed)
         return fail(Usage, problem);
     if (!vault::isAscii(*typed))
         return fail(WrongMaster, "Мастер-пароль не может содержать такие символы!");
-    vault::MasterCheck check = vault::checkMaster(directory, *typed);
-    switch (check.outcome) {
+    const vault::MasterCheck checked = check(*typed);
+    switch (checked.outcome) {
     case vault::MasterCheck::Outcome::Match:
-        key = *check.key;
+        key = *checked.key;
         return Done;
     case vault::MasterCheck::Outcome::Mismatch:
-        return fail(WrongMaster, "Неверный мастер-пароль!");
+        return fail(WrongMaster, ownKey ? "Неверный мастер-пароль!" : "Неверный мастер-пароль ключа " + keyName + "!");
     case vault::MasterCheck::Outcome::KeyFileUnreadable:
         break;
     }
-    return fail(FileFailure, "Не удалось прочитать файл Key: " + failure_text::failureText(check.error)
-                                 + (check.error == std::errc::no_such_file_or_directory
+    return fail(FileFailure, "Не удалось прочитать файл " + keyName + ": " + failure_text::failureText(checked.error)
+                                 + (ownKey && checked.error == std::errc::no_such_file_or_directory
                                         ? "\nЗапустите команду в каталоге менеджера паролей или укажите --directory КАТАЛОГ."
                                         : ""));
 }

@@ -40,6 +40,11 @@ public:
     // Asks for the master password and checks it; fills `key`.
     [[nodiscard]] int unlock(vault::VaultKey& key);
 
+    // Reads the key file `path` (named from the current directory), asks for its
+    // master password after this directory's (the next line of standard input
+    // with --password-stdin) and checks it; fills `key`.
+    [[nodiscard]] int unlockKeyFile(const std::string& path, vault::VaultKey& key);
+
     // Scans the store; a missing store holds no entries. Fills `result`.
     [[nodiscard]] int scan(const vault::VaultKey& key, const std::function<void(const vault::StoreLine&)>& visit,
                            vault::StoreScan& result);
@@ -66,6 +71,13 @@ public:
     // A new entry password: generated with --generate, else typed twice on the
     // terminal, or the next line of stdin with --password-stdin.
     [[nodiscard]] int newEntryPassword(vault::SecureString& password);
+
+private:
+    // Judges a typed master password (none: `problem` says why) with `check`, the
+    // check against the key file `keyName`, this directory's when `ownKey`; fills `key`.
+    [[nodiscard]] int acceptMaster(const std::optional<vault::SecureString>& typed, const std::string& problem,
+                                   const std::function<vault::MasterCheck(std::string_view)>& check,
+                                   const std::string& keyName, bool ownKey, vault::VaultKey& key);
 };
 
 // Reads a generated password's length, 8 to 128; false when it is not one.

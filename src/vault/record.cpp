@@ -71,6 +71,14 @@ void splitInto(std::string_view text, std::string_view separator, Out&& emit)
     }
 }
 
+// The length of the entry record that seals a plaintext of `plainSize` bytes.
+std::size_t sealedSize(std::size_t saltSize, std::size_t plainSize)
+{
+    const std::size_t textSize = saltSize + 2 * recordSeparator.size() + 2 * nonceSize + 2 * (plainSize + tagSize);
+    const std::size_t base64Size = 4 * ((textSize + 2) / 3);
+    return 2 * base64Size;
+}
+
 } // namespace
 
 std::string innerSeparator(std::string_view salt)
@@ -85,23 +93,35 @@ std::size_t recordSize(std::size_t saltSize, std::size_t serviceSize, std::size_
                         std::size_t passwordSize)
 {
     const std::size_t separatorSize = saltSize + 4; // innerSeparator: "||" salt "||"
-    const std::size_t plainSize = serviceSize + loginSize + passwordSize + 2 * separatorSize;
-    const std::size_t textSize = saltSize + 2 * recordSeparator.size() + 2 * nonceSize + 2 * (plainSize + tagSize);
-    const std::size_t base64Size = 4 * ((textSize + 2) / 3);
-    return 2 * base64Size;
+    return sealedSize(saltSize, serviceSize + loginSize + passwordSize + 2 * separatorSize);
 }
 
 std::optional<std::string> encodeRecord(const VaultKey& key, std::string_view salt, std::string_view service,
                                          std::string_view login, std::string_view password)
 {
-    if (!isAscii(salt) || !isAscii(service) || !isAscii(login) || !isAscii(password)
-        || recordSize(salt.size(), service.size(), login.size(), password.size()) > maxRecordSize)
-        return std::nullopt;
+    const std::string_view pieces[] = {service, login, password};
+    return encodePieces(key, salt, pieces);
+}
+
+std::optional<std::string> encodePieces(const VaultKey& key, std::string_view salt,
+                                         std::span<const std::string_view> pieces)
+{
     const std::string separator = innerSeparator(salt);
+    std::size_t plainSize = pieces.empty() ? 0 : (pieces.size() - 1) * separator.size();
+    bool ascii = isAscii(salt);
+    for (const std::string_view piece : pieces) {
+        plainSize += piece.size();
+        ascii = ascii && isAscii(piece);
+    }
+    if (!ascii || sealedSize(salt.size(), plainSize) > maxRecordSize)
+        return std::nullopt;
     SecureBytes plain;
-    plain.reserve(service.size() + login.size() + password.size() + 2 * separator.size());
-    for (std::string_view part : {service, std::string_view(separator), login, std::string_view(separator), password})
-        plain.insert(plain.end(), part.begin(), part.end());
+    plain.reserve(plainSize);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            plain.insert(plain.end(), separator.begin(), separator.end());
+        plain.insert(plain.end(), pieces[i].begin(), pieces[i].end());
+    }
 
     unsigned char nonce[nonceSize];
     if (RAND_bytes(nonce, sizeof nonce) != 1)

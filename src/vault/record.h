@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,12 @@ enum class RecordFault {
     PlainNotAscii,         // the opened entry holds a byte above 0x7F
     TooLong,               // the line is longer than maxRecordSize
 };
+
+// As encodeRecord, for an entry of any number of pieces (one that a reader met,
+// sealed anew): they are joined by the inner separator of `salt`, which none of
+// them may hold if they are to come back as they went in.
+[[nodiscard]] std::optional<std::string> encodePieces(const VaultKey& key, std::string_view salt,
+                                                      std::span<const std::string_view> pieces);
 
 // Decodes records one after another with reused buffers and one cipher context.
 class RecordDecoder {

@@ -59,6 +59,19 @@ struct StoreScan {
 [[nodiscard]] StoreScan scanRecords(const Directory& directory, const VaultKey& key,
                                      const std::function<bool(const StoreLine&)>& visit);
 
+// One line of a store, or of a copy of one, as it is, undecoded.
+struct RecordLine {
+    std::size_t number;     // from 1
+    std::string_view bytes; // the line without its LF; empty when tooLong
+    bool tooLong;           // longer than any record
+};
+
+// Shows each line of the file `name` in `directory` (the store, or a copy of it
+// that another program made) to `visit` without decoding it, as scanRecords reads
+// the store: under a shared lock, the bytes after the last LF left out.
+[[nodiscard]] StoreScan scanLines(const Directory& directory, const std::string& name,
+                                  const std::function<bool(const RecordLine&)>& visit);
+
 // scanRecords over the bytes of a store held in memory (for the fuzzer), read
 // through the same buffering in small, uneven pieces.
 [[nodiscard]] StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,

@@ -24,18 +24,13 @@ namespace {
 // fresh memory than one chunk and the longest line.
 constexpr std::size_t chunkSize = 1 << 20;
 
-// The store reader proper, over any source of bytes: `read(into, room)` returns
-// the bytes read, 0 at the end, or -1 with errno set.
-template <class Read>
-StoreScan scanLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
-                    const std::function<bool(const StoreLine&)>& visit)
+// Splits the bytes `read(into, room)` gives (the bytes read, 0 at the end, or -1
+// with errno set) into lines, and shows each to `show(number, bytes, tooLong)`
+// until it returns false. A line too long to hold is shown once, without its bytes.
+template <class Read, class Show>
+StoreScan splitLines(Read&& read, std::size_t sizeHint, Show&& show)
 {
     StoreScan scan;
-    RecordDecoder decoder(key);
-    Pieces pieces;
-    auto show = [&](std::string_view bytes, RecordFault fault) {
-        return visit(StoreLine{++scan.lines, bytes, fault, pieces});
-    };
     // The longest line a store may hold: one record and its LF.
     constexpr std::size_t maxBuffer = maxRecordSize + 1;
     // Small stores need no more than their size (one spare byte shows the end).
@@ -45,7 +40,7 @@ StoreScan scanLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
     for (;;) {
         if (filled == buffer.size()) {
             if (buffer.size() >= maxBuffer) {
-                if (!show({}, RecordFault::TooLong))
+                if (!show(++scan.lines, std::string_view(), true))
                     return scan;
                 skipping = true;
                 filled = 0;
@@ -70,8 +65,7 @@ StoreScan scanLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
             if (skipping) {
                 skipping = false;
             } else {
-                const std::string_view line(buffer.data() + start, at - start);
-                if (!show(line, decoder.decode(line, pieces)))
+                if (!show(++scan.lines, std::string_view(buffer.data() + start, at - start), false))
                     return scan;
             }
             start = at + 1;
@@ -88,22 +82,53 @@ StoreScan scanLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
     return scan;
 }
 
+// The store reader proper, over any source of bytes (see splitLines).
+template <class Read>
+StoreScan decodeLines(Read&& read, std::size_t sizeHint, const VaultKey& key,
+                      const std::function<bool(const StoreLine&)>& visit)
+{
+    RecordDecoder decoder(key);
+    Pieces pieces;
+    return splitLines(read, sizeHint, [&](std::size_t number, std::string_view bytes, bool tooLong) {
+        const RecordFault fault = tooLong ? RecordFault::TooLong : decoder.decode(bytes, pieces);
+        return visit(StoreLine{number, bytes, fault, pieces});
+    });
+}
+
+// Runs `scan(read, size)` over the file `name`, opened and read under a shared lock.
+template <class Scan>
+StoreScan scanFile(const Directory& directory, const std::string& name, Scan&& scan)
+{
+    StoreScan result;
+    Descriptor file;
+    struct stat info {};
+    if ((result.error = openRegularFile(directory, name, O_RDONLY, file, info)))
+        return result;
+    const FileLock lock(file.get(), LOCK_SH);
+    if ((result.error = lock.error()))
+        return result;
+    const int fd = file.get();
+    return scan([fd](char* into, std::size_t room) { return ::read(fd, into, room); },
+                static_cast<std::size_t>(info.st_size));
+}
+
 } // namespace
 
 StoreScan scanRecords(const Directory& directory, const VaultKey& key,
                        const std::function<bool(const StoreLine&)>& visit)
 {
-    StoreScan scan;
-    Descriptor file;
-    struct stat info {};
-    if ((scan.error = openRegularFile(directory, storeName, O_RDONLY, file, info)))
-        return scan;
-    const FileLock lock(file.get(), LOCK_SH);
-    if ((scan.error = lock.error()))
-        return scan;
-    const int fd = file.get();
-    return scanLines([fd](char* into, std::size_t room) { return ::read(fd, into, room); },
-                     static_cast<std::size_t>(info.st_size), key, visit);
+    return scanFile(directory, storeName,
+                    [&](auto&& read, std::size_t size) { return decodeLines(read, size, key, visit); });
+}
+
+StoreScan scanLines(const Directory& directory, const std::string& name,
+                    const std::function<bool(const RecordLine&)>& visit)
+{
+    return scanFile(directory, name, [&visit](auto&& read, std::size_t size) {
+        return splitLines(read, size, [&visit](std::size_t number, std::string_view bytes, bool tooLong) {
+            return visit(RecordLine{number, bytes, tooLong});
+        });
+    });
 }
 
 StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
@@ -111,7 +136,7 @@ StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
 {
     // Handed out in small, uneven pieces, as reads of a file may come.
     std::size_t piece = 1;
-    return scanLines(
+    return decodeLines(
         [&content, &piece](char* into, std::size_t room) {
             const std::size_t size = std::min({room, content.size(), piece});
             piece = piece % 4093 + 7;

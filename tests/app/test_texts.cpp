@@ -193,7 +193,7 @@ QStringList companionHelpTexts()
 {
     QStringList texts;
     for (const QString command : {"", "check", "list", "find", "show", "add", "edit", "remove", "generate", "export",
-                                  "import", "salvage", "audit", "help"}) {
+                                  "import", "salvage", "audit", "merge", "help"}) {
         const QString label = command.isEmpty() ? QString("companion") : "companion " + command;
         QProcess companion;
         companion.start(PASSWORD_MANAGER_CLI, command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});

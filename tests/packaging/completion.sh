@@ -62,6 +62,9 @@ cases+=(
   "audit --format |json text"
   "audit --breaches |entries.csv rescued"
   "audit --breaches=|entries.csv rescued"
+  "merge --key |entries.csv rescued"
+  "merge |entries.csv rescued"
+  "merge --d|--directory --dry-run"
   "find |"
 )
 

@@ -1,5 +1,6 @@
 #include "support/raw_sealer.h"
 
+#include "support/reference_codec.h"
 #include "support/test_text.h"
 
 #include <openssl/evp.h>
@@ -31,6 +32,19 @@ void require(bool done)
 {
     if (!done)
         throw std::runtime_error("OpenSSL failed while sealing a test record");
+}
+
+// `text` cut at every occurrence of `separator`, from the left.
+std::vector<std::string> splitAt(std::string_view text, std::string_view separator)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + separator.size();
+    }
 }
 
 } // namespace
@@ -86,6 +100,35 @@ std::string sealPlaintext(const Key& key, const Nonce& nonce, std::string_view s
         + hexOf(bytesOf(nonce.data(), nonce.size())) + std::string(recordSeparator)
         + hexOf(bytesOf(sealed.data(), sealed.size()));
     return entryRecord(text);
+}
+
+std::optional<std::vector<std::string>> openRecord(const Key& key, const std::string& record)
+{
+    std::string text;
+    if (reference::decodeHexBase64(record, text) != vault::HexBase64Fault::None)
+        return std::nullopt;
+    const std::vector<std::string> parts = splitAt(text, recordSeparator);
+    constexpr std::size_t tagSize = 16;
+    Nonce nonce{};
+    std::vector<unsigned char> sealed(parts.size() < 3 ? 0 : parts[2].size() / 2);
+    if (parts.size() < 3 || parts[1].size() != 2 * nonce.size() || !reference::decodeHex(parts[1], nonce.data())
+        || !reference::decodeHex(parts[2], sealed.data()) || sealed.size() < tagSize)
+        return std::nullopt;
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                                   EVP_CIPHER_CTX_free);
+    const int cipherSize = int(sealed.size() - tagSize);
+    std::string plain(std::size_t(cipherSize), '\0');
+    int written = 0;
+    int finalWritten = 0;
+    const bool opened = context
+        && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1
+        && EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written, sealed.data(),
+                             cipherSize) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagSize, sealed.data() + cipherSize) == 1
+        && EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &finalWritten) == 1;
+    if (!opened)
+        return std::nullopt;
+    return splitAt(plain, "||" + parts[0] + "||");
 }
 
 std::string entryRecord(std::string_view recordText)

@@ -5,6 +5,7 @@
 // the vault refuses to make, such as a record whose plaintext is not ASCII.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ inline constexpr std::string_view recordSeparator = "||line_for_separation_Base6
 // `salt` as its record-salt piece.
 [[nodiscard]] std::string sealPlaintext(const Key& key, const Nonce& nonce, std::string_view salt,
                                         std::string_view plaintext);
+
+// The pieces of the entry record `record` opened with OpenSSL under `key`: hex,
+// then strict Base64, then the salt, nonce and sealed entry, opened with
+// AES-256-GCM and split at "||" + salt + "||"; nothing when it does not open.
+[[nodiscard]] std::optional<std::vector<std::string>> openRecord(const Key& key, const std::string& record);
 
 // The entry record that wraps a record text: its bytes in standard Base64, and
 // the bytes of that in lower-case hexadecimal.

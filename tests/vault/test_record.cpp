@@ -267,6 +267,32 @@ private slots:
         QCOMPARE(pieceStrings(*pieces), QStringList({service, login, password}));
     }
 
+    // An entry of any number of pieces, sealed anew, opens to the same pieces:
+    // the form a reader met is the form it meets again.
+    void piecesRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("one piece") << QStringList{"all|in||one"};
+        QTest::newRow("two pieces") << QStringList{"mail", "me"};
+        QTest::newRow("three pieces") << QStringList{"mail", "me", "p|w"};
+        QTest::newRow("four pieces") << QStringList{"mail", "me", "pw", "notes"};
+        QTest::newRow("empty pieces") << QStringList{"", "", "", ""};
+    }
+
+    void piecesRoundTrip()
+    {
+        QFETCH(QStringList, pieces);
+        std::vector<std::string> texts;
+        for (const QString& piece : pieces)
+            texts.push_back(piece.toStdString());
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        const auto record = vault::encodePieces(key, std::string(40, 'q'), views);
+        QVERIFY(record);
+        const auto opened = vault::decodeRecord(key, *record);
+        QVERIFY(opened);
+        QCOMPARE(pieceStrings(*opened), pieces);
+    }
+
     void sameFieldsGiveDifferentRecords()
     {
         const std::string salt(40, 'a');

@@ -134,6 +134,32 @@ private slots:
                  std::string_view("service-2999"));
     }
 
+    // Any file of records is shown line by line as it is, undecoded, damaged lines
+    // too, with the same numbers and tail the store's reader gives.
+    void scanLinesShowsEveryLineAsItIs()
+    {
+        TempDir dir;
+        const std::string a = record("alpha");
+        const std::string b = record("beta");
+        const std::string content = a + "\nnot a record\n\n" + b + "\n" + a.substr(0, 9);
+        dir.write("Passwords (copy)", content);
+        std::filesystem::create_symlink("Passwords (copy)", dir.file("link"));
+        for (const char* name : {"Passwords (copy)", "link"}) {
+            std::vector<std::string> lines;
+            const vault::StoreScan scan = vault::scanLines(dir.directory(), name, [&](const vault::RecordLine& line) {
+                lines.emplace_back(std::to_string(line.number) + ":" + std::string(line.bytes));
+                return true;
+            });
+            QVERIFY(!scan.error);
+            QCOMPARE(scan.lines, std::size_t{4});
+            QCOMPARE(scan.tailSize, std::size_t{9});
+            QCOMPARE(lines, (std::vector<std::string>{"1:" + a, "2:not a record", "3:", "4:" + b}));
+        }
+        ::mkfifo(dir.file("fifo").c_str(), 0600);
+        const auto refused = vault::scanLines(dir.directory(), "fifo", [](const vault::RecordLine&) { return true; });
+        QCOMPARE(refused.error, make_error_code(vault::Error::NotRegularFile));
+    }
+
     void storeThatIsNotARegularFileIsUnreadable()
     {
         TempDir dir;

@@ -1,0 +1,83 @@
+#pragma once
+// Merging into the store the copies of it that a sync tool split off: each line
+// of each copy judged against the store and the lines planned before it (present,
+// new, or new and in conflict), and the lines to append. Nothing here writes or prints.
+//
+// Two entries are the same entry when all their pieces (service, login, password)
+// are equal as decoded. A copy's line that is byte for byte a line of the store is
+// that entry without being decoded; any other line is decoded, under the store's
+// key or else under the other key, and judged by its pieces.
+
+#include "vault/directory.h"
+#include "vault/key_file.h"
+#include "vault/record.h"
+
+#include <cstddef>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace cli {
+
+// A copy to merge: where it lies, and the name the report gives it.
+struct CopyFile {
+    vault::Directory directory;
+    std::string name;
+    std::string label;
+};
+
+// A line of a store or a copy that does not decode.
+struct DamagedLine {
+    std::size_t number;
+    vault::RecordFault fault;
+    bool empty;
+};
+
+// A new entry whose service and login are those of entries of the store (or of
+// entries planned before it) with other passwords: it is added all the same.
+struct MergeConflict {
+    std::vector<std::size_t> others; // the numbers of those entries
+    std::size_t number = 0;          // its own number once added
+    std::string service;
+    std::string login;
+};
+
+struct CopyMerge {
+    enum class Verdict {
+        Merged,       // every line judged
+        Unreadable,   // the file could not be read (error)
+        TheStore,     // the name leads to the store itself
+        NotAStore,    // no line decodes, and none fails only its authentication
+        OtherKey,     // no line opens, but every one is shaped like a record under another key
+        Damaged,      // some lines decode and some do not (damaged)
+        SealingFailed // an entry under the other key could not be sealed anew
+    };
+    Verdict verdict = Verdict::Merged;
+    std::error_code error;
+    std::vector<DamagedLine> damaged;
+    std::size_t entries = 0; // whole lines
+    std::size_t added = 0;   // conflicts included
+    std::size_t present = 0;
+    std::size_t tailSize = 0; // bytes after the last line: a save cut short, not an entry
+    std::vector<MergeConflict> conflicts;
+};
+
+struct MergePlan {
+    std::error_code storeError;            // the store could not be read
+    std::vector<DamagedLine> storeDamaged; // its lines that do not decode
+    std::size_t storeEntries = 0;
+    std::vector<CopyMerge> copies;         // in the order given
+    std::vector<std::string> records;      // the lines to append, in order, without their LF
+
+    // Whether anything keeps the plan from being carried out.
+    [[nodiscard]] bool refused() const;
+};
+
+// Plans the merge of `copies`, in their order, into the store of `directory`,
+// sealed under `key`. With `otherKey`, a line that fails authentication under
+// `key` is opened with it, and a new entry from such a line is sealed anew under
+// `key`. Numbers of entries are those of the store once the lines are appended.
+[[nodiscard]] MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& key,
+                                  const vault::VaultKey* otherKey, const std::vector<CopyFile>& copies);
+
+} // namespace cli

@@ -1,0 +1,189 @@
+// The merge's parts, in process: the names sync tools give the copies they keep,
+// which of those are files to read, and a merge cut short at every byte of its append.
+
+#include "cli/conflict_copies.h"
+#include "cli/merge.h"
+#include "support/temp_dir.h"
+#include "vault/charset.h"
+#include "vault/errors.h"
+#include "vault/key_file.h"
+#include "vault/store.h"
+
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+const std::string master = "Master#1";
+
+std::string sealed(const vault::VaultKey& key, const std::string& service)
+{
+    return *vault::encodeRecord(key, vault::makeSalt(), service, service + "@example.org", "pw-" + service);
+}
+
+// The services in the store, as the program's own reader finds them; a word when it refuses the store.
+QStringList services(const TempDir& dir, const vault::VaultKey& key)
+{
+    const vault::StoreRead read = vault::readRecords(dir.directory(), key);
+    if (read.outcome != vault::StoreRead::Outcome::Ok)
+        return {"<not readable>"};
+    QStringList names;
+    for (const auto& entry : read.entries)
+        names << QString::fromLatin1(entry[0].data(), qsizetype(entry[0].size()));
+    return names;
+}
+
+} // namespace
+
+class TestMerge : public QObject {
+    Q_OBJECT
+private slots:
+    void conflictCopyNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("Syncthing") << "Passwords.sync-conflict-20261217-101500-ABCDEF2" << true;
+        QTest::newRow("Syncthing, a device ID of digits") << "Passwords.sync-conflict-20261217-101500-7777777" << true;
+        QTest::newRow("Nextcloud, ownCloud") << "Passwords (conflicted copy 2026-12-17 101500)" << true;
+        QTest::newRow("Nextcloud with a user") << "Passwords (conflicted copy Ann Lee 2026-12-17 101500)" << true;
+        QTest::newRow("Dropbox") << "Passwords (Ann's conflicted copy 2026-12-17)" << true;
+        QTest::newRow("Dropbox, numbered") << "Passwords (Ann's conflicted copy 2026-12-17) (2)" << true;
+        QTest::newRow("Dropbox, a name with brackets")
+            << "Passwords (Ann's laptop (old)'s conflicted copy 2026-12-17) (12)" << true;
+        QTest::newRow("Dropbox, a name with an apostrophe") << "Passwords (O'Neil's conflicted copy 2026-12-17)" << true;
+
+        QTest::newRow("the store") << "Passwords" << false;
+        QTest::newRow("a backup") << "Passwords.backup-20261217-101500" << false;
+        QTest::newRow("a temporary") << "Passwords.tmp-Ab12Cd" << false;
+        QTest::newRow("Syncthing's word alone") << "Passwords.sync-conflict" << false;
+        QTest::newRow("Syncthing, no device") << "Passwords.sync-conflict-20261217-101500" << false;
+        QTest::newRow("Syncthing, an empty device") << "Passwords.sync-conflict-20261217-101500-" << false;
+        QTest::newRow("Syncthing, a short date") << "Passwords.sync-conflict-2026121-101500-ABCDEF2" << false;
+        QTest::newRow("Syncthing, a letter in the date") << "Passwords.sync-conflict-2026121a-101500-ABCDEF2" << false;
+        QTest::newRow("Syncthing, a small letter in the device") << "Passwords.sync-conflict-20261217-101500-abcdef2" << false;
+        QTest::newRow("Syncthing, a long device") << "Passwords.sync-conflict-20261217-101500-ABCDEF23" << false;
+        QTest::newRow("Syncthing's temporary") << "Passwords.sync-conflict-20261217-101500-ABCDEF2.tmp" << false;
+        QTest::newRow("Syncthing, another file") << "Key.sync-conflict-20261217-101500-ABCDEF2" << false;
+        QTest::newRow("Syncthing, a longer name") << "OldPasswords.sync-conflict-20261217-101500-ABCDEF2" << false;
+        QTest::newRow("Nextcloud, no time") << "Passwords (conflicted copy 2026-12-17)" << false;
+        QTest::newRow("Nextcloud, a short time") << "Passwords (conflicted copy 2026-12-17 1015)" << false;
+        QTest::newRow("Nextcloud, a user in brackets") << "Passwords (conflicted copy (Ann) 2026-12-17 101500)" << false;
+        QTest::newRow("Nextcloud, numbered") << "Passwords (conflicted copy 2026-12-17 101500) (1)" << false;
+        QTest::newRow("Nextcloud, a trailing space") << "Passwords (conflicted copy 2026-12-17 101500) " << false;
+        QTest::newRow("a numbered name") << "Passwords (1)" << false;
+        QTest::newRow("Dropbox, no name") << "Passwords ('s conflicted copy 2026-12-17)" << false;
+        QTest::newRow("Dropbox, a word for a number") << "Passwords (Ann's conflicted copy 2026-12-17) (x)" << false;
+        QTest::newRow("Dropbox, an empty number") << "Passwords (Ann's conflicted copy 2026-12-17) ()" << false;
+        QTest::newRow("Dropbox, a number without its space") << "Passwords (Ann's conflicted copy 2026-12-17)(1)" << false;
+        QTest::newRow("Dropbox, a date the other way") << "Passwords (Ann's conflicted copy 17-12-2026)" << false;
+        QTest::newRow("Dropbox, with a time") << "Passwords (Ann's conflicted copy 2026-12-17 101500)" << false;
+    }
+
+    void conflictCopyNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, copy);
+        QCOMPARE(cli::isConflictCopyName(name.toStdString(), "Passwords"), copy);
+    }
+
+    // A name of the right form that is no file to read is told, not read; a
+    // link to a file is a copy.
+    void onlyFilesAreCopies()
+    {
+        TempDir dir;
+        dir.write("Passwords.sync-conflict-20261217-101500-ABCDEF2", "");
+        dir.write("elsewhere", "");
+        std::filesystem::create_symlink("elsewhere", dir.file("Passwords (conflicted copy 2026-12-17 101500)"));
+        std::filesystem::create_directory(dir.file("Passwords (Ann's conflicted copy 2026-12-17)"));
+        QCOMPARE(::mkfifo(dir.file("Passwords (Ann's conflicted copy 2026-12-17) (1)").c_str(), 0600), 0);
+        std::filesystem::create_symlink("nowhere", dir.file("Passwords.sync-conflict-20261217-101501-ABCDEF2"));
+        dir.write("Passwords.backup-20261217-101500", "");
+        dir.write("Key.sync-conflict-20261217-101500-ABCDEF2", "");
+
+        const cli::ConflictCopies found = cli::findConflictCopies(dir.directory(), "Passwords");
+        QVERIFY(!found.error);
+        QCOMPARE(found.files, (std::vector<std::string>{"Passwords (conflicted copy 2026-12-17 101500)",
+                                                        "Passwords.sync-conflict-20261217-101500-ABCDEF2"}));
+        using Skipped = std::vector<std::pair<std::string, std::error_code>>;
+        QCOMPARE(found.skipped,
+                 (Skipped{{"Passwords (Ann's conflicted copy 2026-12-17)", vault::Error::NotRegularFile},
+                          {"Passwords (Ann's conflicted copy 2026-12-17) (1)", vault::Error::NotRegularFile},
+                          {"Passwords.sync-conflict-20261217-101501-ABCDEF2", vault::Error::DanglingLink}}));
+    }
+
+    // A line of a copy is taken for the line of the store in its place, undecoded,
+    // only when it has its length and its end, where the authentication tag is:
+    // one of the same length that ends otherwise is decoded and judged by its
+    // pieces. A line changed before its end would not open: it stands for the
+    // store's own, which the store holds whole.
+    void storeLinesAreKnownByTheirEnd()
+    {
+        TempDir dir;
+        QVERIFY(!vault::createKeyFile(dir.directory(), master).error);
+        const vault::VaultKey key = vault::checkMaster(dir.directory(), master).key.value();
+        const auto fixed = [&key](const std::string& service) {
+            return *vault::encodeRecord(key, std::string(40, 's'), service, service, service);
+        };
+        const std::string alpha = fixed("alpha");
+        const std::string gamma = fixed("gamma");
+        QCOMPARE(gamma.size(), alpha.size());
+        std::string changed = alpha;
+        changed[alpha.size() / 2] = changed[alpha.size() / 2] == '4' ? '5' : '4';
+        dir.write("Passwords", alpha + "\n");
+        dir.write("copy", gamma + "\n" + changed + "\n" + fixed("alpha") + "\n");
+        const cli::MergePlan plan = cli::planMerge(dir.directory(), key, nullptr, {{dir.directory(), "copy", "copy"}});
+        QVERIFY(!plan.refused());
+        QCOMPARE(plan.records, std::vector<std::string>{gamma});
+        QCOMPARE(plan.copies[0].present, std::size_t{2});
+        QVERIFY(plan.copies[0].damaged.empty());
+    }
+
+    // A crash after the first N bytes of the merge's append, for every N: the
+    // program's reader finds every old entry and whole new lines only, never a
+    // torn one, and the next merge adds what the cut one did not, each once.
+    void cutAppendLeavesWholeLinesAndTheNextMergeEndsIt()
+    {
+        TempDir sample;
+        QVERIFY(!vault::createKeyFile(sample.directory(), master).error);
+        const vault::VaultKey key = vault::checkMaster(sample.directory(), master).key.value();
+        const std::string alpha = sealed(key, "alpha");
+        const std::string beta = sealed(key, "beta");
+        const std::string store = alpha + "\n" + beta + "\n";
+        const std::string copy = alpha + "\n" + sealed(key, "gamma") + "\n" + beta + "\n" + sealed(key, "delta") + "\n"
+            + sealed(key, "alpha") + "\n" + sealed(key, "epsilon") + "\n";
+        const std::string copyName = "Passwords.sync-conflict-20261217-101500-ABCDEF2";
+        sample.write("Passwords", store);
+        sample.write(copyName, copy);
+        const cli::MergePlan plan = cli::planMerge(sample.directory(), key, nullptr, {{sample.directory(), copyName, copyName}});
+        QVERIFY(!plan.refused());
+        QCOMPARE(plan.records.size(), std::size_t{3});
+        std::string append;
+        for (const std::string& record : plan.records)
+            append += record + "\n";
+        const QStringList merged{"alpha", "beta", "gamma", "delta", "epsilon"};
+
+        for (std::size_t cut = 0; cut <= append.size(); ++cut) {
+            TempDir dir;
+            dir.write("Key", sample.read("Key"));
+            dir.write(copyName, copy);
+            const std::string written = append.substr(0, cut);
+            dir.write("Passwords", store + written);
+            const auto whole = qsizetype(std::count(written.begin(), written.end(), '\n'));
+            QVERIFY2(services(dir, key) == merged.mid(0, 2 + whole), qPrintable(QString("cut at %1").arg(cut)));
+
+            const cli::MergePlan next = cli::planMerge(dir.directory(), key, nullptr, {{dir.directory(), copyName, copyName}});
+            QVERIFY(!next.refused());
+            QCOMPARE(next.records.size(), std::size_t(3 - whole));
+            QVERIFY(!vault::appendRecords(dir.directory(), next.records));
+            QVERIFY2(services(dir, key) == merged, qPrintable(QString("cut at %1").arg(cut)));
+            QCOMPARE(dir.read("Passwords").substr(0, store.size()), store);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestMerge)
+#include "test_merge.moc"
