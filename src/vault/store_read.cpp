@@ -106,6 +106,20 @@ StoreScan scanRecords(const Directory& directory, const VaultKey& key,
                      static_cast<std::size_t>(info.st_size), key, visit);
 }
 
+StoreScan scanRecordRange(int fd, off_t begin, off_t end, const VaultKey& key,
+                          const std::function<bool(const StoreLine&)>& visit)
+{
+    off_t offset = begin;
+    return scanLines(
+        [fd, &offset, end](char* into, std::size_t room) {
+            const auto size = static_cast<std::size_t>(std::min(static_cast<off_t>(room), end - offset));
+            const ssize_t n = size == 0 ? 0 : ::pread(fd, into, size, offset);
+            offset += n > 0 ? n : 0;
+            return n;
+        },
+        static_cast<std::size_t>(end - begin), key, visit);
+}
+
 StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
                             const std::function<bool(const StoreLine&)>& visit)
 {

@@ -1,5 +1,6 @@
 #include "support/raw_sealer.h"
 
+#include "support/reference_codec.h"
 #include "support/test_text.h"
 
 #include <openssl/evp.h>
@@ -96,6 +97,57 @@ std::string entryRecord(std::string_view recordText)
                                      reinterpret_cast<const unsigned char*>(recordText.data()), int(recordText.size()));
     base64.resize(std::size_t(size));
     return hexOf(base64);
+}
+
+bool keyFileOpensWith(const std::string& keyFile, const std::string& password)
+{
+    const std::size_t lf = keyFile.find('\n');
+    return lf != std::string::npos && keyFile == raw::keyFile(password, keyFile.substr(lf + 1));
+}
+
+Key keyOf(const std::string& keyFile, const std::string& password)
+{
+    return deriveKey(password, keyFile.substr(keyFile.find('\n') + 1));
+}
+
+std::optional<std::vector<std::string>> openRecord(const Key& key, std::string_view record)
+{
+    std::string text;
+    if (reference::decodeHexBase64(record, text) != vault::HexBase64Fault::None)
+        return std::nullopt;
+    const std::size_t first = text.find(recordSeparator);
+    const std::size_t second = text.find(recordSeparator, first + recordSeparator.size());
+    if (second == std::string::npos)
+        return std::nullopt;
+    const std::string salt = text.substr(0, first);
+    const std::string_view nonceHex = std::string_view(text).substr(first + recordSeparator.size(), second - first - recordSeparator.size());
+    const std::string_view sealedHex = std::string_view(text).substr(second + recordSeparator.size());
+    constexpr std::size_t tagSize = 16;
+    Nonce nonce {};
+    std::vector<unsigned char> sealed(sealedHex.size() / 2);
+    if (nonceHex.size() != 2 * nonce.size() || !reference::decodeHex(nonceHex, nonce.data())
+        || !reference::decodeHex(sealedHex, sealed.data()) || sealed.size() < tagSize)
+        return std::nullopt;
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                                   EVP_CIPHER_CTX_free);
+    std::string plain(sealed.size() - tagSize, '\0');
+    int written = 0;
+    int finalWritten = 0;
+    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1
+        || EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written, sealed.data(),
+                             int(plain.size())) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagSize, sealed.data() + plain.size()) != 1
+        || EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &finalWritten) != 1)
+        return std::nullopt;
+    const std::string separator = "||" + salt + "||";
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0;;) {
+        const std::size_t at = plain.find(separator, start);
+        pieces.push_back(plain.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return pieces;
+        start = at + separator.size();
+    }
 }
 
 } // namespace raw

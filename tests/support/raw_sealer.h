@@ -5,6 +5,7 @@
 // the vault refuses to make, such as a record whose plaintext is not ASCII.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,16 @@ inline constexpr std::string_view recordSeparator = "||line_for_separation_Base6
 // The entry record that wraps a record text: its bytes in standard Base64, and
 // the bytes of that in lower-case hexadecimal.
 [[nodiscard]] std::string entryRecord(std::string_view recordText);
+
+// Whether `keyFile` (verifier, LF, salt) is the key file of `password`.
+[[nodiscard]] bool keyFileOpensWith(const std::string& keyFile, const std::string& password);
+
+// The key that `password` derives with the salt of `keyFile`.
+[[nodiscard]] Key keyOf(const std::string& keyFile, const std::string& password);
+
+// The pieces an entry record opens to under `key`, as an independent reader finds
+// them: hexadecimal, Base64, the record salt, nonce and sealed text, AES-256-GCM;
+// nothing when any layer fails or the tag does not match.
+[[nodiscard]] std::optional<std::vector<std::string>> openRecord(const Key& key, std::string_view record);
 
 } // namespace raw
