@@ -5,15 +5,15 @@ namespace cli {
 
 namespace {
 
-std::string faultReason(const vault::StoreLine& line)
+std::string faultReason(vault::RecordFault fault, bool empty)
 {
-    switch (line.fault) {
+    switch (fault) {
     case vault::RecordFault::None: return {};
     case vault::RecordFault::NotHex: return "не шестнадцатеричная строка";
     case vault::RecordFault::NotBase64: return "внутри не Base64";
     case vault::RecordFault::TextNotAscii: return "текст записи не ASCII";
     case vault::RecordFault::MissingSeparator:
-        return line.bytes.empty() ? "пустая строка" : "нет разделителей частей записи";
+        return empty ? "пустая строка" : "нет разделителей частей записи";
     case vault::RecordFault::BadNonce: return "испорчен одноразовый номер (nonce)";
     case vault::RecordFault::BadSealedEntry: return "испорчен зашифрованный текст";
     case vault::RecordFault::AuthenticationFailed:
@@ -28,7 +28,12 @@ std::string faultReason(const vault::StoreLine& line)
 
 std::string damagedLineText(const vault::StoreLine& line)
 {
-    return "строка " + std::to_string(line.number) + ": " + faultReason(line) + '\n';
+    return damagedLineText(line.number, line.fault, line.bytes.empty());
+}
+
+std::string damagedLineText(std::size_t number, vault::RecordFault fault, bool empty)
+{
+    return "строка " + std::to_string(number) + ": " + faultReason(fault, empty) + '\n';
 }
 
 } // namespace cli

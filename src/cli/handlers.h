@@ -16,5 +16,6 @@ int edit(Session& session);
 int remove(Session& session);
 int exportEntries(Session& session);
 int importEntries(Session& session);
+int changeMaster(Session& session);
 
 } // namespace cli

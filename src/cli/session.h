@@ -37,7 +37,8 @@ public:
     // with `nothingDone` when that is given.
     [[nodiscard]] int printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone = {});
 
-    // Asks for the master password and checks it; fills `key`.
+    // Completes a change of the master password cut short (finishMasterChange), then
+    // asks for the master password and checks it; fills `key`.
     [[nodiscard]] int unlock(vault::VaultKey& key);
 
     // Scans the store; a missing store holds no entries. Fills `result`.
@@ -65,6 +66,15 @@ public:
     // A new entry password: generated with --generate, else typed twice on the
     // terminal, or the next line of stdin with --password-stdin.
     [[nodiscard]] int newEntryPassword(vault::SecureString& password);
+
+private:
+    // Takes the directory lock once; `whenHeld` tells a refusal because another holds it.
+    [[nodiscard]] int lock(const std::string& whenHeld);
+    // Completes a change whose record is in the directory, under the directory lock;
+    // every command that reads the files does so first.
+    [[nodiscard]] int finishInterruptedChange();
+
+    bool locked_ = false;
 };
 
 // Reads a generated password's length, 8 to 128; false when it is not one.
