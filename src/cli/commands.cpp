@@ -57,6 +57,7 @@ const std::vector<CommandRow> commands = {
     {"export", {option::format, option::output, option::toTerminal}, 0, {}, exportEntries, help::exportEntries},
     {"import", {option::format, option::skipInvalid}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
     {"salvage", {option::output}, 0, {}, salvage, help::salvage},
+    {"change-master", {}, 0, {}, changeMaster, help::changeMaster},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };
 

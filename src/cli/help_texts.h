@@ -18,6 +18,7 @@ extern const std::string_view generate;
 extern const std::string_view exportEntries;
 extern const std::string_view importEntries;
 extern const std::string_view salvage;
+extern const std::string_view changeMaster;
 extern const std::string_view help;
 
 } // namespace cli::help
