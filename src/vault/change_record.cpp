@@ -152,8 +152,11 @@ ChangeRecovery finishMasterChange(const Directory& directory)
 {
     ChangeRecovery result;
     const std::string recordName(changeRecordName);
-    if (presenceOf(directory, recordName, result.error) != Presence::Present)
-        return result; // none, or the reason it could not be checked
+    // A name that cannot even be looked for (a directory its user may not search)
+    // is left to the reads that follow, which fail on it too and say so as always.
+    std::error_code unknown;
+    if (presenceOf(directory, recordName, unknown) != Presence::Present)
+        return result;
     std::string content;
     if ((result.error = readRegularFile(directory, recordName, maxRecordFileSize, content))) {
         if (result.error == std::errc::file_too_large)

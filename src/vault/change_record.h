@@ -58,8 +58,9 @@ struct ChangeRecovery {
 };
 
 // Completes a change whose record is in `directory`, as the protocol above says;
-// nothing at all when there is none. The caller holds the directory lock, so that
-// no change is running meanwhile.
+// nothing at all when there is none, or when the directory does not let its name
+// be looked for. The caller holds the directory lock, so that no change is
+// running meanwhile.
 [[nodiscard]] ChangeRecovery finishMasterChange(const Directory& directory);
 
 } // namespace vault
