@@ -247,6 +247,9 @@ QStringList companionChangeTexts()
     const vault::Directory holder = dir.directory();
     static_cast<void>(holder.lockExclusively());
     said("held", companion(dir, {"check"}, changed));
+    // The record's first line, for whoever opens the file.
+    const std::string heading = vault::changeRecordContent({});
+    texts << "change record | heading | \"" + QString::fromStdString(heading.substr(0, heading.find('\n'))) + '"';
     return texts;
 }
 
