@@ -74,7 +74,7 @@ private:
     // every command that reads the files does so first.
     [[nodiscard]] int finishInterruptedChange();
 
-    bool locked_ = false;
+    bool locked_ = false; // the lock is taken, or the file system has none to take
 };
 
 // Reads a generated password's length, 8 to 128; false when it is not one.
