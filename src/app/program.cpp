@@ -4,6 +4,7 @@
 #include "ui/failure_window.h"
 #include "ui/kit.h"
 #include "vault/agreement_file.h"
+#include "vault/change_record.h"
 #include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
@@ -34,7 +35,15 @@ void startProgram(const vault::Directory& directory)
                               ui::reasonText(locked));
         return;
     }
-    vault::removeStaleTemporaries(directory, {vault::keyFileName, vault::storeFileName, vault::agreementFileName});
+    // A change of the master password cut short is completed before anything reads
+    // the pair, and before the temporaries it names could be taken for stale ones.
+    if (const vault::ChangeRecovery recovery = vault::finishMasterChange(directory); recovery.error) {
+        ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось завершить смену мастер-пароля:"),
+                              ui::reasonText(recovery.error));
+        return;
+    }
+    vault::removeStaleTemporaries(directory, {vault::keyFileName, vault::storeFileName, vault::agreementFileName,
+                                              vault::changeRecordName});
     runStartUp(directory);
 }
 

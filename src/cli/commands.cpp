@@ -62,6 +62,7 @@ const std::vector<CommandRow> commands = {
     {"salvage", {option::output}, 0, {}, salvage, help::salvage},
     {"audit", {option::breaches, option::format}, 0, {}, audit, help::audit},
     {"merge", {option::dryRun, option::key}, 0, {"ФАЙЛ"}, merge, help::merge, true},
+    {"change-master", {}, 0, {}, changeMaster, help::changeMaster},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };
 

@@ -11,7 +11,7 @@ namespace cli {
 // Exit statuses, also listed by --help.
 enum ExitStatus {
     Done = 0,
-    Refused = 1,      // damaged lines in the store, or CSV rows that break the entry rules
+    Refused = 1,      // damaged lines in the store, CSV rows or an entry that break the entry rules, a new master password refused
     Usage = 2,        // unknown command or option, missing argument
     WrongMaster = 3,  // the master password does not match the key file
     FileFailure = 4,  // a file could not be read, written or created

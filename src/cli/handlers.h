@@ -18,5 +18,6 @@ int exportEntries(Session& session);
 int importEntries(Session& session);
 int audit(Session& session);
 int merge(Session& session);
+int changeMaster(Session& session);
 
 } // namespace cli

@@ -20,6 +20,7 @@ extern const std::string_view importEntries;
 extern const std::string_view salvage;
 extern const std::string_view audit;
 extern const std::string_view merge;
+extern const std::string_view changeMaster;
 extern const std::string_view help;
 
 } // namespace cli::help

@@ -173,4 +173,20 @@ std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std
     return std::move((*typed)[0]);
 }
 
+std::optional<std::array<vault::SecureString, 2>> readNewMasterPassword(bool fromStandardInput, std::string& problem)
+{
+    if (!fromStandardInput)
+        return askTerminal({"Новый мастер-пароль: ", "Повторите новый мастер-пароль: "}, problem);
+    std::array<vault::SecureString, 2> lines;
+    for (vault::SecureString& line : lines) {
+        auto read = readLine(STDIN_FILENO);
+        if (!read) {
+            problem = "Новый мастер-пароль не прочитан: с --password-stdin он идет двумя строками после нынешнего.";
+            return std::nullopt;
+        }
+        line = std::move(*read);
+    }
+    return lines;
+}
+
 } // namespace cli

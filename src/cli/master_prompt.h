@@ -6,6 +6,7 @@
 
 #include "vault/secure.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -23,5 +24,11 @@ namespace cli {
 // A new entry password: the next line of standard input with `fromStandardInput`,
 // else typed twice on the terminal; nothing with `problem` set.
 [[nodiscard]] std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std::string& problem);
+
+// A new master password and its repetition, as typed: the next two lines of
+// standard input with `fromStandardInput`, else asked on the terminal; the caller
+// judges them. Nothing with `problem` set.
+[[nodiscard]] std::optional<std::array<vault::SecureString, 2>> readNewMasterPassword(bool fromStandardInput,
+                                                                                    std::string& problem);
 
 } // namespace cli

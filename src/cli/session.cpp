@@ -5,6 +5,7 @@
 #include "cli/damaged_lines.h"
 #include "cli/master_prompt.h"
 #include "failure_text/failure_text.h"
+#include "vault/change_record.h"
 #include "vault/charset.h"
 #include "vault/errors.h"
 #include "vault/file_io.h"
@@ -32,6 +33,24 @@ std::string lengthProblem(const std::string& text)
     return "Длина пароля — число от " + std::to_string(vault::minGeneratedLength) + " до "
         + std::to_string(vault::maxGeneratedLength) + ", а не " + text + ".";
 }
+
+namespace {
+
+// Why a change cut short could not be completed, and how to go back to the old pair
+// where the record cannot lead forward.
+std::string unfinishedChangeText(const vault::ChangeRecovery& recovery)
+{
+    std::string text = "Не удалось завершить прерванную смену мастер-пароля: " + failure_text::failureText(recovery.error);
+    const std::string record(vault::changeRecordName);
+    if (recovery.error == vault::Error::ChangeFileLost || recovery.error == vault::Error::ChangeRecordDamaged)
+        text += (recovery.record ? " Прежние Key и Passwords сохранены как " + recovery.record->keyBackup + " и "
+                                       + recovery.record->storeBackup
+                                 : std::string(" Прежние Key и Passwords — в последних Key.backup-… и Passwords.backup-…"))
+            + ": скопируйте их под прежними именами и удалите файл " + record + ".";
+    return text + " Ничего не изменено.";
+}
+
+} // namespace
 
 Session::Session(const Options& given, std::ostream& output, std::ostream& errors)
     : options(given), out(output), err(errors), directory(given.directoryName())
@@ -62,6 +81,8 @@ int Session::printSecret(std::string_view secret, std::string_view what, std::st
 
 int Session::unlock(vault::VaultKey& key)
 {
+    if (const int status = finishInterruptedChange(); status != Done)
+        return status;
     std::string problem;
     const auto typed = readMasterPassword(options.has(option::passwordStdin), problem);
     return acceptMaster(typed, problem, [this](std::string_view text) { return vault::checkMaster(directory, text); },
@@ -132,7 +153,7 @@ int Session::forEachEntry(const vault::VaultKey& key, const std::function<void(v
         }, scanned); status != Done)
         return status;
     if (damaged)
-        return fail(Refused, "Файл Passwords поврежден: «check» покажет строки, «salvage» спасет остальные.");
+        return fail(Refused, std::string(damagedStoreAdvice));
     return Done;
 }
 
@@ -188,19 +209,48 @@ int Session::chooseEntry(const vault::Entries& entries, std::size_t& index)
     return Refused;
 }
 
-int Session::lockAndUnlock(vault::VaultKey& key)
+int Session::lock(const std::string& whenHeld)
 {
+    if (locked_)
+        return Done;
     const std::error_code locked = directory.lockExclusively();
     if (locked == std::errc::resource_unavailable_try_again)
-        return fail(FileFailure, "Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
-                                 "закройте их и повторите. Ничего не изменено.");
+        return fail(FileFailure, whenHeld);
     if (locked && !vault::locksUnsupported(locked))
         return fail(FileFailure, "Не удалось заблокировать каталог: " + failure_text::failureText(locked)
                                      + " Ничего не изменено.");
     if (locked) // the program works unlocked there too (see locksUnsupported)
         err << "Файловая система каталога не поддерживает блокировки: не открывайте менеджер паролей "
                "и другие копии password-manager-cli в нем, пока команда работает.\n";
+    locked_ = true;
+    return Done;
+}
+
+int Session::lockAndUnlock(vault::VaultKey& key)
+{
+    if (const int status = lock("Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
+                                "закройте их и повторите. Ничего не изменено.");
+        status != Done)
+        return status;
     return unlock(key);
+}
+
+int Session::finishInterruptedChange()
+{
+    std::error_code error;
+    if (vault::presenceOf(directory, std::string(vault::changeRecordName), error) == vault::Presence::Missing)
+        return Done;
+    if (const int status = lock("Смена мастер-пароля в этом каталоге не завершена, а менеджер паролей или другая "
+                                "копия password-manager-cli открыты в нем: закройте их и повторите.");
+        status != Done)
+        return status;
+    const vault::ChangeRecovery recovery = vault::finishMasterChange(directory);
+    if (recovery.error)
+        return fail(FileFailure, unfinishedChangeText(recovery));
+    if (recovery.finished)
+        err << "Прерванная смена мастер-пароля завершена: действует новый мастер-пароль, прежний открывает только "
+            << recovery.record->keyBackup << " и " << recovery.record->storeBackup << ".\n";
+    return Done;
 }
 
 int Session::newEntryPassword(vault::SecureString& password)

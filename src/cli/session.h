@@ -37,7 +37,8 @@ public:
     // with `nothingDone` when that is given.
     [[nodiscard]] int printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone = {});
 
-    // Asks for the master password and checks it; fills `key`.
+    // Completes a change of the master password cut short (finishMasterChange), then
+    // asks for the master password and checks it; fills `key`.
     [[nodiscard]] int unlock(vault::VaultKey& key);
 
     // Reads the key file `path` (named from the current directory), asks for its
@@ -78,6 +79,14 @@ private:
     [[nodiscard]] int acceptMaster(const std::optional<vault::SecureString>& typed, const std::string& problem,
                                    const std::function<vault::MasterCheck(std::string_view)>& check,
                                    const std::string& keyName, bool ownKey, vault::VaultKey& key);
+
+    // Takes the directory lock once; `whenHeld` tells a refusal because another holds it.
+    [[nodiscard]] int lock(const std::string& whenHeld);
+    // Completes a change whose record is in the directory, under the directory lock;
+    // every command that reads the files does so first.
+    [[nodiscard]] int finishInterruptedChange();
+
+    bool locked_ = false; // the lock is taken, or the file system has none to take
 };
 
 // Reads a generated password's length, 8 to 128; false when it is not one.

@@ -1,5 +1,6 @@
 #include "failure_text/failure_text.h"
 
+#include "vault/change_record.h"
 #include "vault/errors.h"
 
 #include <cerrno>
@@ -30,6 +31,12 @@ std::string failureText(std::error_code error)
             return "файл принадлежит другому пользователю.";
         case vault::Error::FileChanged:
             return "файл изменился, пока его читали.";
+        case vault::Error::ChangeRecordDamaged:
+            return "файл " + std::string(vault::changeRecordName) + " поврежден.";
+        case vault::Error::ChangeFileLost:
+            return "новый файл пропал, прежний — в резервной копии.";
+        case vault::Error::ChangeNotVerified:
+            return "прочитанное не совпало с записанным.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())

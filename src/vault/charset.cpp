@@ -1,6 +1,7 @@
 #include "vault/charset.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <type_traits>
 
@@ -8,9 +9,10 @@ namespace vault {
 
 namespace {
 
+// One for each thread, as threads that seal parts of a store at once each draw salts.
 std::mt19937_64& generator()
 {
-    static std::mt19937_64 engine = [] {
+    thread_local std::mt19937_64 engine = [] {
         std::random_device device;
         std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
         return std::mt19937_64(seed);
@@ -24,11 +26,21 @@ std::string makeSalt()
 {
     auto& engine = generator();
     std::uniform_int_distribution<std::size_t> length(saltMinLength, saltMaxLength);
-    std::uniform_int_distribution<std::size_t> position(0, saltAlphabetDrawn - 1);
-    std::string salt(length(engine), '\0');
-    for (char& c : salt)
-        c = saltAlphabet[position(engine)];
-    return salt;
+    const std::size_t size = length(engine);
+    // Each draw gives eight bytes; a byte below three times the characters drawn
+    // picks one of them uniformly and is kept, a larger one is dropped: six
+    // characters a draw on average rather than one, and no branch on the bytes, as
+    // sealing a large store anew draws millions.
+    constexpr unsigned accepted = 3 * saltAlphabetDrawn;
+    static_assert(accepted <= 256);
+    char drawn[saltMaxLength + 8]; // room for the last draw's eight
+    for (std::size_t filled = 0; filled < size;)
+        for (std::uint64_t bits = engine(), left = 8; left > 0; --left, bits >>= 8) {
+            const auto byte = static_cast<unsigned>(bits & 0xff);
+            drawn[filled] = saltAlphabet[byte % saltAlphabetDrawn];
+            filled += byte < accepted ? 1 : 0;
+        }
+    return std::string(drawn, size);
 }
 
 namespace {

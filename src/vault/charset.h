@@ -26,7 +26,7 @@ static_assert(saltAlphabet.size() == latinLetters.size() + digits.size() + symbo
 static_assert(saltAlphabet.substr(0, 26) == latinLetters && saltAlphabet.substr(26, 10) == digits && saltAlphabet.substr(36) == symbols);
 
 // A new salt: length uniform on 40..100, each character uniform on saltAlphabet[0..65],
-// from a general-purpose generator seeded once per process from a non-fixed seed.
+// from a general-purpose generator seeded once per process (and per thread) from a non-fixed seed.
 [[nodiscard]] std::string makeSalt();
 
 // The one ASCII rule: true when every character is in U+0000..U+007F (the empty

@@ -5,11 +5,16 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <memory>
 
 namespace vault {
 
 namespace {
+
+constexpr std::string_view hexDigits = "0123456789abcdef";
+constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // What two characters tell as hexadecimal digits, looked up at once. Bits 8-15:
 // the byte they spell; bits 0-5: that byte's Base64 value (0 for "=" and
@@ -90,14 +95,18 @@ bool allHex(const unsigned char* in, std::size_t size)
 
 void appendHex(std::string& out, const unsigned char* data, std::size_t size)
 {
-    static constexpr char digits[] = "0123456789abcdef";
+    // Each byte as its two digits, one lookup a byte: sealing a large store writes millions.
+    static constexpr auto digitPairs = [] {
+        std::array<std::array<char, 2>, 256> pairs {};
+        for (std::size_t byte = 0; byte < pairs.size(); ++byte)
+            pairs[byte] = {hexDigits[byte >> 4], hexDigits[byte & 0x0f]};
+        return pairs;
+    }();
     const std::size_t start = out.size();
     out.resize(start + 2 * size);
     char* p = out.data() + start;
-    for (std::size_t i = 0; i < size; ++i) {
-        *p++ = digits[data[i] >> 4];
-        *p++ = digits[data[i] & 0x0f];
-    }
+    for (std::size_t i = 0; i < size; ++i, p += 2)
+        std::memcpy(p, digitPairs[data[i]].data(), 2);
 }
 
 bool decodeHex(std::string_view text, unsigned char* out)
@@ -123,6 +132,38 @@ std::string encodeBase64(const unsigned char* data, std::size_t size)
     const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), data, static_cast<int>(size));
     text.resize(written < 0 ? 0 : static_cast<std::size_t>(written));
     return text;
+}
+
+void appendHexBase64(std::string& out, const unsigned char* data, std::size_t size)
+{
+    // Two Base64 characters (twelve bits) as their four hexadecimal digits, so that
+    // three bytes take two lookups.
+    static constexpr auto digitQuads = [] {
+        std::array<std::array<char, 4>, 4096> quads {};
+        for (std::size_t bits = 0; bits < quads.size(); ++bits) {
+            const auto first = static_cast<unsigned char>(base64Alphabet[bits >> 6]);
+            const auto second = static_cast<unsigned char>(base64Alphabet[bits & 0x3f]);
+            quads[bits] = {hexDigits[first >> 4], hexDigits[first & 0x0f], hexDigits[second >> 4], hexDigits[second & 0x0f]};
+        }
+        return quads;
+    }();
+    const std::size_t start = out.size();
+    out.resize(start + 8 * ((size + 2) / 3));
+    char* p = out.data() + start;
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3, p += 8) {
+        const std::uint32_t triple = std::uint32_t{data[i]} << 16 | std::uint32_t{data[i + 1]} << 8 | data[i + 2];
+        std::memcpy(p, digitQuads[triple >> 12].data(), 4);
+        std::memcpy(p + 4, digitQuads[triple & 0xfff].data(), 4);
+    }
+    if (i == size)
+        return;
+    // The last one or two bytes: their characters, then "=" ("3d") for each missing byte.
+    const std::uint32_t last = std::uint32_t{data[i]} << 16 | (i + 1 < size ? std::uint32_t{data[i + 1]} << 8 : 0);
+    std::memcpy(p, digitQuads[last >> 12].data(), 4);
+    std::memcpy(p + 4, i + 1 < size ? digitQuads[last & 0xfff].data() : "3d3d", 4);
+    if (i + 1 < size)
+        std::memcpy(p + 6, "3d", 2);
 }
 
 HexBase64Fault decodeHexBase64(std::string_view hex, unsigned char* out, std::size_t& textSize)

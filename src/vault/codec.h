@@ -19,6 +19,10 @@ void appendHex(std::string& out, const unsigned char* data, std::size_t size);
 // Standard Base64 with "=" padding, one unbroken text.
 [[nodiscard]] std::string encodeBase64(const unsigned char* data, std::size_t size);
 
+// Appends the lower-case hexadecimal form of the standard Base64 (with "=" padding)
+// of `size` bytes to `out`, in one pass: the two outer layers of an entry record.
+void appendHexBase64(std::string& out, const unsigned char* data, std::size_t size);
+
 // Why hexadecimal text did not hold strict Base64 of ASCII text, the outer layer first.
 enum class HexBase64Fault {
     None,

@@ -32,6 +32,12 @@ public:
             return "file belongs to another user";
         case Error::FileChanged:
             return "file changed while read";
+        case Error::ChangeRecordDamaged:
+            return "damaged record of a master-password change";
+        case Error::ChangeFileLost:
+            return "new file of a master-password change lost";
+        case Error::ChangeNotVerified:
+            return "new files read back differ";
         }
         return "unknown vault error";
     }

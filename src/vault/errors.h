@@ -17,6 +17,9 @@ enum class Error {
     ReadOnlyFile,       // a file its owner may not write: no write changes it
     ForeignOwner,       // a replaced file would lose its owner: another user runs the write
     FileChanged,        // a file grew or shrank while it was read
+    ChangeRecordDamaged, // the record of a master-password change is not in its format
+    ChangeFileLost,      // a new file a change's record names is neither there nor in place
+    ChangeNotVerified,   // the new files, read back, did not give what was written
 };
 
 const std::error_category& errorCategory();

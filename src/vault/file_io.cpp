@@ -35,6 +35,20 @@ std::error_code readAt(int fd, char* out, std::size_t size, off_t offset)
     return {};
 }
 
+std::error_code writeAt(int fd, std::string_view data, off_t offset)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return {};
+}
+
 namespace {
 
 constexpr std::string_view temporaryInfix = ".tmp-";
@@ -54,10 +68,10 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
         unsigned char random[temporarySuffixSize];
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return lastError();
-        std::string candidate = name;
-        candidate += temporaryInfix;
+        std::string suffix;
         for (unsigned char byte : random)
-            candidate += nameCharacters[byte % nameCharacters.size()];
+            suffix += nameCharacters[byte % nameCharacters.size()];
+        std::string candidate = temporaryNameOf(name, suffix);
         file.reset(::openat(directory.fd(), candidate.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
         if (file.get() >= 0) {
@@ -72,10 +86,9 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
 
 bool isStaleTemporaryOf(std::string_view entry, std::string_view name)
 {
-    if (entry.size() != name.size() + temporaryInfix.size() + temporarySuffixSize
-        || entry.substr(0, name.size()) != name || entry.substr(name.size(), temporaryInfix.size()) != temporaryInfix)
-        return false;
-    return entry.substr(name.size() + temporaryInfix.size()).find_first_not_of(nameCharacters) == std::string_view::npos;
+    return entry.size() > name.size() + temporaryInfix.size() && entry.substr(0, name.size()) == name
+        && entry.substr(name.size(), temporaryInfix.size()) == temporaryInfix
+        && isTemporarySuffix(entry.substr(name.size() + temporaryInfix.size()));
 }
 
 // The local time, as backups are named by it.
@@ -325,9 +338,26 @@ FileLocation locateFile(const Directory& directory, const std::string& name)
     }
 }
 
+std::string temporaryNameOf(std::string_view name, std::string_view suffix)
+{
+    std::string temporary(name);
+    temporary.append(temporaryInfix).append(suffix);
+    return temporary;
+}
+
+bool isTemporarySuffix(std::string_view suffix)
+{
+    return suffix.size() == temporarySuffixSize && suffix.find_first_not_of(nameCharacters) == std::string_view::npos;
+}
+
+std::string_view PendingReplace::temporarySuffix() const
+{
+    return std::string_view(temporary_).substr(temporary_.size() - std::min(temporary_.size(), temporarySuffixSize));
+}
+
 PendingReplace::~PendingReplace()
 {
-    if (!temporary_.empty() && !committed_) {
+    if (!temporary_.empty() && !committed_ && !kept_) {
         file_.reset(-1);
         ::unlinkat(location_.directory.fd(), temporary_.c_str(), 0);
     }

@@ -75,6 +75,9 @@ inline constexpr unsigned privateFileMode = 0600;
 // Writes all of `data` at the current offset of `fd`.
 [[nodiscard]] std::error_code writeAll(int fd, std::string_view data);
 
+// Writes all of `data` at `offset` of `fd`.
+[[nodiscard]] std::error_code writeAt(int fd, std::string_view data, off_t offset);
+
 // Refuses, with Error::ReadOnlyFile, a file whose owner may not write it.
 [[nodiscard]] std::error_code checkWritable(const struct stat& info);
 
@@ -86,6 +89,11 @@ struct FileLocation {
     std::string name;
 };
 [[nodiscard]] FileLocation locateFile(const Directory& directory, const std::string& name);
+
+// A replace's temporary is named "<name>.tmp-" and a suffix of six letters and
+// digits; a record of a change across files names it by that suffix alone.
+[[nodiscard]] std::string temporaryNameOf(std::string_view name, std::string_view suffix);
+[[nodiscard]] bool isTemporarySuffix(std::string_view suffix);
 
 // One file's new content, put in place as the write policy says: begin() makes the
 // temporary beside the file, the content is written to fd(), finish() syncs it,
@@ -106,11 +114,15 @@ public:
     // Where the temporary and the file are (for a record of a change across files).
     [[nodiscard]] const FileLocation& location() const { return location_; }
     [[nodiscard]] const std::string& temporaryName() const { return temporary_; }
+    [[nodiscard]] std::string_view temporarySuffix() const;
 
     // Syncs and closes the temporary; done once, by commit() at the latest.
     [[nodiscard]] std::error_code finish();
     // Renames the temporary over the file and syncs its directory.
     [[nodiscard]] std::error_code commit();
+    // Leaves the temporary where it is, synced, for a recovery that will rename it
+    // (a change across files whose record names it: change_record.h).
+    void keepTemporary() { kept_ = true; }
 
 private:
     FileLocation location_;
@@ -119,6 +131,7 @@ private:
     bool replacesAFile_ = false;
     bool finished_ = false;
     bool committed_ = false;
+    bool kept_ = false;
 };
 
 // Replaces `name` by `content` (see PendingReplace).

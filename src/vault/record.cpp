@@ -5,16 +5,22 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace vault {
 
 namespace {
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+// The length of the entry record that seals a plaintext of `plainSize` bytes under a salt of `saltSize`.
+std::size_t recordSizeOf(std::size_t saltSize, std::size_t plainSize)
+{
+    const std::size_t textSize = saltSize + 2 * recordSeparator.size() + 2 * nonceSize + 2 * (plainSize + tagSize);
+    const std::size_t base64Size = 4 * ((textSize + 2) / 3);
+    return 2 * base64Size;
+}
 
 std::string_view view(const unsigned char* data, std::size_t size)
 {
@@ -71,13 +77,6 @@ void splitInto(std::string_view text, std::string_view separator, Out&& emit)
     }
 }
 
-// The length of the entry record that seals a plaintext of `plainSize` bytes.
-std::size_t sealedSize(std::size_t saltSize, std::size_t plainSize)
-{
-    const std::size_t textSize = saltSize + 2 * recordSeparator.size() + 2 * nonceSize + 2 * (plainSize + tagSize);
-    const std::size_t base64Size = 4 * ((textSize + 2) / 3);
-    return 2 * base64Size;
-}
 
 } // namespace
 
@@ -93,7 +92,15 @@ std::size_t recordSize(std::size_t saltSize, std::size_t serviceSize, std::size_
                         std::size_t passwordSize)
 {
     const std::size_t separatorSize = saltSize + 4; // innerSeparator: "||" salt "||"
-    return sealedSize(saltSize, serviceSize + loginSize + passwordSize + 2 * separatorSize);
+    return recordSizeOf(saltSize, serviceSize + loginSize + passwordSize + 2 * separatorSize);
+}
+
+std::size_t recordSize(std::size_t saltSize, std::span<const std::string_view> pieces)
+{
+    std::size_t plainSize = (saltSize + 4) * (pieces.empty() ? 0 : pieces.size() - 1);
+    for (const std::string_view piece : pieces)
+        plainSize += piece.size();
+    return recordSizeOf(saltSize, plainSize);
 }
 
 std::optional<std::string> encodeRecord(const VaultKey& key, std::string_view salt, std::string_view service,
@@ -106,51 +113,59 @@ std::optional<std::string> encodeRecord(const VaultKey& key, std::string_view sa
 std::optional<std::string> encodePieces(const VaultKey& key, std::string_view salt,
                                          std::span<const std::string_view> pieces)
 {
-    const std::string separator = innerSeparator(salt);
-    std::size_t plainSize = pieces.empty() ? 0 : (pieces.size() - 1) * separator.size();
-    bool ascii = isAscii(salt);
-    for (const std::string_view piece : pieces) {
-        plainSize += piece.size();
-        ascii = ascii && isAscii(piece);
-    }
-    if (!ascii || sealedSize(salt.size(), plainSize) > maxRecordSize)
+    RecordEncoder encoder(key);
+    std::string record;
+    if (!encoder.encode(salt, pieces, record))
         return std::nullopt;
-    SecureBytes plain;
-    plain.reserve(plainSize);
+    return record;
+}
+
+RecordEncoder::RecordEncoder(const VaultKey& key)
+    : context_(EVP_CIPHER_CTX_new())
+    , ready_(context_ != nullptr
+             && EVP_EncryptInit_ex(context_, EVP_aes_256_gcm(), nullptr, key.bytes.data(), nullptr) == 1)
+{
+}
+
+RecordEncoder::~RecordEncoder() { EVP_CIPHER_CTX_free(context_); }
+
+bool RecordEncoder::encode(std::string_view salt, std::span<const std::string_view> pieces, std::string& out)
+{
+    if (!ready_ || pieces.empty() || !isAscii(salt) || recordSize(salt.size(), pieces) > maxRecordSize
+        || !std::all_of(pieces.begin(), pieces.end(), [](std::string_view piece) { return isAscii(piece); }))
+        return false;
+    separator_.assign("||").append(salt).append("||"); // innerSeparator, in a buffer kept for the next record
+    plain_.clear();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0)
-            plain.insert(plain.end(), separator.begin(), separator.end());
-        plain.insert(plain.end(), pieces[i].begin(), pieces[i].end());
+            plain_.insert(plain_.end(), separator_.begin(), separator_.end());
+        plain_.insert(plain_.end(), pieces[i].begin(), pieces[i].end());
     }
 
-    unsigned char nonce[nonceSize];
-    if (RAND_bytes(nonce, sizeof nonce) != 1)
-        return std::nullopt;
-
-    std::vector<unsigned char> sealed(plain.size() + tagSize);
-    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (noncesUsed_ == noncesPerDraw) {
+        nonces_.resize(noncesPerDraw * nonceSize);
+        if (RAND_bytes(nonces_.data(), static_cast<int>(nonces_.size())) != 1)
+            return false;
+        noncesUsed_ = 0;
+    }
+    const unsigned char* nonce = nonces_.data() + nonceSize * noncesUsed_++;
+    sealed_.resize(plain_.size() + tagSize);
     int written = 0;
     int finalWritten = 0;
-    const bool sealedOk = context
-        && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1
-        && EVP_EncryptUpdate(context.get(), sealed.data(), &written, plain.data(), static_cast<int>(plain.size())) == 1
-        && EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &finalWritten) == 1
-        && static_cast<std::size_t>(written + finalWritten) == plain.size()
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize, sealed.data() + plain.size()) == 1;
+    const bool sealedOk = EVP_EncryptInit_ex(context_, nullptr, nullptr, nullptr, nonce) == 1
+        && EVP_EncryptUpdate(context_, sealed_.data(), &written, plain_.data(), static_cast<int>(plain_.size())) == 1
+        && EVP_EncryptFinal_ex(context_, sealed_.data() + written, &finalWritten) == 1
+        && static_cast<std::size_t>(written + finalWritten) == plain_.size()
+        && EVP_CIPHER_CTX_ctrl(context_, EVP_CTRL_GCM_GET_TAG, tagSize, sealed_.data() + plain_.size()) == 1;
     if (!sealedOk)
-        return std::nullopt;
+        return false;
 
-    std::string text(salt);
-    text += recordSeparator;
-    appendHex(text, nonce, sizeof nonce);
-    text += recordSeparator;
-    appendHex(text, sealed.data(), sealed.size());
-
-    const std::string base64 = encodeBase64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    std::string record;
-    record.reserve(2 * base64.size());
-    appendHex(record, reinterpret_cast<const unsigned char*>(base64.data()), base64.size());
-    return record;
+    text_.assign(salt).append(recordSeparator);
+    appendHex(text_, nonce, nonceSize);
+    text_ += recordSeparator;
+    appendHex(text_, sealed_.data(), sealed_.size());
+    appendHexBase64(out, reinterpret_cast<const unsigned char*>(text_.data()), text_.size());
+    return true;
 }
 
 RecordDecoder::RecordDecoder(const VaultKey& key)

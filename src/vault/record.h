@@ -35,10 +35,42 @@ using Pieces = std::vector<SecureString, CleansingAllocator<SecureString>>;
 [[nodiscard]] std::size_t recordSize(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
                                       std::size_t passwordSize);
 
+// The length of the entry record that RecordEncoder makes of `pieces` under a salt of `saltSize`.
+[[nodiscard]] std::size_t recordSize(std::size_t saltSize, std::span<const std::string_view> pieces);
+
 // Returns the entry record (no LF), or nothing when a field or the salt is not ASCII,
 // the record would be longer than maxRecordSize, or the cryptographic source or cipher fails.
 [[nodiscard]] std::optional<std::string> encodeRecord(const VaultKey& key, std::string_view salt, std::string_view service,
                                          std::string_view login, std::string_view password);
+
+// Seals records one after another with one cipher context, as RecordDecoder opens them.
+class RecordEncoder {
+public:
+    explicit RecordEncoder(const VaultKey& key);
+    ~RecordEncoder();
+    RecordEncoder(const RecordEncoder&) = delete;
+    RecordEncoder& operator=(const RecordEncoder&) = delete;
+
+    // Appends the entry record (no LF) of `pieces`, joined by the inner separator
+    // of `salt`, to `out`; as many pieces as an entry read back has, so that one of
+    // more or fewer than three stays as it was. False, with `out` unchanged, where
+    // encodeRecord gives nothing.
+    [[nodiscard]] bool encode(std::string_view salt, std::span<const std::string_view> pieces, std::string& out);
+
+private:
+    // Nonces are drawn this many at a time: a draw of the random generator costs
+    // far more than its bytes, and a large store is sealed a record at a time.
+    static constexpr std::size_t noncesPerDraw = 64;
+
+    EVP_CIPHER_CTX* context_;
+    bool ready_;
+    std::vector<unsigned char> nonces_;
+    std::size_t noncesUsed_ = noncesPerDraw;
+    SecureBytes plain_;
+    std::vector<unsigned char> sealed_;
+    std::string text_;
+    std::string separator_;
+};
 
 // Why an entry record did not decode, layer by layer from the outside in.
 enum class RecordFault {

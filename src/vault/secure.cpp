@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cerrno>
 #include <cstdint>
@@ -115,13 +116,13 @@ void keepOutOfSwapAndDumpsUnlessRecent(const void* data, std::size_t size) noexc
     // again, or opening a large store would take three times as long. A fixed
     // table, not a growing set, so that keeping a secret allocates nothing. A heap
     // page given back to the system and mapped anew may then go without, which is
-    // why vault keys have a page of their own.
-    static std::array<std::uintptr_t, 1024> recentPages {};
+    // why vault keys have a page of their own. Atomic: threads that decode the halves
+    // of a store at once allocate secrets together.
+    static std::array<std::atomic<std::uintptr_t>, 1024> recentPages {};
     if (pages.end - pages.start == pageSize()) {
-        std::uintptr_t& recent = recentPages[pages.start / pageSize() % recentPages.size()];
-        if (recent == pages.start)
+        std::atomic<std::uintptr_t>& recent = recentPages[pages.start / pageSize() % recentPages.size()];
+        if (recent.exchange(pages.start, std::memory_order_relaxed) == pages.start)
             return;
-        recent = pages.start;
     }
     static_cast<void>(lockAndHide(pages));
 }

@@ -5,6 +5,8 @@
 #include "vault/record.h"
 #include "vault/secure.h"
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,6 +73,12 @@ struct RecordLine {
 // the store: under a shared lock, the bytes after the last LF left out.
 [[nodiscard]] StoreScan scanLines(const Directory& directory, const std::string& name,
                                   const std::function<bool(const RecordLine&)>& visit);
+
+// scanRecords over the bytes [begin, end) of a file of the store's format open
+// as `fd` (`begin` the start of a line), read with pread, so that several threads
+// may each scan a part of one file at once. Lines are numbered from 1 in the part.
+[[nodiscard]] StoreScan scanRecordRange(int fd, off_t begin, off_t end, const VaultKey& key,
+                                        const std::function<bool(const StoreLine&)>& visit);
 
 // scanRecords over the bytes of a store held in memory (for the fuzzer), read
 // through the same buffering in small, uneven pieces.

@@ -20,20 +20,6 @@ namespace vault {
 
 namespace {
 
-std::error_code writeAt(int fd, std::string_view data, off_t offset)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-        data.remove_prefix(static_cast<std::size_t>(n));
-        offset += n;
-    }
-    return {};
-}
-
 // The offset just after the last LF of the first `size` bytes, or 0 when there is none.
 std::error_code lineBoundary(int fd, off_t size, off_t& boundary)
 {
@@ -103,7 +89,7 @@ std::error_code appendLines(const Directory& directory, std::string_view lines)
         // Back to the old length: drops whatever part of the new lines reached the file.
         truncateTo(file.get(), size);
         // The tail we wrote over comes back: a torn line would hide every entry from every later read.
-        writeAt(file.get(), tail, boundary);
+        static_cast<void>(writeAt(file.get(), tail, boundary));
         // Onto the disk, so that a crash now cannot bring the cut lines back.
         syncFile(file.get());
         return error;

@@ -131,6 +131,20 @@ StoreScan scanLines(const Directory& directory, const std::string& name,
     });
 }
 
+StoreScan scanRecordRange(int fd, off_t begin, off_t end, const VaultKey& key,
+                          const std::function<bool(const StoreLine&)>& visit)
+{
+    off_t offset = begin;
+    return decodeLines(
+        [fd, &offset, end](char* into, std::size_t room) {
+            const auto size = static_cast<std::size_t>(std::min(static_cast<off_t>(room), end - offset));
+            const ssize_t n = size == 0 ? 0 : ::pread(fd, into, size, offset);
+            offset += n > 0 ? n : 0;
+            return n;
+        },
+        static_cast<std::size_t>(end - begin), key, visit);
+}
+
 StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
                             const std::function<bool(const StoreLine&)>& visit)
 {

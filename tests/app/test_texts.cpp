@@ -11,6 +11,7 @@
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
 #include "ui/failure_window.h"
+#include "vault/change_record.h"
 #include "vault/errors.h"
 #include "support/test_text.h"
 
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -158,6 +160,11 @@ QStringList everyWindowsTexts()
         app::startProgram(dir.directory());
     }));
     texts << textsOf("no directory", opened([] { app::startProgram(vault::Directory("/nonexistent/password-manager-test")); }));
+    texts << textsOf("unfinished change", opened([] {
+        const TempDir interrupted;
+        interrupted.write(std::string(vault::changeRecordName), "not a record\n");
+        app::startProgram(interrupted.directory());
+    }));
     gui::closeAll();
     return texts;
 }
@@ -174,6 +181,8 @@ QStringList reasonTexts()
         {Error::NotKeyFile, "NotKeyFile"},         {Error::DamagedRecord, "DamagedRecord"},
         {Error::SealingFailed, "SealingFailed"},   {Error::ReadOnlyFile, "ReadOnlyFile"},
         {Error::ForeignOwner, "ForeignOwner"},     {Error::FileChanged, "FileChanged"},
+        {Error::ChangeRecordDamaged, "ChangeRecordDamaged"}, {Error::ChangeFileLost, "ChangeFileLost"},
+        {Error::ChangeNotVerified, "ChangeNotVerified"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},
@@ -193,7 +202,7 @@ QStringList companionHelpTexts()
 {
     QStringList texts;
     for (const QString command : {"", "check", "list", "find", "show", "add", "edit", "remove", "generate", "export",
-                                  "import", "salvage", "audit", "merge", "help"}) {
+                                  "import", "salvage", "audit", "merge", "change-master", "help"}) {
         const QString label = command.isEmpty() ? QString("companion") : "companion " + command;
         QProcess companion;
         companion.start(PASSWORD_MANAGER_CLI, command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
@@ -224,6 +233,40 @@ QStringList companionOutputTexts()
     return texts;
 }
 
+// What change-master says, and what every command says of a change cut short.
+QStringList companionChangeTexts()
+{
+    TempDir dir;
+    writeStore(dir, {{"mail", "me", "pw"}});
+    QStringList texts;
+    const auto said = [&texts](const char* what, const Run& run) {
+        // The backups' time stamps change from run to run.
+        const QString err = QString(run.err).replace(QRegularExpression("\\d{8}-\\d{6}"), "YYYYMMDD-HHMMSS");
+        for (const QString& line : err.split('\n', Qt::SkipEmptyParts))
+            texts << QString("companion change-master | ") + what + " | \"" + line + '"';
+    };
+    const std::string changed = "Changed#2";
+    said("the same again", companion(dir, {"change-master"}, master, master + "\n" + master + "\n"));
+    said("no new password", companion(dir, {"change-master"}));
+    const Run done = companion(dir, {"change-master"}, master, changed + "\n" + changed + "\n");
+    said("done", done);
+    // The record of a change cut short after its last rename: the next command only removes it.
+    const QStringList backups = QRegularExpression("(Key\\.backup-\\S+) и (Passwords\\.backup-[^;]+)").match(done.err).capturedTexts();
+    const std::string record(vault::changeRecordName);
+    if (backups.size() == 3)
+        dir.write(record, vault::changeRecordContent({"AbCdEf", "GhIjKl", backups[1].toStdString(), backups[2].toStdString()}));
+    said("finished", companion(dir, {"check"}, changed));
+    dir.write(record, "not a record\n");
+    said("damaged record", companion(dir, {"check"}, changed));
+    const vault::Directory holder = dir.directory();
+    static_cast<void>(holder.lockExclusively());
+    said("held", companion(dir, {"check"}, changed));
+    // The record's first line, for whoever opens the file.
+    const std::string heading = vault::changeRecordContent({});
+    texts << "change record | heading | \"" + QString::fromStdString(heading.substr(0, heading.find('\n'))) + '"';
+    return texts;
+}
+
 } // namespace
 
 class TestTexts : public QObject {
@@ -238,7 +281,8 @@ private slots:
         QFile table(PINNED_TEXTS);
         QVERIFY(table.open(QIODevice::ReadOnly));
         const QStringList expected = QString::fromUtf8(table.readAll()).trimmed().split('\n');
-        const QStringList shown = everyWindowsTexts() + reasonTexts() + companionHelpTexts() + companionOutputTexts();
+        const QStringList shown = everyWindowsTexts() + reasonTexts() + companionHelpTexts() + companionOutputTexts()
+            + companionChangeTexts();
         // Line by line, so that a failure names the first text that changed, readably
         // (QCOMPARE would print the Cyrillic as escapes).
         for (qsizetype i = 0; i < std::min(shown.size(), expected.size()); ++i)

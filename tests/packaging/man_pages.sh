@@ -16,7 +16,8 @@ done
 # One long line per paragraph, so that no name is broken at a line's end.
 page=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -E UTF-8 -l "$manuals/password-manager-cli.1" | col -bx)
 general=$("$cli" --help)
-commands=$(sed -n '/^Команды:/,/^$/s/^  \([a-z]\+\) .*/\1/p' <<< "$general")
+# A command's name starts its line; a long one leaves its description to the next.
+commands=$(sed -n '/^Команды:/,/^$/s/^  \([a-z][a-z-]*\)\( .*\)\{0,1\}$/\1/p' <<< "$general")
 [[ -n $commands ]] || fail "no command found in the companion's help"
 help=$general
 for command in $commands; do

@@ -102,7 +102,7 @@ std::string sealPlaintext(const Key& key, const Nonce& nonce, std::string_view s
     return entryRecord(text);
 }
 
-std::optional<std::vector<std::string>> openRecord(const Key& key, const std::string& record)
+std::optional<std::vector<std::string>> openRecord(const Key& key, std::string_view record)
 {
     std::string text;
     if (reference::decodeHexBase64(record, text) != vault::HexBase64Fault::None)
@@ -139,6 +139,17 @@ std::string entryRecord(std::string_view recordText)
                                      reinterpret_cast<const unsigned char*>(recordText.data()), int(recordText.size()));
     base64.resize(std::size_t(size));
     return hexOf(base64);
+}
+
+bool keyFileOpensWith(const std::string& keyFile, const std::string& password)
+{
+    const std::size_t lf = keyFile.find('\n');
+    return lf != std::string::npos && keyFile == raw::keyFile(password, keyFile.substr(lf + 1));
+}
+
+Key keyOf(const std::string& keyFile, const std::string& password)
+{
+    return deriveKey(password, keyFile.substr(keyFile.find('\n') + 1));
 }
 
 } // namespace raw

@@ -45,10 +45,16 @@ inline constexpr std::string_view recordSeparator = "||line_for_separation_Base6
 // The pieces of the entry record `record` opened with OpenSSL under `key`: hex,
 // then strict Base64, then the salt, nonce and sealed entry, opened with
 // AES-256-GCM and split at "||" + salt + "||"; nothing when it does not open.
-[[nodiscard]] std::optional<std::vector<std::string>> openRecord(const Key& key, const std::string& record);
+[[nodiscard]] std::optional<std::vector<std::string>> openRecord(const Key& key, std::string_view record);
 
 // The entry record that wraps a record text: its bytes in standard Base64, and
 // the bytes of that in lower-case hexadecimal.
 [[nodiscard]] std::string entryRecord(std::string_view recordText);
+
+// Whether `keyFile` (verifier, LF, salt) is the key file of `password`.
+[[nodiscard]] bool keyFileOpensWith(const std::string& keyFile, const std::string& password);
+
+// The key that `password` derives with the salt of `keyFile`.
+[[nodiscard]] Key keyOf(const std::string& keyFile, const std::string& password);
 
 } // namespace raw

@@ -3,7 +3,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <array>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -54,6 +56,35 @@ private slots:
         QCOMPARE(seen.size(), std::size_t{66});    // every drawable character, '^' and '|' among them
         QVERIFY(!seen.count('\'') && !seen.count('"') && !seen.count(' '));
         QCOMPARE(salts.size(), std::size_t(draws)); // no repeats
+    }
+
+    // Every drawable character equally likely: the chi-squared statistic over 66
+    // characters (65 degrees of freedom) stays below 130, which a fair draw exceeds
+    // about once in 300,000 runs; a byte taken modulo 66 without dropping the bytes
+    // above 197 gives about 10,000.
+    void saltCharactersAreUniform()
+    {
+        std::array<double, 66> counts {};
+        double total = 0;
+        for (int i = 0; i < 20000; ++i)
+            for (const char c : vault::makeSalt()) {
+                ++counts[vault::saltAlphabet.find(c)];
+                ++total;
+            }
+        double chiSquared = 0;
+        for (const double count : counts)
+            chiSquared += (count - total / 66) * (count - total / 66) / (total / 66);
+        QVERIFY2(chiSquared < 130, qPrintable(QString::number(chiSquared)));
+    }
+
+    // Threads that seal parts of a store at once each draw from a generator of their own.
+    void threadsDrawDifferentSalts()
+    {
+        std::string other;
+        std::thread([&other] { other = vault::makeSalt(); }).join();
+        const std::string mine = vault::makeSalt();
+        QVERIFY(other.size() >= 40 && mine.size() >= 40);
+        QVERIFY(other != mine);
     }
 
     void freshProcessesDrawDifferentSalts()

@@ -10,6 +10,8 @@
 
 #include <openssl/evp.h>
 
+#include <set>
+
 namespace {
 
 const vault::VaultKey key = vault::deriveKey("Passw0rd!", "abc123|^");
@@ -335,6 +337,45 @@ private slots:
         const auto pieces = vault::decodeRecord(key, raw::sealRecord(key.bytes, salt, "a", "b", "c"));
         QVERIFY(pieces);
         QCOMPARE(pieceStrings(*pieces), QStringList({"a", "b", "c"}));
+        // Its reader, which the tests judge the vault's writers with, opens the known record.
+        QCOMPARE(raw::openRecord(key.bytes, knownRecord), (std::vector<std::string>{"mail", "me@x", "p|w"}));
+        QCOMPARE(raw::openRecord(raw::deriveKey("Passw0rd?", "abc123|^"), knownRecord), std::nullopt);
+    }
+
+    // The one-pass writers of the outer layers give what the two passes gave, for
+    // every length's remainder and every byte.
+    void outerLayersEncodeAsBefore()
+    {
+        std::string bytes;
+        for (int i = 0; i < 300; ++i)
+            bytes += char((i * 151 + 7) % 256);
+        for (std::size_t size = 0; size <= bytes.size(); ++size) {
+            std::string encoded;
+            vault::appendHexBase64(encoded, reinterpret_cast<const unsigned char*>(bytes.data()), size);
+            QCOMPARE(encoded, raw::entryRecord(bytes.substr(0, size)));
+        }
+        std::string hex = "x";
+        vault::appendHex(hex, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        QCOMPARE(hex, "x" + hexOf(bytes));
+    }
+
+    // One encoder seals record after record, its nonces drawn many at a time: no
+    // two of its records share a nonce, and each opens to its own pieces, however
+    // many they are.
+    void oneEncoderNeverRepeatsANonce()
+    {
+        vault::RecordEncoder encoder(key);
+        std::set<std::string> nonces;
+        for (int i = 0; i < 300; ++i) {
+            const std::string number = std::to_string(i);
+            std::vector<std::string_view> pieces(std::size_t(i % 5 + 1), number);
+            std::string record;
+            QVERIFY(encoder.encode(std::string(40, 's'), pieces, record));
+            const std::string text = recordText(record);
+            nonces.insert(text.substr(text.find(vault::recordSeparator) + vault::recordSeparator.size(), 2 * vault::nonceSize));
+            QCOMPARE(raw::openRecord(key.bytes, record), std::vector<std::string>(pieces.begin(), pieces.end()));
+        }
+        QCOMPARE(nonces.size(), std::size_t{300});
     }
 
     // A record that opens and authenticates but whose plaintext is not ASCII is

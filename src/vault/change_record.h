@@ -1,0 +1,66 @@
+#pragma once
+// The record of a change of the master password, and the recovery that finishes
+// a change cut short. A change replaces two files, Key and Passwords, and no
+// rename replaces both at once; the record makes the pair change as one.
+//
+// The protocol (changeMasterPassword in master_change.h writes it):
+// 1. The new Key and the new Passwords go to temporaries beside the files the two
+//    names lead to (file_io.h), are synced, and are read back from there with the
+//    new password: every entry must equal the one read with the old password.
+// 2. The old pair is copied to backups under one time stamp, synced.
+// 3. The record "master_change" is written whole (a temporary, a rename, the
+//    directory synced). It names the two temporaries by their suffixes and the
+//    two backups; where Key or Passwords is a link, the recovery finds the
+//    temporary again beside the link's target (locateFile), so no path is kept.
+// 4. The key's temporary is renamed over its file, its directory synced; then the
+//    store's.
+// 5. The record is removed, the directory synced.
+// Before the record exists, Key and Passwords are untouched: a cut there leaves
+// the old pair whole, and the program's next start removes the stale
+// temporaries. From the moment the record exists, the change only goes forward:
+// whoever opens the directory next (the program's start, every companion command
+// that reads the files) first takes the directory lock and calls
+// finishMasterChange, which renames each temporary the record names that is still
+// there and then removes the record. So the old pair is whole before the record
+// and the new pair is whole once it is done: exactly one password opens the
+// directory and every entry.
+// A record that is not exactly in its format, or that names a temporary which is
+// gone while its file still holds its backup's bytes (lost, not renamed), is
+// refused and nothing is touched: the backups still hold the old pair.
+
+#include "vault/directory.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vault {
+
+inline constexpr std::string_view changeRecordName = "master_change";
+
+struct ChangeRecord {
+    std::string keySuffix;   // of the key's temporary, beside the file Key leads to
+    std::string storeSuffix; // of the store's temporary, beside the file Passwords leads to
+    std::string keyBackup;   // "Key.backup-...", beside Key
+    std::string storeBackup; // "Passwords.backup-...", beside Passwords, of the same stamp
+};
+
+[[nodiscard]] std::string changeRecordContent(const ChangeRecord& record);
+// Nothing unless `content` is exactly what changeRecordContent makes of a record
+// whose suffixes are temporaries' suffixes and whose backups are the pair's backups.
+[[nodiscard]] std::optional<ChangeRecord> parseChangeRecord(std::string_view content);
+
+struct ChangeRecovery {
+    std::error_code error;
+    bool finished = false; // a record was found and the change it names completed
+    std::optional<ChangeRecord> record; // what the record names, when it could be read
+};
+
+// Completes a change whose record is in `directory`, as the protocol above says;
+// nothing at all when there is none, or when the directory does not let its name
+// be looked for. The caller holds the directory lock, so that no change is
+// running meanwhile.
+[[nodiscard]] ChangeRecovery finishMasterChange(const Directory& directory);
+
+} // namespace vault

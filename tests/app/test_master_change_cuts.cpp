@@ -1,0 +1,355 @@
+// A change of the master password cut after each file operation (a kill, a power
+// loss), then the program's start or a companion command: each finds the old
+// pair or the new pair, whole, so that exactly one of the two passwords opens the
+// key file and every entry. A record of a change that cannot lead forward is
+// refused by both, touching nothing, and the backups bring the old pair back.
+
+#include "cli/cli_test.h"
+#include "support/pair_judge.h"
+#include "support/test_text.h"
+#include "vault/agreement_file.h"
+#include "vault/change_record.h"
+#include "vault/errors.h"
+#include "vault/master_change.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+const std::string newMaster = "Changed#Master2";
+constexpr int cutStatus = 42;
+
+vault::ChangeStep cutAt {};
+
+void cutHere(vault::ChangeStep step)
+{
+    if (step == cutAt)
+        ::_exit(cutStatus); // as a kill would: no destructor runs, nothing is cleaned up
+}
+
+// Changes the master password of `dir` in a child process that dies right after
+// `step`, or runs to the end without one; the child's exit status.
+int changeCutAt(const TempDir& dir, std::optional<vault::ChangeStep> step)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (step) {
+            cutAt = *step;
+            vault::setChangeStepHook(cutHere);
+        }
+        const vault::Directory directory = dir.directory();
+        const vault::MasterCheck check = vault::checkMaster(directory, master);
+        if (!check.key)
+            ::_exit(2);
+        ::_exit(vault::changeMasterPassword(directory, *check.key, newMaster).error ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The windows the program's start opens in `dir`, one "window: " or "text: " line each.
+QStringList probe(const TempDir& dir)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    process.start(START_PROBE, QStringList());
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {"<probe failed>"};
+    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Which password opens the key file and every entry while the other opens
+// nothing: "old" or "new"; otherwise what each opens.
+QString whoOpens(const TempDir& dir, const std::vector<judge::Pieces>& entries)
+{
+    const std::string key = dir.read("Key");
+    const std::string store = dir.read("Passwords");
+    const auto opens = [&](const std::string& password) {
+        return judge::opensAll(key, store, password, entries) ? "all" : judge::opensAny(key, store, password) ? "some" : "none";
+    };
+    const QString old = opens(master);
+    const QString fresh = opens(newMaster);
+    if (old == "all" && fresh == "none")
+        return "old";
+    if (fresh == "all" && old == "none")
+        return "new";
+    return "the old password opens " + old + ", the new one " + fresh;
+}
+
+std::vector<judge::Pieces> entriesOf(const std::vector<Entry>& entries)
+{
+    std::vector<judge::Pieces> pieces;
+    for (const Entry& entry : entries)
+        pieces.push_back({entry.service, entry.login, entry.password});
+    return pieces;
+}
+
+// An accepted agreement and a store of `shared`, with Key and Passwords linked in
+// from another folder when `linked`.
+void prepare(const TempDir& dir, bool linked)
+{
+    dir.write("user_agreement", std::string(vault::disclaimerFileText) + std::string(vault::acceptanceLine));
+    writeRawStore(dir, shared);
+    if (!linked)
+        return;
+    std::filesystem::create_directory(dir.file("synced"));
+    for (const char* name : {"Key", "Passwords"}) {
+        std::filesystem::rename(dir.file(name), dir.file("synced") / name);
+        std::filesystem::create_symlink(std::filesystem::path("synced") / name, dir.file(name));
+    }
+}
+
+// The names of `dir` and of its "synced" folder that hold a part of a change: its
+// record, or a temporary.
+QStringList leftovers(const TempDir& dir)
+{
+    QStringList names;
+    for (const auto& folder : {dir.path(), dir.file("synced")})
+        if (std::filesystem::exists(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (const std::string name = entry.path().filename().string();
+                    name.find(".tmp-") != std::string::npos || name.rfind(vault::changeRecordName, 0) == 0)
+                    names << QString::fromStdString(name);
+    return names;
+}
+
+// The name of the one backup of `name` in `dir`.
+std::string backupOf(const TempDir& dir, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().rfind(name + ".backup-", 0) == 0)
+            return entry.path().filename().string();
+    return "<no backup of " + name + ">";
+}
+
+// What damageTemporary changes once both temporaries are written: one byte of
+// the temporary of `name`, `at` bytes from its start (from its end when negative).
+struct Damage {
+    std::filesystem::path directory;
+    std::string name;
+    long at = 0;
+};
+Damage damage;
+
+void damageTemporary(vault::ChangeStep step)
+{
+    if (step != vault::ChangeStep::StoreTemporaryWritten)
+        return;
+    for (const auto& entry : std::filesystem::directory_iterator(damage.directory))
+        if (entry.path().filename().string().rfind(damage.name + ".tmp-", 0) == 0) {
+            std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekg(damage.at, damage.at < 0 ? std::ios::end : std::ios::beg);
+            const auto position = file.tellg();
+            const char byte = char(file.get());
+            file.seekp(position);
+            file.put(byte == '0' ? '1' : '0');
+        }
+}
+
+const QStringList mainWindow = {"window: " + u("Менеджер паролей"), "text: " + u("Менеджер паролей")};
+
+} // namespace
+
+enum class Opener { Program, Companion };
+Q_DECLARE_METATYPE(Opener)
+Q_DECLARE_METATYPE(vault::ChangeStep)
+Q_DECLARE_METATYPE(std::optional<vault::ChangeStep>)
+
+class TestMasterChangeCuts : public QObject {
+    Q_OBJECT
+private slots:
+    // Cut after each file operation, then started: before the record of the change
+    // is durable the old pair opens, from then on the new one, each whole; nothing
+    // of the change is left behind, and links stay links.
+    void everyCutLeavesOnePairWhole_data()
+    {
+        QTest::addColumn<std::optional<vault::ChangeStep>>("step");
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("opens");
+        using vault::ChangeStep;
+        const std::pair<std::optional<ChangeStep>, const char*> steps[] = {
+            {ChangeStep::KeyTemporaryMade, "key's temporary made"},
+            {ChangeStep::KeyTemporaryWritten, "key's temporary written"},
+            {ChangeStep::StoreTemporaryMade, "store's temporary made"},
+            {ChangeStep::StoreTemporaryWritten, "store's temporary written, backups kept"},
+            {ChangeStep::PairReadBack, "new pair read back"},
+            {ChangeStep::RecordTemporaryWritten, "record's temporary written"},
+            {ChangeStep::RecordWritten, "record written"},
+            {ChangeStep::KeyReplaced, "key replaced"},
+            {ChangeStep::StoreReplaced, "store replaced"},
+            {ChangeStep::RecordRemoved, "record removed"},
+            {std::nullopt, "not cut"},
+        };
+        for (const auto& [step, name] : steps)
+            for (const bool linked : {false, true})
+                for (const auto& [opener, by] : {std::pair{Opener::Program, "the program's start"}, {Opener::Companion, "check"}}) {
+                    const bool forward = !step || *step >= ChangeStep::RecordWritten;
+                    QTest::addRow("%s, %s%s", name, by, linked ? ", linked" : "")
+                        << step << opener << linked << QString(forward ? "new" : "old");
+                }
+    }
+
+    void everyCutLeavesOnePairWhole()
+    {
+        QFETCH(std::optional<vault::ChangeStep>, step);
+        QFETCH(Opener, opener);
+        QFETCH(bool, linked);
+        QFETCH(QString, opens);
+        TempDir dir;
+        prepare(dir, linked);
+        QCOMPARE(changeCutAt(dir, step), step ? cutStatus : 0);
+        const bool recorded = step && *step >= vault::ChangeStep::RecordWritten && *step < vault::ChangeStep::RecordRemoved;
+        QCOMPARE(dir.exists(std::string(vault::changeRecordName)), recorded);
+
+        if (opener == Opener::Program) {
+            QCOMPARE(probe(dir), mainWindow);
+            QCOMPARE(leftovers(dir), QStringList());
+        } else {
+            const Run byOld = companion(dir, {"check"}, master);
+            const Run byNew = companion(dir, {"check"}, newMaster);
+            const Run& winner = opens == "old" ? byOld : byNew;
+            const Run& loser = opens == "old" ? byNew : byOld;
+            QCOMPARE(winner.status, 0);
+            QCOMPARE(winner.out, QString("Записей: %1\n").arg(shared.size()));
+            QCOMPARE(loser.status, 3);
+            QCOMPARE(byOld.err.contains(u("Прерванная смена мастер-пароля завершена: действует новый мастер-пароль")),
+                     recorded);
+            if (opens == "new") // a change cut before its record leaves stale temporaries, the start's to remove
+                QCOMPARE(leftovers(dir), QStringList());
+        }
+        QCOMPARE(whoOpens(dir, entriesOf(shared)), opens);
+        if (linked)
+            for (const char* name : {"Key", "Passwords"})
+                QCOMPARE(std::filesystem::read_symlink(dir.file(name)), std::filesystem::path("synced") / name);
+    }
+
+    // A record that cannot lead forward, or one that names a temporary which is
+    // gone while its file still holds the old bytes: the start and every companion
+    // command refuse, say why, and touch nothing; the backups then bring back the
+    // old pair, as the message says.
+    void unfinishableChangeIsRefusedTouchingNothing_data()
+    {
+        QTest::addColumn<vault::ChangeStep>("step");
+        QTest::addColumn<QString>("damage"); // what happens to the directory after the cut
+        QTest::addColumn<bool>("lost");       // a temporary is lost, rather than the record damaged
+        using vault::ChangeStep;
+        QTest::newRow("record not in its format") << ChangeStep::RecordWritten << "garbage" << false;
+        QTest::newRow("record cut short") << ChangeStep::KeyReplaced << "truncate" << false;
+        QTest::newRow("record naming a file elsewhere") << ChangeStep::RecordWritten << "elsewhere" << false;
+        QTest::newRow("record naming backups of two stamps") << ChangeStep::KeyReplaced << "stamps" << false;
+        QTest::newRow("key's temporary lost") << ChangeStep::RecordWritten << "Key" << true;
+        QTest::newRow("store's temporary lost after the key's rename") << ChangeStep::KeyReplaced << "Passwords" << true;
+    }
+
+    void unfinishableChangeIsRefusedTouchingNothing()
+    {
+        QFETCH(vault::ChangeStep, step);
+        QFETCH(QString, damage);
+        QFETCH(bool, lost);
+        TempDir dir;
+        prepare(dir, false);
+        QCOMPARE(changeCutAt(dir, step), cutStatus);
+        const std::string recordName(vault::changeRecordName);
+        const std::string record = dir.read(recordName);
+        if (damage == "garbage")
+            dir.write(recordName, "not a record\n");
+        else if (damage == "truncate")
+            dir.write(recordName, record.substr(0, record.size() - 3));
+        else if (damage == "elsewhere")
+            dir.write(recordName, vault::changeRecordContent({"../../x", "AbCdEf", backupOf(dir, "Key"), backupOf(dir, "Passwords")}));
+        else if (damage == "stamps")
+            dir.write(recordName, vault::changeRecordContent({"AbCdEf", "GhIjKl", "Key.backup-20261217-101500",
+                                                              "Passwords.backup-20261217-101501"}));
+        else
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                if (entry.path().filename().string().rfind(damage.toStdString() + ".tmp-", 0) == 0)
+                    std::filesystem::remove(entry.path());
+        const QStringList before = dir.snapshot();
+
+        const QString reason = lost ? u("новый файл пропал, прежний — в резервной копии.") : u("файл master_change поврежден.");
+        QCOMPARE(probe(dir), (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
+                                          "text: " + reason}));
+        QCOMPARE(dir.snapshot(), before);
+        const Run run = companion(dir, {"list"});
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.out, QString());
+        const std::string backups = lost ? "сохранены как " + backupOf(dir, "Key") + " и " + backupOf(dir, "Passwords")
+                                         : std::string("— в последних Key.backup-… и Passwords.backup-…");
+        QCOMPARE(run.err, u("Не удалось завершить прерванную смену мастер-пароля: ") + reason + u(" Прежние Key и Passwords ")
+                              + QString::fromStdString(backups)
+                              + u(": скопируйте их под прежними именами и удалите файл master_change. Ничего не изменено.\n"));
+        QCOMPARE(dir.snapshot(), before);
+
+        // What the message says to do.
+        for (const char* name : {"Key", "Passwords"})
+            std::filesystem::copy_file(dir.file(backupOf(dir, name)), dir.file(name),
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(dir.file(recordName));
+        QCOMPARE(probe(dir), mainWindow);
+        QCOMPARE(whoOpens(dir, entriesOf(shared)), QString("old"));
+    }
+
+    // The new pair is read back from its temporaries before anything replaces the
+    // old one: a byte that reads back otherwise than it was written (a failing disk,
+    // a fault in the sealing) stops the change, and nothing is left behind.
+    void whatDoesNotReadBackIsNeverPutInPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("at");
+        QTest::newRow("key file's verifier") << "Key" << 3;
+        QTest::newRow("key file's salt") << "Key" << -1;
+        QTest::newRow("first record") << "Passwords" << 100;
+        QTest::newRow("last record") << "Passwords" << -100;
+    }
+
+    void whatDoesNotReadBackIsNeverPutInPlace()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, at);
+        TempDir dir;
+        prepare(dir, false);
+        const QStringList before = dir.snapshot();
+        damage = {dir.path(), name.toStdString(), at};
+        vault::setChangeStepHook(damageTemporary);
+        const vault::MasterChange change = vault::changeMasterPassword(dir.directory(), vault::checkMaster(dir.directory(), master).key.value(), newMaster);
+        vault::setChangeStepHook(nullptr);
+        QCOMPARE(change.error, make_error_code(vault::Error::ChangeNotVerified));
+        QVERIFY(change.stage == vault::ChangeStage::ReadingBack);
+        QVERIFY(!change.finishesLater);
+        QCOMPARE(dir.snapshot(), before);
+    }
+
+    // A record found while the directory is held (a change running in another
+    // companion): even a command that only reads waits for it rather than read a
+    // pair in the middle of its change.
+    void unfinishedChangeInAHeldDirectoryIsNotRead()
+    {
+        TempDir dir;
+        prepare(dir, false);
+        QCOMPARE(changeCutAt(dir, vault::ChangeStep::KeyReplaced), cutStatus);
+        const QStringList before = dir.snapshot();
+        vault::Descriptor holder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+        QCOMPARE(::flock(holder.get(), LOCK_EX), 0);
+        const Run run = companion(dir, {"list"});
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, u("Смена мастер-пароля в этом каталоге не завершена, а менеджер паролей или другая копия "
+                            "password-manager-cli открыты в нем: закройте их и повторите.\n"));
+        QCOMPARE(dir.snapshot(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasterChangeCuts)
+#include "test_master_change_cuts.moc"
