@@ -35,15 +35,21 @@ void startProgram(const vault::Directory& directory)
                               ui::reasonText(locked));
         return;
     }
-    // A change of the master password cut short is completed before anything reads
-    // the pair, and before the temporaries it names could be taken for stale ones.
+    // A change of the master password cut short is completed, and an append of
+    // several entries cut short undone, before anything reads the pair, and before
+    // the temporaries a change names could be taken for stale ones.
     if (const vault::ChangeRecovery recovery = vault::finishMasterChange(directory); recovery.error) {
         ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось завершить смену мастер-пароля:"),
                               ui::reasonText(recovery.error));
         return;
     }
+    if (const vault::AppendRecovery recovery = vault::undoCutAppend(directory); recovery.error) {
+        ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось отменить прерванное добавление записей:"),
+                              ui::reasonText(recovery.error));
+        return;
+    }
     vault::removeStaleTemporaries(directory, {vault::keyFileName, vault::storeFileName, vault::agreementFileName,
-                                              vault::changeRecordName});
+                                              vault::changeRecordName, vault::appendRecordName});
     runStartUp(directory);
 }
 

@@ -81,7 +81,7 @@ int Session::printSecret(std::string_view secret, std::string_view what, std::st
 
 int Session::unlock(vault::VaultKey& key)
 {
-    if (const int status = finishInterruptedChange(); status != Done)
+    if (const int status = finishInterruptedWrites(); status != Done)
         return status;
     std::string problem;
     const auto typed = readMasterPassword(options.has(option::passwordStdin), problem);
@@ -235,13 +235,17 @@ int Session::lockAndUnlock(vault::VaultKey& key)
     return unlock(key);
 }
 
-int Session::finishInterruptedChange()
+int Session::finishInterruptedWrites()
 {
-    std::error_code error;
-    if (vault::presenceOf(directory, std::string(vault::changeRecordName), error) == vault::Presence::Missing)
+    std::error_code unknown;
+    const bool change = vault::presenceOf(directory, std::string(vault::changeRecordName), unknown) != vault::Presence::Missing;
+    const bool append = vault::presenceOf(directory, std::string(vault::appendRecordName), unknown) != vault::Presence::Missing;
+    if (!change && !append)
         return Done;
-    if (const int status = lock("Смена мастер-пароля в этом каталоге не завершена, а менеджер паролей или другая "
-                                "копия password-manager-cli открыты в нем: закройте их и повторите.");
+    if (const int status = lock(change ? "Смена мастер-пароля в этом каталоге не завершена, а менеджер паролей или другая "
+                                         "копия password-manager-cli открыты в нем: закройте их и повторите."
+                                       : "Добавление записей в этом каталоге не завершено, а менеджер паролей или другая "
+                                         "копия password-manager-cli открыты в нем: закройте их и повторите.");
         status != Done)
         return status;
     const vault::ChangeRecovery recovery = vault::finishMasterChange(directory);
@@ -250,6 +254,12 @@ int Session::finishInterruptedChange()
     if (recovery.finished)
         err << "Прерванная смена мастер-пароля завершена: действует новый мастер-пароль, прежний открывает только "
             << recovery.record->keyBackup << " и " << recovery.record->storeBackup << ".\n";
+    const vault::AppendRecovery undone = vault::undoCutAppend(directory);
+    if (undone.error)
+        return fail(FileFailure, "Не удалось отменить прерванное добавление записей: "
+                                     + failure_text::failureText(undone.error) + " Ничего не изменено.");
+    if (undone.undone)
+        err << "Прерванное добавление записей отменено: в файле Passwords только записи, что были до него.\n";
     return Done;
 }
 

@@ -82,9 +82,10 @@ private:
 
     // Takes the directory lock once; `whenHeld` tells a refusal because another holds it.
     [[nodiscard]] int lock(const std::string& whenHeld);
-    // Completes a change whose record is in the directory, under the directory lock;
-    // every command that reads the files does so first.
-    [[nodiscard]] int finishInterruptedChange();
+    // Completes a change of the master password, and undoes an append of several
+    // entries, that a crash cut short (their records are in the directory), under
+    // the directory lock; every command that reads the files does so first.
+    [[nodiscard]] int finishInterruptedWrites();
 
     bool locked_ = false; // the lock is taken, or the file system has none to take
 };

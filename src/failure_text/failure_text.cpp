@@ -2,6 +2,7 @@
 
 #include "vault/change_record.h"
 #include "vault/errors.h"
+#include "vault/store.h"
 
 #include <cerrno>
 
@@ -37,6 +38,8 @@ std::string failureText(std::error_code error)
             return "новый файл пропал, прежний — в резервной копии.";
         case vault::Error::ChangeNotVerified:
             return "прочитанное не совпало с записанным.";
+        case vault::Error::AppendRecordDamaged:
+            return "файл " + std::string(vault::appendRecordName) + " поврежден.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())

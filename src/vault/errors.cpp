@@ -38,6 +38,8 @@ public:
             return "new file of a master-password change lost";
         case Error::ChangeNotVerified:
             return "new files read back differ";
+        case Error::AppendRecordDamaged:
+            return "append record damaged";
         }
         return "unknown vault error";
     }

@@ -20,6 +20,7 @@ enum class Error {
     ChangeRecordDamaged, // the record of a master-password change is not in its format
     ChangeFileLost,      // a new file a change's record names is neither there nor in place
     ChangeNotVerified,   // the new files, read back, did not give what was written
+    AppendRecordDamaged, // the record of an append of several lines is not in its format
 };
 
 const std::error_category& errorCategory();

@@ -27,8 +27,25 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 // maxRecordSize is refused with Error::RecordTooLong.
 [[nodiscard]] std::error_code appendRecord(const Directory& directory, std::string_view record);
 
-// Appends several records as appendRecord does one: in one write, all or none.
+// Appends several records as appendRecord does one: in one write, all or none,
+// even across a crash. Lines are whole or absent on their own, but a cut between
+// two would keep some and lose the rest, so the store's length before them is
+// first recorded in the file "store_append" (written whole and synced), which is
+// removed once they are on disk; undoCutAppend, run before anything else by the
+// program's start and every companion command, cuts the store back to that
+// length where the record survived a crash. The caller holds the directory lock.
 [[nodiscard]] std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records);
+
+inline constexpr std::string_view appendRecordName = "store_append";
+
+struct AppendRecovery {
+    std::error_code error; // Error::AppendRecordDamaged, or why the store could not be cut back
+    bool undone = false;   // a record was found and the store is as it was before that append
+};
+
+// Undoes an append of several records that a crash cut short (see appendRecords);
+// nothing when there is no record. The caller holds the directory lock.
+[[nodiscard]] AppendRecovery undoCutAppend(const Directory& directory);
 
 struct StoreRead {
     enum class Outcome { Ok, Unreadable, Damaged };

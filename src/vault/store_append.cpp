@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace vault {
@@ -44,8 +46,25 @@ std::error_code syncFile(int fd) { return ::fsync(fd) == 0 ? std::error_code{} :
 
 std::error_code truncateTo(int fd, off_t size) { return ::ftruncate(fd, size) == 0 ? std::error_code{} : lastError(); }
 
-// Writes `lines` (whole lines, each ended by its LF) as appendRecord describes.
-std::error_code appendLines(const Directory& directory, std::string_view lines)
+const std::string recordName(appendRecordName);
+
+// The record of an append of several lines: the store's length before it, in
+// decimal digits, and an LF.
+std::optional<off_t> parseAppendRecord(std::string_view content)
+{
+    off_t length = 0;
+    const char* const last = content.data() + content.size() - 1;
+    if (content.size() < 2 || *last != '\n' || content.front() < '0' || content.front() > '9')
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(content.data(), last, length);
+    if (error != std::errc() || end != last)
+        return std::nullopt;
+    return length;
+}
+
+// Writes `lines` (whole lines, each ended by its LF) as appendRecord describes;
+// `recorded`: as appendRecords describes.
+std::error_code appendLines(const Directory& directory, std::string_view lines, bool recorded)
 {
     std::error_code error;
     const Presence presence = presenceOf(directory, storeName, error);
@@ -78,12 +97,18 @@ std::error_code appendLines(const Directory& directory, std::string_view lines)
     if ((error = readAt(file.get(), tail.data(), tail.size(), boundary)))
         return error;
 
+    // Written whole (a temporary and a rename) and synced before the first new byte.
+    if (recorded && (error = replaceFile(directory, recordName, std::to_string(boundary) + "\n", privateFileMode)))
+        return error;
     const off_t end = boundary + static_cast<off_t>(lines.size());
     error = writeAt(file.get(), lines, boundary);
     if (!error && end < size)
         error = truncateTo(file.get(), end);
     if (!error)
         error = syncFile(file.get());
+    // Should the record stay, the next start would undo lines reported as saved: they are undone now.
+    if (!error && recorded && ::unlinkat(directory.fd(), recordName.c_str(), 0) != 0)
+        error = lastError();
     if (error) {
         // Best effort: each step runs whatever the others gave, and the first error is the one reported.
         // Back to the old length: drops whatever part of the new lines reached the file.
@@ -92,8 +117,12 @@ std::error_code appendLines(const Directory& directory, std::string_view lines)
         static_cast<void>(writeAt(file.get(), tail, boundary));
         // Onto the disk, so that a crash now cannot bring the cut lines back.
         syncFile(file.get());
+        if (recorded && ::unlinkat(directory.fd(), recordName.c_str(), 0) == 0)
+            directory.sync();
         return error;
     }
+    if (recorded)
+        directory.sync();
     return {}; // the data is on disk: a late close error changes nothing
 }
 
@@ -106,7 +135,7 @@ std::error_code appendRecord(const Directory& directory, std::string_view record
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record).push_back('\n');
-    return appendLines(directory, line);
+    return appendLines(directory, line, false);
 }
 
 std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records)
@@ -120,7 +149,40 @@ std::error_code appendRecords(const Directory& directory, const std::vector<std:
         lines.reserve(lines.size() + record.size() + 1);
         lines.append(record).push_back('\n');
     }
-    return appendLines(directory, lines);
+    return appendLines(directory, lines, records.size() > 1);
+}
+
+AppendRecovery undoCutAppend(const Directory& directory)
+{
+    AppendRecovery result;
+    // A name that cannot even be looked for is left to the reads that follow, which say why.
+    std::error_code unknown;
+    if (presenceOf(directory, recordName, unknown) != Presence::Present)
+        return result;
+    std::string content;
+    if ((result.error = readRegularFile(directory, recordName, 32, content))) {
+        if (result.error == std::errc::file_too_large)
+            result.error = Error::AppendRecordDamaged;
+        return result;
+    }
+    const std::optional<off_t> length = parseAppendRecord(content);
+    if (!length) {
+        result.error = Error::AppendRecordDamaged;
+        return result;
+    }
+    Descriptor file;
+    struct stat info {};
+    if ((result.error = openRegularFile(directory, storeName, O_RDWR, file, info)))
+        return result;
+    if (info.st_size > *length && ((result.error = truncateTo(file.get(), *length)) || (result.error = syncFile(file.get()))))
+        return result;
+    if (::unlinkat(directory.fd(), recordName.c_str(), 0) != 0) {
+        result.error = lastError();
+        return result;
+    }
+    directory.sync();
+    result.undone = true;
+    return result;
 }
 
 } // namespace vault

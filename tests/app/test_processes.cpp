@@ -2,6 +2,7 @@
 // cannot be dumped, a directory that refuses the program's user.
 
 #include "vault/agreement_file.h"
+#include "vault/store.h"
 #include "support/lock_refusal.h"
 #include "support/temp_dir.h"
 #include "support/test_text.h"
@@ -132,6 +133,20 @@ private slots:
         dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
         dir.write("Passwords", "entry\n");
         QCOMPARE(probe(dir, {}, refusingLocks(error)), windows);
+    }
+
+    // An append of several entries cut short by a crash, its record beside it: the
+    // program's start gives back the store as it was before it, then opens as usual.
+    void cutAppendIsUndoneAtTheStart()
+    {
+        TempDir dir;
+        writeAccepted(dir);
+        dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
+        dir.write("Passwords", "entry\nnew entry\nnew en");
+        dir.write(std::string(vault::appendRecordName), "6\n");
+        QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
+        QCOMPARE(dir.read("Passwords"), std::string("entry\n"));
+        QVERIFY(!dir.exists(std::string(vault::appendRecordName)));
     }
 
     // Another process of the same user can neither read the program's memory nor

@@ -13,6 +13,7 @@
 #include "ui/failure_window.h"
 #include "vault/change_record.h"
 #include "vault/errors.h"
+#include "vault/store.h"
 #include "support/test_text.h"
 
 #include "ui/secret_text.h"
@@ -165,6 +166,11 @@ QStringList everyWindowsTexts()
         interrupted.write(std::string(vault::changeRecordName), "not a record\n");
         app::startProgram(interrupted.directory());
     }));
+    texts << textsOf("unfinished append", opened([] {
+        const TempDir interrupted;
+        interrupted.write(std::string(vault::appendRecordName), "not a length\n");
+        app::startProgram(interrupted.directory());
+    }));
     gui::closeAll();
     return texts;
 }
@@ -182,7 +188,7 @@ QStringList reasonTexts()
         {Error::SealingFailed, "SealingFailed"},   {Error::ReadOnlyFile, "ReadOnlyFile"},
         {Error::ForeignOwner, "ForeignOwner"},     {Error::FileChanged, "FileChanged"},
         {Error::ChangeRecordDamaged, "ChangeRecordDamaged"}, {Error::ChangeFileLost, "ChangeFileLost"},
-        {Error::ChangeNotVerified, "ChangeNotVerified"},
+        {Error::ChangeNotVerified, "ChangeNotVerified"}, {Error::AppendRecordDamaged, "AppendRecordDamaged"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},

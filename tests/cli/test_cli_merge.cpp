@@ -355,6 +355,26 @@ private slots:
         QVERIFY(again.err.contains(QString::fromUtf8("Новых записей нет, ничего не записано.")));
     }
 
+    // A merge whose append a crash cut short (its record is still there): the next
+    // command of any kind undoes it first and says so, and a merge then adds the
+    // copy's entries whole.
+    void cutMergeIsUndoneByTheNextCommand()
+    {
+        TempDir dir;
+        writeCase(dir, "a b", {{copyName, "a b +x +y"}});
+        const std::string store = dir.read("Passwords");
+        dir.write("Passwords", store + ownLines("x") + ownLines("y").substr(0, 40));
+        dir.write("store_append", std::to_string(store.size()) + "\n");
+        const Run check = companion(dir, {"check"});
+        QCOMPARE(check.status, 0);
+        QCOMPARE(check.err, QString::fromUtf8("Прерванное добавление записей отменено: в файле Passwords только записи, "
+                                              "что были до него.\n"));
+        QCOMPARE(dir.read("Passwords"), store);
+        QVERIFY(!dir.exists("store_append"));
+        QCOMPARE(merge(dir).status, 0);
+        QCOMPARE(opened(dir), entriesNamed("a b x y"));
+    }
+
     // Every refusal leaves every file as it was, byte for byte.
     void refusalsWriteNothing_data()
     {

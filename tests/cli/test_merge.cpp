@@ -11,7 +11,12 @@
 
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -142,10 +147,12 @@ private slots:
         QVERIFY(plan.copies[0].damaged.empty());
     }
 
-    // A crash after the first N bytes of the merge's append, for every N: the
-    // program's reader finds every old entry and whole new lines only, never a
-    // torn one, and the next merge adds what the cut one did not, each once.
-    void cutAppendLeavesWholeLinesAndTheNextMergeEndsIt()
+    // A crash after the first N bytes of the merge's append, for every N, its
+    // record on disk: the recovery that the program's start and every companion
+    // command run first gives back the old store, byte for byte, and the next
+    // merge adds every entry once. Without the record (the append was done), the
+    // merged store stays.
+    void cutAppendIsUndoneAndTheNextMergeEndsIt()
     {
         TempDir sample;
         QVERIFY(!vault::createKeyFile(sample.directory(), master).error);
@@ -165,23 +172,78 @@ private slots:
         for (const std::string& record : plan.records)
             append += record + "\n";
         const QStringList merged{"alpha", "beta", "gamma", "delta", "epsilon"};
+        const std::string recordName(vault::appendRecordName);
 
         for (std::size_t cut = 0; cut <= append.size(); ++cut) {
+            const QString where = QString("cut at %1").arg(cut);
             TempDir dir;
             dir.write("Key", sample.read("Key"));
             dir.write(copyName, copy);
-            const std::string written = append.substr(0, cut);
-            dir.write("Passwords", store + written);
-            const auto whole = qsizetype(std::count(written.begin(), written.end(), '\n'));
-            QVERIFY2(services(dir, key) == merged.mid(0, 2 + whole), qPrintable(QString("cut at %1").arg(cut)));
+            dir.write(recordName, std::to_string(store.size()) + "\n");
+            dir.write("Passwords", store + append.substr(0, cut));
+            const vault::AppendRecovery recovery = vault::undoCutAppend(dir.directory());
+            QVERIFY2(!recovery.error && recovery.undone, qPrintable(where));
+            QVERIFY2(dir.read("Passwords") == store, qPrintable(where));
+            QVERIFY2(!dir.exists(recordName), qPrintable(where));
 
             const cli::MergePlan next = cli::planMerge(dir.directory(), key, nullptr, {{dir.directory(), copyName, copyName}});
             QVERIFY(!next.refused());
-            QCOMPARE(next.records.size(), std::size_t(3 - whole));
+            QCOMPARE(next.records.size(), std::size_t{3});
             QVERIFY(!vault::appendRecords(dir.directory(), next.records));
-            QVERIFY2(services(dir, key) == merged, qPrintable(QString("cut at %1").arg(cut)));
-            QCOMPARE(dir.read("Passwords").substr(0, store.size()), store);
+            QVERIFY2(services(dir, key) == merged, qPrintable(where));
+            QVERIFY2(!dir.exists(recordName), qPrintable(where));
+            QVERIFY2(!vault::undoCutAppend(dir.directory()).undone, qPrintable(where)); // nothing left to undo
+            QVERIFY2(services(dir, key) == merged, qPrintable(where));
         }
+    }
+
+    // An append of several records killed halfway through its lines (SIGXFSZ, not
+    // ignored here, at the file-size limit) leaves its record beside them, and the
+    // recovery gives back the store as it was.
+    void appendKilledHalfwayLeavesItsRecord()
+    {
+        TempDir dir;
+        QVERIFY(!vault::createKeyFile(dir.directory(), master).error);
+        const vault::VaultKey key = vault::checkMaster(dir.directory(), master).key.value();
+        const std::string store = sealed(key, "alpha") + "\n";
+        dir.write("Passwords", store);
+        const std::vector<std::string> records{sealed(key, "beta"), sealed(key, "gamma"), sealed(key, "delta")};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit fileSize{store.size() + records[0].size() + 10, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+            ::_exit(vault::appendRecords(dir.directory(), records) ? 1 : 0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        QVERIFY(dir.exists(std::string(vault::appendRecordName)));
+        QCOMPARE(services(dir, key), (QStringList{"alpha", "beta"})); // what a reader would see without the recovery
+        QVERIFY(vault::undoCutAppend(dir.directory()).undone);
+        QCOMPARE(dir.read("Passwords"), store);
+    }
+
+    // A record not in its format is refused, and nothing is cut.
+    void damagedAppendRecordTouchesNothing_data()
+    {
+        QTest::addColumn<std::string>("content");
+        QTest::newRow("empty") << std::string();
+        QTest::newRow("no LF") << std::string("12");
+        QTest::newRow("sign") << std::string("+12\n");
+        QTest::newRow("not a number") << std::string("twelve\n");
+        QTest::newRow("two lines") << std::string("12\n3\n");
+        QTest::newRow("too large") << std::string("99999999999999999999999\n");
+    }
+
+    void damagedAppendRecordTouchesNothing()
+    {
+        QFETCH(std::string, content);
+        TempDir dir;
+        dir.write(std::string(vault::appendRecordName), content);
+        dir.write("Passwords", "line one\nline two\n");
+        const QStringList before = dir.snapshot();
+        QCOMPARE(vault::undoCutAppend(dir.directory()).error, make_error_code(vault::Error::AppendRecordDamaged));
+        QCOMPARE(dir.snapshot(), before);
     }
 };
 

@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <functional>
 
-enum class Writer { Append, Edit, Remove, KeyFile, PrepareStore };
+enum class Writer { Append, AppendSeveral, Edit, Remove, KeyFile, PrepareStore };
 Q_DECLARE_METATYPE(Writer)
 
 namespace {
@@ -42,7 +42,7 @@ std::string record(const std::string& service)
 
 const std::string alpha = record("alpha") + "\n";
 const std::string beta = record("beta") + "\n";
-const std::string gamma = record("gamma");
+const std::string gammaRecord = record("gamma");
 const std::string oldStore = alpha + beta;
 const std::string oldKey = raw::keyFile(master, "salt");
 
@@ -55,9 +55,11 @@ Written write(Writer writer, const vault::Directory& directory)
 {
     switch (writer) {
     case Writer::Append:
-        return {vault::appendRecord(directory, gamma), {}};
+        return {vault::appendRecord(directory, gammaRecord), {}};
+    case Writer::AppendSeveral:
+        return {vault::appendRecords(directory, {gammaRecord, gammaRecord}), {}};
     case Writer::Edit: {
-        const vault::StoreReplace replaced = vault::replaceStoreLine(directory, 1, gamma);
+        const vault::StoreReplace replaced = vault::replaceStoreLine(directory, 1, gammaRecord);
         return {replaced.error, replaced.backup};
     }
     case Writer::Remove: {
@@ -83,8 +85,9 @@ std::string oldContentOf(Writer writer) { return writer == Writer::KeyFile ? old
 bool isNewContent(Writer writer, const std::string& content)
 {
     switch (writer) {
-    case Writer::Append: return content == oldStore + gamma + "\n";
-    case Writer::Edit: return content == gamma + "\n" + beta;
+    case Writer::Append: return content == oldStore + gammaRecord + "\n";
+    case Writer::AppendSeveral: return content == oldStore + gammaRecord + "\n" + gammaRecord + "\n";
+    case Writer::Edit: return content == gammaRecord + "\n" + beta;
     case Writer::Remove: return content == beta;
     case Writer::KeyFile: return vault::checkKeyFileContent(content, "New#pass2").outcome == vault::MasterCheck::Outcome::Match;
     case Writer::PrepareStore: return content.empty();
@@ -95,8 +98,9 @@ bool isNewContent(Writer writer, const std::string& content)
 // One row for each writer, named after it; `more` adds the row's other columns.
 void addWriterRows(const std::function<void(QTestData&, Writer)>& more)
 {
-    for (const auto& [writer, name] : {std::pair{Writer::Append, "append"}, {Writer::Edit, "edit"}, {Writer::Remove, "remove"},
-                                       {Writer::KeyFile, "key file"}, {Writer::PrepareStore, "registration's empty store"}})
+    for (const auto& [writer, name] :
+         {std::pair{Writer::Append, "append"}, {Writer::AppendSeveral, "append of several"}, {Writer::Edit, "edit"},
+          {Writer::Remove, "remove"}, {Writer::KeyFile, "key file"}, {Writer::PrepareStore, "registration's empty store"}})
         more(QTest::newRow(name) << writer, writer);
 }
 
@@ -173,7 +177,7 @@ private slots:
         QCOMPARE(std::filesystem::read_symlink(dir.file(name)), linkTarget);
         QVERIFY(isNewContent(writer, dir.read("synced/" + name)));
         QCOMPARE(dir.mode("synced/" + name), 0600u);
-        QCOMPARE(written.backup.empty(), writer == Writer::Append);
+        QCOMPARE(written.backup.empty(), writer == Writer::Append || writer == Writer::AppendSeveral);
         QStringList expected{QString::fromStdString(name), "synced", QString::fromStdString("synced/" + name)};
         if (absoluteChain)
             expected << "hop";
@@ -252,7 +256,7 @@ private slots:
         QTest::addColumn<Writer>("writer");
         QTest::addColumn<QString>("error");
         addWriterRows([](QTestData& row, Writer writer) {
-            row << (writer == Writer::Append ? QString("ok") : errorText(vault::Error::ForeignOwner));
+            row << (writer == Writer::Append || writer == Writer::AppendSeveral ? QString("ok") : errorText(vault::Error::ForeignOwner));
         });
     }
 
@@ -272,7 +276,7 @@ private slots:
         },
                                       [&] { return write(writer, dir.directory()).error; });
         QCOMPARE(given, error);
-        if (writer == Writer::Append) {
+        if (writer == Writer::Append || writer == Writer::AppendSeveral) {
             QVERIFY(isNewContent(writer, dir.read(name)));
             QCOMPARE(statOf(dir.file(name)).st_uid, uid_t(0));
         } else {
@@ -288,6 +292,7 @@ private slots:
         QTest::addColumn<Writer>("writer");
         QTest::addColumn<int>("room"); // bytes a file may hold; negative: that many fewer than the old file
         QTest::newRow("append, torn line") << Writer::Append << int(oldStore.size() + 10);
+        QTest::newRow("append of several, room for one") << Writer::AppendSeveral << int(oldStore.size() + gammaRecord.size() + 10);
         QTest::newRow("edit, no room for the new store") << Writer::Edit << 10;
         QTest::newRow("remove, no room for the whole backup") << Writer::Remove << -1;
         QTest::newRow("key file, no room") << Writer::KeyFile << 10;
