@@ -152,18 +152,10 @@ ChangeRecovery finishMasterChange(const Directory& directory)
 {
     ChangeRecovery result;
     const std::string recordName(changeRecordName);
-    // A name that cannot even be looked for (a directory its user may not search)
-    // is left to the reads that follow, which fail on it too and say so as always.
-    std::error_code unknown;
-    if (presenceOf(directory, recordName, unknown) != Presence::Present)
+    const StepRecord stored = readStepRecord(directory, recordName, maxRecordFileSize, Error::ChangeRecordDamaged);
+    if (!stored.present || (result.error = stored.error))
         return result;
-    std::string content;
-    if ((result.error = readRegularFile(directory, recordName, maxRecordFileSize, content))) {
-        if (result.error == std::errc::file_too_large)
-            result.error = Error::ChangeRecordDamaged;
-        return result;
-    }
-    result.record = parseChangeRecord(content);
+    result.record = parseChangeRecord(stored.content);
     if (!result.record) {
         result.error = Error::ChangeRecordDamaged;
         return result;
@@ -184,11 +176,8 @@ ChangeRecovery finishMasterChange(const Directory& directory)
         }
         rename->location.directory.sync();
     }
-    if (::unlinkat(directory.fd(), recordName.c_str(), 0) != 0) {
-        result.error = lastError();
+    if ((result.error = removeStepRecord(directory, recordName)))
         return result;
-    }
-    directory.sync();
     result.finished = true;
     return result;
 }

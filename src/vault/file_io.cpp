@@ -499,6 +499,27 @@ std::error_code keepBackup(const Directory& directory, const std::string& name, 
     return error;
 }
 
+StepRecord readStepRecord(const Directory& directory, const std::string& name, std::size_t maxSize,
+                          std::error_code damaged)
+{
+    StepRecord record;
+    std::error_code unknown;
+    if (presenceOf(directory, name, unknown) != Presence::Present)
+        return record;
+    record.present = true;
+    if ((record.error = readRegularFile(directory, name, maxSize, record.content)) == std::errc::file_too_large)
+        record.error = damaged;
+    return record;
+}
+
+std::error_code removeStepRecord(const Directory& directory, const std::string& name)
+{
+    if (::unlinkat(directory.fd(), name.c_str(), 0) != 0)
+        return lastError();
+    directory.sync();
+    return {};
+}
+
 void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names)
 {
     removeTemporariesIn(directory, {names.begin(), names.size()});

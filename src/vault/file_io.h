@@ -163,6 +163,21 @@ private:
 // keepBackups for one name.
 [[nodiscard]] std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName);
 
+// A small file that a write of several steps keeps while it runs, so that the
+// next start can finish or undo it (change_record.h, appendRecords): whether it is
+// there (a name that cannot even be looked for counts as absent, and the reads
+// that follow say why), and its content, or why it could not be read (`damaged`
+// for one larger than `maxSize`).
+struct StepRecord {
+    bool present = false;
+    std::error_code error;
+    std::string content;
+};
+[[nodiscard]] StepRecord readStepRecord(const Directory& directory, const std::string& name, std::size_t maxSize,
+                                        std::error_code damaged);
+// Removes such a record once its write is done, and syncs the directory.
+[[nodiscard]] std::error_code removeStepRecord(const Directory& directory, const std::string& name);
+
 // Removes the temporaries "<name>.tmp-XXXXXX", for each of `names` (and beside the
 // file a linked name leads to), that a replace cut short by a crash left behind.
 // Only for a directory no other process is writing in.

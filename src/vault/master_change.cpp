@@ -284,8 +284,7 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
     // From here the change only goes forward; the record lets the next start finish it.
     if ((error = keyFile.commit())) {
         // Nothing is replaced yet: without its record, the change is as if never begun.
-        if (::unlinkat(directory.fd(), recordName.c_str(), 0) == 0) {
-            directory.sync();
+        if (!removeStepRecord(directory, recordName)) {
             removeBackups(directory, backups);
             return failed(ChangeStage::Replacing, error);
         }
@@ -301,8 +300,7 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
     reached(ChangeStep::StoreReplaced);
     // A record left behind by a failure here names two temporaries that are gone
     // and files unlike their backups: the next recovery only removes it.
-    if (::unlinkat(directory.fd(), recordName.c_str(), 0) == 0)
-        directory.sync();
+    static_cast<void>(removeStepRecord(directory, recordName));
     reached(ChangeStep::RecordRemoved);
 
     MasterChange result;

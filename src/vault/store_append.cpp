@@ -107,8 +107,8 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
     if (!error)
         error = syncFile(file.get());
     // Should the record stay, the next start would undo lines reported as saved: they are undone now.
-    if (!error && recorded && ::unlinkat(directory.fd(), recordName.c_str(), 0) != 0)
-        error = lastError();
+    if (!error && recorded)
+        error = removeStepRecord(directory, recordName);
     if (error) {
         // Best effort: each step runs whatever the others gave, and the first error is the one reported.
         // Back to the old length: drops whatever part of the new lines reached the file.
@@ -117,12 +117,10 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
         static_cast<void>(writeAt(file.get(), tail, boundary));
         // Onto the disk, so that a crash now cannot bring the cut lines back.
         syncFile(file.get());
-        if (recorded && ::unlinkat(directory.fd(), recordName.c_str(), 0) == 0)
-            directory.sync();
+        if (recorded)
+            static_cast<void>(removeStepRecord(directory, recordName));
         return error;
     }
-    if (recorded)
-        directory.sync();
     return {}; // the data is on disk: a late close error changes nothing
 }
 
@@ -155,17 +153,10 @@ std::error_code appendRecords(const Directory& directory, const std::vector<std:
 AppendRecovery undoCutAppend(const Directory& directory)
 {
     AppendRecovery result;
-    // A name that cannot even be looked for is left to the reads that follow, which say why.
-    std::error_code unknown;
-    if (presenceOf(directory, recordName, unknown) != Presence::Present)
+    const StepRecord stored = readStepRecord(directory, recordName, 32, Error::AppendRecordDamaged);
+    if (!stored.present || (result.error = stored.error))
         return result;
-    std::string content;
-    if ((result.error = readRegularFile(directory, recordName, 32, content))) {
-        if (result.error == std::errc::file_too_large)
-            result.error = Error::AppendRecordDamaged;
-        return result;
-    }
-    const std::optional<off_t> length = parseAppendRecord(content);
+    const std::optional<off_t> length = parseAppendRecord(stored.content);
     if (!length) {
         result.error = Error::AppendRecordDamaged;
         return result;
@@ -176,11 +167,8 @@ AppendRecovery undoCutAppend(const Directory& directory)
         return result;
     if (info.st_size > *length && ((result.error = truncateTo(file.get(), *length)) || (result.error = syncFile(file.get()))))
         return result;
-    if (::unlinkat(directory.fd(), recordName.c_str(), 0) != 0) {
-        result.error = lastError();
+    if ((result.error = removeStepRecord(directory, recordName)))
         return result;
-    }
-    directory.sync();
     result.undone = true;
     return result;
 }
