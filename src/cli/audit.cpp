@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <future>
 #include <numeric>
+#include <system_error>
 
 namespace cli {
 
@@ -68,7 +71,13 @@ Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breac
         at = end;
     }
 
-    const std::vector<double> bits = estimateBits(distinct);
+    // zxcvbn keeps the processors busy while the lookups wait for the list's reads.
+    std::future<std::vector<double>> estimating;
+    try {
+        estimating = std::async(std::launch::async, estimateBits, std::cref(distinct));
+    } catch (const std::system_error&) {
+        estimating = std::async(std::launch::deferred, estimateBits, std::cref(distinct)); // no thread to be had
+    }
     std::vector<std::string> counts(distinct.size());
     if (breaches) {
         std::array<char, breach_list::hashDigits> hash{};
@@ -84,6 +93,7 @@ Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breac
         }
         OPENSSL_cleanse(hash.data(), hash.size());
     }
+    const std::vector<double> bits = estimating.get();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EntryFindings& entry = audit.entries[i];
         entry.bits = bits[groupOf[i]];
