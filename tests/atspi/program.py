@@ -86,10 +86,11 @@ class Program:
         return wait_for("the X window %r" % title, found)[0]
 
     def active_window_title(self):
-        """The window manager's title of the window that has the focus."""
+        """The window manager's title of the window that has the focus, or None
+        while no window has it (between one window closing and the next taking it)."""
         result = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=self.desktop.env,
-                                capture_output=True, text=True, timeout=10, check=True)
-        return result.stdout.rstrip("\n")
+                                capture_output=True, text=True, timeout=10)
+        return result.stdout.rstrip("\n") if result.returncode == 0 else None
 
     def check_sanitizers(self):
         with open(self.desktop.log_path("program"), errors="replace") as log:
