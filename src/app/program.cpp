@@ -3,10 +3,8 @@
 #include "app/gate.h"
 #include "ui/failure_window.h"
 #include "ui/kit.h"
-#include "vault/agreement_file.h"
 #include "vault/change_record.h"
-#include "vault/file_io.h"
-#include "vault/key_file.h"
+#include "vault/leftovers.h"
 #include "vault/process.h"
 #include "vault/store.h"
 
@@ -48,8 +46,7 @@ void startProgram(const vault::Directory& directory)
                               ui::reasonText(recovery.error));
         return;
     }
-    vault::removeStaleTemporaries(directory, {vault::keyFileName, vault::storeFileName, vault::agreementFileName,
-                                              vault::changeRecordName, vault::appendRecordName});
+    vault::removeLeftoverTemporaries(directory);
     runStartUp(directory);
 }
 

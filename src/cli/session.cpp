@@ -9,6 +9,7 @@
 #include "vault/charset.h"
 #include "vault/errors.h"
 #include "vault/file_io.h"
+#include "vault/leftovers.h"
 #include "vault/password_generator.h"
 
 #include <cerrno>
@@ -240,8 +241,10 @@ int Session::finishInterruptedWrites()
     std::error_code unknown;
     const bool change = vault::presenceOf(directory, std::string(vault::changeRecordName), unknown) != vault::Presence::Missing;
     const bool append = vault::presenceOf(directory, std::string(vault::appendRecordName), unknown) != vault::Presence::Missing;
-    if (!change && !append)
+    if (!change && !append) {
+        removeLeftovers();
         return Done;
+    }
     if (const int status = lock(change ? "Смена мастер-пароля в этом каталоге не завершена, а менеджер паролей или другая "
                                          "копия password-manager-cli открыты в нем: закройте их и повторите."
                                        : "Добавление записей в этом каталоге не завершено, а менеджер паролей или другая "
@@ -260,7 +263,15 @@ int Session::finishInterruptedWrites()
                                      + failure_text::failureText(undone.error) + " Ничего не изменено.");
     if (undone.undone)
         err << "Прерванное добавление записей отменено: в файле Passwords только записи, что были до него.\n";
+    removeLeftovers();
     return Done;
+}
+
+void Session::removeLeftovers()
+{
+    // Without the lock, the temporaries could be another writer's, still running.
+    if (locked_)
+        vault::removeLeftoverTemporaries(directory);
 }
 
 int Session::newEntryPassword(vault::SecureString& password)

@@ -84,8 +84,12 @@ private:
     [[nodiscard]] int lock(const std::string& whenHeld);
     // Completes a change of the master password, and undoes an append of several
     // entries, that a crash cut short (their records are in the directory), under
-    // the directory lock; every command that reads the files does so first.
+    // the directory lock; every command that reads the files does so first. Then,
+    // under the lock, removes what such writes left (removeLeftovers).
     [[nodiscard]] int finishInterruptedWrites();
+    // The temporaries of writes killed partway, when this session holds the lock:
+    // a command that writes removes them, one that only reads leaves them.
+    void removeLeftovers();
 
     bool locked_ = false; // the lock is taken, or the file system has none to take
 };

@@ -15,7 +15,8 @@
 // - A replace writes a temporary beside the file, syncs it, renames it over the
 //   file and syncs the directory: a cut at any moment leaves the old file or the
 //   new one whole. A failed replace leaves every byte, the mode and the owner as
-//   they were, and no temporary.
+//   they were, and no temporary; the temporary of one cut short is removed by the
+//   next writer to take the directory lock (leftovers.h).
 // - An append writes after the last LF under the file's lock and syncs; a failed
 //   one puts back the old bytes and length (store_append.cpp).
 // - A backup is a copy: the old bytes in a new private file

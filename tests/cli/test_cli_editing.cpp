@@ -274,6 +274,46 @@ private slots:
         QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.file("synced")), {}), 1); // no temporary
     }
 
+    // A write killed partway leaves its temporaries, the store's holding every
+    // entry, removed ones too. The next command that writes removes them, beside a
+    // linked store's file as well; one that only reads takes no lock, and they could
+    // be a running writer's, so it leaves them.
+    void leftoverTemporariesGoWithTheNextWrite_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("add") << QStringList{"add", "site", "me"} << "pw\n" << true;
+        QTest::newRow("change-master") << QStringList{"change-master"} << "Changed#Master2\nChanged#Master2\n" << true;
+        QTest::newRow("list") << QStringList{"list"} << "" << false;
+    }
+
+    void leftoverTemporariesGoWithTheNextWrite()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, more);
+        QFETCH(bool, removed);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        std::filesystem::create_directory(dir.file("synced"));
+        std::filesystem::rename(dir.file("Passwords"), dir.file("synced/store"));
+        std::filesystem::create_symlink("synced/store", dir.file("Passwords"));
+        const char* leftovers[] = {"Key.tmp-AbC123",          "synced/store.tmp-x1Y2z3",  "user_agreement.tmp-zz09Zq",
+                                   "master_change.tmp-Qw12Er", "store_append.tmp-Zx34Cv"};
+        const char* others[] = {"synced/store.tmp-toolong7", "Passwords.backup-20261217-120000", "Notes.tmp-AbC123"};
+        for (const char* name : leftovers)
+            dir.write(name, "partial");
+        for (const char* name : others)
+            dir.write(name, "partial");
+
+        const Run run = companion(dir, arguments, master, more.toStdString());
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        for (const char* name : leftovers)
+            QVERIFY2(dir.exists(name) != removed, name);
+        for (const char* name : others)
+            QVERIFY2(dir.exists(name), name);
+    }
+
     // Where the file system has no locks at all, the companion works unlocked, as
     // the program does there, and says so.
     void worksWithoutLocksWhereThereAreNone()

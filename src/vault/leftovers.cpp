@@ -1,0 +1,16 @@
+#include "vault/leftovers.h"
+
+#include "vault/agreement_file.h"
+#include "vault/change_record.h"
+#include "vault/file_io.h"
+#include "vault/key_file.h"
+#include "vault/store.h"
+
+namespace vault {
+
+void removeLeftoverTemporaries(const Directory& directory)
+{
+    removeStaleTemporaries(directory, {keyFileName, storeFileName, agreementFileName, changeRecordName, appendRecordName});
+}
+
+} // namespace vault
