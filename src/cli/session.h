@@ -88,7 +88,8 @@ private:
     // under the lock, removes what such writes left (removeLeftovers).
     [[nodiscard]] int finishInterruptedWrites();
     // The temporaries of writes killed partway, when this session holds the lock:
-    // a command that writes removes them, one that only reads leaves them.
+    // a command that writes removes them, as does one that found a record to act
+    // on; one that only reads leaves them.
     void removeLeftovers();
 
     bool locked_ = false; // the lock is taken, or the file system has none to take

@@ -17,7 +17,8 @@
 // 5. The record is removed, the directory synced.
 // Before the record exists, Key and Passwords are untouched: a cut there leaves
 // the old pair whole (and its backups), and the program's next start, or the
-// next companion command that writes, removes the stale temporaries. From the moment the record exists, the change only goes forward:
+// next companion command that writes, removes the stale temporaries. From the
+// moment the record exists, the change only goes forward:
 // whoever opens the directory next (the program's start, every companion command
 // that reads the files) first takes the directory lock and calls
 // finishMasterChange, which renames each temporary the record names that is still
