@@ -54,11 +54,8 @@ int changeMaster(Session& session)
         return session.fail(Refused, "Новый мастер-пароль совпадает с нынешним. Ничего не изменено.");
 
     const vault::MasterChange change = vault::changeMasterPassword(session.directory, key, password);
-    if (!change.damagedLines.empty()) {
-        for (const vault::DamagedLine& line : change.damagedLines)
-            session.err << damagedLineText(line.number, line.fault, line.empty);
-        return session.fail(Refused, std::string(damagedStoreAdvice));
-    }
+    if (!change.damagedLines.empty())
+        return tellDamagedStore(session, change.damagedLines);
     if (change.error)
         return session.fail(FileFailure, failedStage(change.stage) + failure_text::failureText(change.error)
                                              + (change.finishesLater ? " Смена будет завершена при следующем запуске "

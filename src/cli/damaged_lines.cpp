@@ -28,12 +28,22 @@ std::string faultReason(vault::RecordFault fault, bool empty)
 
 std::string damagedLineText(const vault::StoreLine& line)
 {
-    return damagedLineText(line.number, line.fault, line.bytes.empty());
+    return damagedLineText({line.number, line.fault, line.bytes.empty()});
 }
 
-std::string damagedLineText(std::size_t number, vault::RecordFault fault, bool empty)
+std::string damagedLineText(const vault::DamagedLine& line)
 {
-    return "строка " + std::to_string(number) + ": " + faultReason(fault, empty) + '\n';
+    return "строка " + std::to_string(line.number) + ": " + faultReason(line.fault, line.empty) + '\n';
+}
+
+int tellDamagedStore(Session& session, const std::vector<vault::DamagedLine>& lines, std::string_view nothingDone)
+{
+    for (const vault::DamagedLine& line : lines)
+        session.err << damagedLineText(line);
+    std::string message(damagedStoreAdvice);
+    if (!nothingDone.empty())
+        message.append(" ").append(nothingDone);
+    return session.fail(Refused, message);
 }
 
 } // namespace cli

@@ -201,12 +201,11 @@ public:
         off_t size = 0;
         store_ = identityOf(directory, name, &size);
         known_.reserve(static_cast<std::size_t>(size));
-        const vault::StoreScan scan = vault::scanLines(directory, name, [&](const vault::RecordLine& line) {
-            const vault::RecordFault fault = line.tooLong ? vault::RecordFault::TooLong : decoder_.decode(line.bytes, pieces_);
-            if (fault != vault::RecordFault::None)
-                plan.storeDamaged.push_back({line.number, fault, line.bytes.empty()});
+        const vault::StoreScan scan = vault::scanRecords(directory, key_, [&](const vault::StoreLine& line) {
+            if (line.fault != vault::RecordFault::None)
+                plan.storeDamaged.push_back({line.number, line.fault, line.bytes.empty()});
             else
-                known_.add(line.bytes, std::move(pieces_));
+                known_.add(line.bytes, std::move(line.pieces));
             return true;
         });
         if (scan.error && scan.error != std::errc::no_such_file_or_directory)

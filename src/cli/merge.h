@@ -26,13 +26,6 @@ struct CopyFile {
     std::string label;
 };
 
-// A line of a store or a copy that does not decode.
-struct DamagedLine {
-    std::size_t number;
-    vault::RecordFault fault;
-    bool empty;
-};
-
 // A new entry whose service and login are those of entries of the store (or of
 // entries planned before it) with other passwords: it is added all the same.
 struct MergeConflict {
@@ -54,7 +47,7 @@ struct CopyMerge {
     };
     Verdict verdict = Verdict::Merged;
     std::error_code error;
-    std::vector<DamagedLine> damaged;
+    std::vector<vault::DamagedLine> damaged;
     std::size_t entries = 0; // whole lines
     std::size_t added = 0;   // conflicts included
     std::size_t present = 0;
@@ -64,7 +57,7 @@ struct CopyMerge {
 
 struct MergePlan {
     std::error_code storeError;            // the store could not be read
-    std::vector<DamagedLine> storeDamaged; // its lines that do not decode
+    std::vector<vault::DamagedLine> storeDamaged; // its lines that do not decode
     std::size_t storeEntries = 0;
     std::vector<CopyMerge> copies;         // in the order given
     std::vector<std::string> records;      // the lines to append, in order, without their LF

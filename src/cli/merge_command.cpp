@@ -69,12 +69,8 @@ int tellRefusal(Session& session, const MergePlan& plan, const std::vector<CopyF
     if (plan.storeError)
         return session.fail(FileFailure, "Не удалось прочитать файл Passwords: " + failure_text::failureText(plan.storeError)
                                              + " Ничего не записано.");
-    if (!plan.storeDamaged.empty()) {
-        for (const DamagedLine& line : plan.storeDamaged)
-            session.err << damagedLineText(line.number, line.fault, line.empty);
-        return session.fail(Refused, "Файл Passwords поврежден: «check» покажет строки, «salvage» спасет остальные. "
-                                     "Ничего не записано.");
-    }
+    if (!plan.storeDamaged.empty())
+        return tellDamagedStore(session, plan.storeDamaged, "Ничего не записано.");
     const auto otherKey = session.options.value(option::key);
     int status = Done;
     for (std::size_t i = 0; i < plan.copies.size(); ++i) {
@@ -104,8 +100,8 @@ int tellRefusal(Session& session, const MergePlan& plan, const std::vector<CopyF
                                "или зарегистрировались заново): укажите файл Key той машины в --key ФАЙЛ.\n";
             break;
         case CopyMerge::Verdict::Damaged:
-            for (const DamagedLine& line : copy.damaged)
-                session.err << "Копия " << name << ", " << damagedLineText(line.number, line.fault, line.empty);
+            for (const vault::DamagedLine& line : copy.damaged)
+                session.err << "Копия " << name << ", " << damagedLineText(line);
             session.err << "В копии " << name << " есть поврежденные строки. Спасите остальные: скопируйте ее под именем "
                            "Passwords вместе с ее файлом Key в новый каталог, выполните «password-manager-cli --directory "
                            "КАТАЛОГ salvage -o СПАСЕНО» и объедините СПАСЕНО/Passwords.\n";

@@ -25,13 +25,6 @@ enum class ChangeStage {
     Replacing,      // renaming the new pair into place
 };
 
-// A line of the store that does not decode under the current key.
-struct DamagedLine {
-    std::size_t number; // from 1
-    RecordFault fault;
-    bool empty;         // the line holds nothing at all
-};
-
 struct MasterChange {
     std::error_code error; // Error::DamagedRecord when damagedLines are the reason
     ChangeStage stage = ChangeStage::ReadingStore; // where it failed, on error

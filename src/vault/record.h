@@ -86,6 +86,13 @@ enum class RecordFault {
     TooLong,               // the line is longer than maxRecordSize
 };
 
+// A line of a store that does not decode.
+struct DamagedLine {
+    std::size_t number; // from 1
+    RecordFault fault;
+    bool empty;         // the line holds nothing at all
+};
+
 // As encodeRecord, for an entry of any number of pieces (one that a reader met,
 // sealed anew): they are joined by the inner separator of `salt`, which none of
 // them may hold if they are to come back as they went in.
