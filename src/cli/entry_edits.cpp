@@ -66,6 +66,13 @@ int lockAndChoose(Session& session, ChosenEntry& chosen)
 }
 
 // Replaces the store with line `number` changed to `record`, or removed.
+// A generated password is shown before it is saved: one that cannot be shown is
+// not saved. Done at once when the password was not generated.
+int showGenerated(Session& session, std::string_view password, std::string_view nothingDone)
+{
+    return session.options.has(option::generate) ? session.printSecret(password, "созданный пароль", nothingDone) : Done;
+}
+
 int replaceLine(Session& session, std::size_t number, std::optional<std::string_view> record, const std::string& done)
 {
     const vault::StoreReplace replaced = vault::replaceStoreLine(session.directory, number, record);
@@ -91,11 +98,7 @@ int add(Session& session)
         return status;
     if (const int status = seal(session, key, service, login, password, "Ничего не добавлено.", record); status != Done)
         return status;
-    // A generated password is shown before it is saved: one that cannot be shown is not saved.
-    if (const int status = session.options.has(option::generate)
-                               ? session.printSecret(password, "созданный пароль", "Ничего не добавлено.")
-                               : Done;
-        status != Done)
+    if (const int status = showGenerated(session, password, "Ничего не добавлено."); status != Done)
         return status;
     if (const std::error_code error = vault::appendRecord(session.directory, record))
         return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(error)
@@ -127,11 +130,7 @@ int edit(Session& session)
     std::string record;
     if (const int status = seal(session, chosen.key, service, login, password, "Ничего не изменено.", record); status != Done)
         return status;
-    // As in add: a generated password that cannot be shown is not saved.
-    if (const int status = options.has(option::generate)
-                               ? session.printSecret(password, "созданный пароль", "Ничего не изменено.")
-                               : Done;
-        status != Done)
+    if (const int status = showGenerated(session, password, "Ничего не изменено."); status != Done)
         return status;
     return replaceLine(session, chosen.index + 1, record, "Запись " + number + " изменена.");
 }

@@ -123,36 +123,36 @@ std::optional<std::array<vault::SecureString, 2>> askTerminal(std::initializer_l
     return lines;
 }
 
-} // namespace
-
-std::optional<vault::SecureString> readMasterPassword(bool fromStandardInput, std::string& problem)
+// One password: the next line of standard input (`missing` when there is none),
+// or asked once on the terminal with `prompt`.
+std::optional<vault::SecureString> readOnePassword(bool fromStandardInput, const std::string& prompt,
+                                                   const std::string& missing, std::string& problem)
 {
     if (fromStandardInput) {
         auto line = readLine(STDIN_FILENO);
         if (!line)
-            problem = "Мастер-пароль не прочитан из стандартного ввода.";
+            problem = missing;
         return line;
     }
-    auto typed = askTerminal({"Мастер-пароль: "}, problem);
+    auto typed = askTerminal({prompt}, problem);
     if (!typed)
         return std::nullopt;
     return std::move((*typed)[0]);
 }
 
+} // namespace
+
+std::optional<vault::SecureString> readMasterPassword(bool fromStandardInput, std::string& problem)
+{
+    return readOnePassword(fromStandardInput, "Мастер-пароль: ", "Мастер-пароль не прочитан из стандартного ввода.", problem);
+}
+
 std::optional<vault::SecureString> readOtherMasterPassword(bool fromStandardInput, const std::string& keyName,
                                                           std::string& problem)
 {
-    if (fromStandardInput) {
-        auto line = readLine(STDIN_FILENO);
-        if (!line)
-            problem = "Мастер-пароль ключа " + keyName + " не прочитан: с --password-stdin он идет строкой после мастер-пароля.";
-        return line;
-    }
-    const std::string prompt = "Мастер-пароль ключа " + keyName + ": ";
-    auto typed = askTerminal({prompt}, problem);
-    if (!typed)
-        return std::nullopt;
-    return std::move((*typed)[0]);
+    return readOnePassword(fromStandardInput, "Мастер-пароль ключа " + keyName + ": ",
+                           "Мастер-пароль ключа " + keyName + " не прочитан: с --password-stdin он идет строкой после мастер-пароля.",
+                           problem);
 }
 
 std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std::string& problem)
