@@ -6,6 +6,7 @@
 #include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
+#include "vault/store_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +33,6 @@ constexpr std::string_view keyBackupField = "key-backup=";
 constexpr std::string_view storeBackupField = "store-backup=";
 
 const std::string keyName(keyFileName);
-const std::string storeName(storeFileName);
 
 // Whether `stamp` is what keepBackups puts after ".backup-": YYYYMMDD-HHMMSS, and
 // "-N" for a second backup within the same second.

@@ -414,16 +414,10 @@ std::error_code PendingReplace::commit()
 std::error_code replaceFile(const Directory& directory, const std::string& name, std::string_view content,
                             unsigned mode)
 {
-    return replaceFileWith(directory, name, mode, [content](int fd) { return writeAll(fd, content); });
-}
-
-std::error_code replaceFileWith(const Directory& directory, const std::string& name, unsigned mode,
-                                const std::function<std::error_code(int fd)>& write)
-{
     PendingReplace replace;
     if (std::error_code error = replace.begin(directory, name, mode))
         return error;
-    if (std::error_code error = write(replace.fd()))
+    if (std::error_code error = writeAll(replace.fd(), content))
         return error;
     return replace.commit();
 }
@@ -432,6 +426,7 @@ std::error_code replaceKeepingBackup(const Directory& directory, const std::stri
                                      const std::function<std::error_code(int fd)>& write, std::string& backupName)
 {
     backupName.clear();
+    std::vector<std::string> backups;
     PendingReplace replace;
     std::error_code error = replace.begin(directory, name, mode);
     if (!error)
@@ -439,13 +434,15 @@ std::error_code replaceKeepingBackup(const Directory& directory, const std::stri
     if (!error)
         error = replace.finish();
     if (!error && replace.replacesAFile())
-        error = keepBackup(directory, name, backupName);
-    if (!error && (error = replace.commit()) && !backupName.empty()) {
-        // The file is as it was: a backup equal to it would only mislead.
-        ::unlinkat(directory.fd(), backupName.c_str(), 0);
-        directory.sync();
-        backupName.clear();
-    }
+        error = keepBackups(directory, {&name, 1}, backups);
+    if (!error)
+        error = replace.commit();
+    if (backups.empty())
+        return error;
+    if (error)
+        removeBackups(directory, backups); // the file is as it was: a backup equal to it would only mislead
+    else
+        backupName = std::move(backups.front());
     return error;
 }
 
@@ -477,26 +474,23 @@ std::error_code keepBackups(const Directory& directory, std::span<const std::str
                 break;
             backupNames.push_back(std::move(backup));
         }
-        if (error)
-            for (const std::string& made : backupNames)
-                ::unlinkat(directory.fd(), made.c_str(), 0);
-        directory.sync();
-        if (!error || error != std::errc::file_exists) {
-            if (error)
-                backupNames.clear();
-            return error;
+        if (!error) {
+            directory.sync();
+            return {};
         }
+        removeBackups(directory, backupNames);
         backupNames.clear();
+        if (error != std::errc::file_exists)
+            return error;
     }
     return Error::NoSpareName;
 }
 
-std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName)
+void removeBackups(const Directory& directory, std::span<const std::string> backups)
 {
-    std::vector<std::string> backupNames;
-    const std::error_code error = keepBackups(directory, {&name, 1}, backupNames);
-    backupName = error ? std::string() : backupNames.front();
-    return error;
+    for (const std::string& backup : backups)
+        ::unlinkat(directory.fd(), backup.c_str(), 0);
+    directory.sync();
 }
 
 StepRecord readStepRecord(const Directory& directory, const std::string& name, std::size_t maxSize,

@@ -140,13 +140,10 @@ private:
                                           std::string_view content, unsigned mode);
 
 // As replaceFile, with the content written to the temporary's descriptor by
-// `write`, for content too large to gather in memory first.
-[[nodiscard]] std::error_code replaceFileWith(const Directory& directory, const std::string& name, unsigned mode,
-                                              const std::function<std::error_code(int fd)>& write);
-
-// As replaceFileWith, keeping what `name` holds now as a backup (keepBackup) just
-// before the rename, when it holds anything; `backupName` is then its name, else
-// empty. On failure nothing is left: no backup, no temporary, the file unchanged.
+// `write` (for content too large to gather in memory first), keeping what `name`
+// holds now as a backup (keepBackups) just before the rename, when it holds
+// anything; `backupName` is then its name, else empty. On failure nothing is left:
+// no backup, no temporary, the file unchanged.
 [[nodiscard]] std::error_code replaceKeepingBackup(const Directory& directory, const std::string& name, unsigned mode,
                                                    const std::function<std::error_code(int fd)>& write,
                                                    std::string& backupName);
@@ -161,8 +158,9 @@ private:
 // synced. On failure none of them is left. Fills `backupNames` in the same order.
 [[nodiscard]] std::error_code keepBackups(const Directory& directory, std::span<const std::string> names,
                                           std::vector<std::string>& backupNames);
-// keepBackups for one name.
-[[nodiscard]] std::error_code keepBackup(const Directory& directory, const std::string& name, std::string& backupName);
+// Removes backups that would only mislead (the files they copy stay as they were),
+// and syncs the directory.
+void removeBackups(const Directory& directory, std::span<const std::string> backups);
 
 // A small file that a write of several steps keeps while it runs, so that the
 // next start can finish or undo it (change_record.h, appendRecords): whether it is

@@ -54,14 +54,6 @@ MasterChange failed(ChangeStage stage, std::error_code error, bool finishesLater
     return result;
 }
 
-// Removes backups that would only mislead: the files they copy stay as they were.
-void removeBackups(const Directory& directory, const std::vector<std::string>& backups)
-{
-    for (const std::string& backup : backups)
-        ::unlinkat(directory.fd(), backup.c_str(), 0);
-    directory.sync();
-}
-
 // One half of the store, and of the work on it.
 struct Half {
     off_t oldBegin = 0; // its lines in the old store: [oldBegin, oldEnd)
@@ -73,7 +65,6 @@ struct Half {
     off_t begin = 0; // its lines in the new store: [begin, begin + size)
     off_t size = 0;
     std::error_code error; // of sealing and writing it
-    bool readBack = false; // it came back from the new store equal to its entries
 };
 
 // The offset of the first line that starts at or after `from` in the first `size`
@@ -194,7 +185,7 @@ bool readBackHalf(int fd, const VaultKey& key, const Half& half)
 // `newPassword` to `key`, and the store must give the entries of both halves, in
 // order, and nothing else. The halves are read at once.
 std::error_code readBack(const PendingReplace& keyFile, const PendingReplace& storeFile, const VaultKey& key,
-                         std::string_view newPassword, std::array<Half, 2>& halves)
+                         std::string_view newPassword, const std::array<Half, 2>& halves)
 {
     std::string content;
     if (const std::error_code error = readRegularFile(keyFile.location().directory, keyFile.temporaryName(),
@@ -210,9 +201,10 @@ std::error_code readBack(const PendingReplace& keyFile, const PendingReplace& st
         return error;
     if (info.st_size != halves[1].begin + halves[1].size)
         return Error::ChangeNotVerified;
-    runAtOnce({[&] { halves[0].readBack = readBackHalf(file.get(), *check.key, halves[0]); },
-               [&] { halves[1].readBack = readBackHalf(file.get(), *check.key, halves[1]); }});
-    return halves[0].readBack && halves[1].readBack ? std::error_code{} : make_error_code(Error::ChangeNotVerified);
+    bool same[2] = {false, false}; // each half came back from the new store equal to its entries
+    runAtOnce({[&] { same[0] = readBackHalf(file.get(), *check.key, halves[0]); },
+               [&] { same[1] = readBackHalf(file.get(), *check.key, halves[1]); }});
+    return same[0] && same[1] ? std::error_code{} : make_error_code(Error::ChangeNotVerified);
 }
 
 } // namespace
