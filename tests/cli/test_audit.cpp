@@ -2,16 +2,12 @@
 // the test writes: the verdict on every entry in both formats, the lists and
 // runs it refuses, and never a password, nor a SHA-1 of one, in what it prints.
 
-#include "support/temp_dir.h"
-#include "vault/charset.h"
-#include "vault/key_file.h"
-#include "vault/record.h"
+#include "cli/cli_test.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include <zxcvbn.h>
@@ -23,12 +19,6 @@
 
 namespace {
 
-const std::string master = "Master#1";
-
-struct Entry {
-    std::string service, login, password;
-};
-
 struct Verdict {
     std::vector<int> reusedWith;
     bool weak = false;
@@ -37,35 +27,10 @@ struct Verdict {
 
 using Listed = std::map<std::string, std::string>; // password -> count in the list
 
-struct Output {
-    int status = -1;
-    std::string out, err;
-};
-
 // `password-manager-cli audit ARGUMENTS` in `dir`, the master password on standard input.
-Output audit(const TempDir& dir, const QStringList& arguments, const std::string& password = master)
+Run audit(const TempDir& dir, const QStringList& arguments, const std::string& password = master)
 {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-    process.start(PASSWORD_MANAGER_CLI, QStringList{"audit", "--password-stdin"} + arguments);
-    process.write(QByteArray::fromStdString(password + "\n"));
-    process.closeWriteChannel();
-    Output output;
-    if (process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit)
-        output.status = process.exitCode();
-    output.out = process.readAllStandardOutput().toStdString();
-    output.err = process.readAllStandardError().toStdString();
-    return output;
-}
-
-void writeStore(const TempDir& dir, const std::vector<Entry>& entries)
-{
-    static_cast<void>(vault::createKeyFile(dir.directory(), master));
-    const vault::VaultKey key = vault::checkMaster(dir.directory(), master).key.value();
-    std::string store;
-    for (const Entry& entry : entries)
-        store += *vault::encodeRecord(key, vault::makeSalt(), entry.service, entry.login, entry.password) + "\n";
-    dir.write("Passwords", store);
+    return companion(dir, QStringList{"audit"} + arguments, password);
 }
 
 std::string sha1Of(const std::string& password)
@@ -174,7 +139,6 @@ const std::string strong3 = "xK9#mQ2$vL7@pR4!";
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::vector<Entry>)
 Q_DECLARE_METATYPE(std::vector<Verdict>)
 Q_DECLARE_METATYPE(std::optional<Listed>)
 
@@ -237,17 +201,17 @@ private slots:
             return !verdict.reusedWith.empty() || verdict.weak || (verdict.breached && verdict.breached != "0");
         });
 
-        const Output text = audit(dir, list);
+        const Run text = audit(dir, list);
         QCOMPARE(text.status, anyFinding ? 1 : 0);
-        QCOMPARE(QString::fromStdString(text.out), QString::fromStdString(expectedText(entries, verdicts, listed.has_value())));
-        QCOMPARE(text.err, std::string());
+        QCOMPARE(text.out, QString::fromStdString(expectedText(entries, verdicts, listed.has_value())));
+        QCOMPARE(text.err, QString());
 
-        const Output json = audit(dir, list + QStringList{"--format", "json"});
+        const Run json = audit(dir, list + QStringList{"--format", "json"});
         QCOMPARE(json.status, text.status);
         QJsonParseError error;
-        const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
+        const QJsonObject report = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-        QVERIFY(!rawControlInString(json.out));
+        QVERIFY(!rawControlInString(json.out.toStdString()));
         const QJsonArray reported = report["entries"].toArray();
         QCOMPARE(reported.size(), qsizetype(entries.size()));
         int reused = 0, weak = 0, breached = 0;
@@ -279,11 +243,13 @@ private slots:
         QCOMPARE(summary["weak"].toInt(), weak);
         QCOMPARE(summary["breached"].isNull(), !listed);
         QCOMPARE(summary["breached"].toInt(-1), listed ? breached : -1);
-        QCOMPARE(json.err, std::string());
+        QCOMPARE(json.err, QString());
 
-        for (const Output* output : {&text, &json})
-            for (const std::string* shown : {&output->out, &output->err})
-                QVERIFY2(secretShown(*shown, entries).empty(), secretShown(*shown, entries).c_str());
+        for (const Run* run : {&text, &json})
+            for (const QString* output : {&run->out, &run->err}) {
+                const std::string shown = secretShown(output->toStdString(), entries);
+                QVERIFY2(shown.empty(), shown.c_str());
+            }
         QCOMPARE(dir.snapshot(), before);
     }
 
@@ -333,11 +299,11 @@ private slots:
         writeStore(dir, entries);
         dir.write("list.txt", list);
         const QStringList before = dir.snapshot();
-        const Output run = audit(dir, arguments, password);
+        const Run run = audit(dir, arguments, password);
         QCOMPARE(run.status, status);
-        QVERIFY2(QString::fromStdString(run.err).contains(message), run.err.c_str());
-        QCOMPARE(run.out, std::string());
-        QVERIFY2(secretShown(run.err, entries).empty(), run.err.c_str());
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY2(secretShown(run.err.toStdString(), entries).empty(), qPrintable(run.err));
         QCOMPARE(dir.snapshot(), before);
     }
 };
