@@ -2,7 +2,9 @@
 // command, and the terminal it asks on.
 
 #include "cli/cli_test.h"
+#include "cli/command_table.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/wait.h>
@@ -88,22 +90,26 @@ private slots:
         QCOMPARE(dir.snapshot(), before);
     }
 
+    // Every command of the table has its help, the same from "CMD --help" and
+    // "help CMD", and a line in the program's help.
     void helpForEveryCommand()
     {
         TempDir dir;
-        for (const char* command : {"check", "list", "find", "show", "add", "edit", "remove", "generate", "export",
-                                    "import", "salvage", "help"}) {
+        const Run general = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"--help"});
+        QCOMPARE(general.status, 0);
+        QVERIFY(general.out.contains(QString::fromUtf8("Коды выхода:")));
+        for (const cli::CommandRow& row : cli::commandTable()) {
+            const QString command = QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
             const Run help = runIn(dir.path(), PASSWORD_MANAGER_CLI, {command, "--help"});
             QCOMPARE(help.status, 0);
-            QVERIFY(help.out.startsWith(QString::fromUtf8("Использование: password-manager-cli ") + command + " "));
+            QVERIFY2(help.out.startsWith(QString::fromUtf8("Использование: password-manager-cli ") + command + " "), qPrintable(command));
             QCOMPARE(runIn(dir.path(), PASSWORD_MANAGER_CLI, {"help", command}).out, help.out);
+            QVERIFY2(general.out.contains(QRegularExpression("\\n  " + QRegularExpression::escape(command) + "[ \\n]")),
+                     qPrintable(command));
         }
         const Run version = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"--version"});
         QCOMPARE(version.status, 0);
         QVERIFY(version.out.startsWith("password-manager-cli 1."));
-        const Run general = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"--help"});
-        QCOMPARE(general.status, 0);
-        QVERIFY(general.out.contains(QString::fromUtf8("Коды выхода:")));
         QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
     }
 

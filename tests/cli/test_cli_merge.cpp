@@ -464,16 +464,6 @@ private slots:
                                             "Dropbox, не найдено.\n"));
         QCOMPARE(dir.snapshot(), before);
     }
-
-    void help()
-    {
-        TempDir dir;
-        const Run help = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"merge", "--help"});
-        QCOMPARE(help.status, 0);
-        QVERIFY(help.out.startsWith(QString::fromUtf8("Использование: password-manager-cli merge ")));
-        QCOMPARE(runIn(dir.path(), PASSWORD_MANAGER_CLI, {"help", "merge"}).out, help.out);
-        QVERIFY(runIn(dir.path(), PASSWORD_MANAGER_CLI, {"--help"}).out.contains(QString::fromUtf8("\n  merge ")));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCliMerge)
