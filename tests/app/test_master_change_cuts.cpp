@@ -61,12 +61,8 @@ int changeCutAt(const TempDir& dir, std::optional<vault::ChangeStep> step)
 // The windows the program's start opens in `dir`, one "window: " or "text: " line each.
 QStringList probe(const TempDir& dir)
 {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-    process.start(START_PROBE, QStringList());
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {"<probe failed>"};
-    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const Run run = runIn(dir.path(), START_PROBE, {});
+    return run.status == 0 ? run.out.split('\n', Qt::SkipEmptyParts) : QStringList{"<probe failed>"};
 }
 
 // Which password opens the key file and every entry while the other opens
@@ -87,27 +83,14 @@ QString whoOpens(const TempDir& dir, const std::vector<judge::Pieces>& entries)
     return "the old password opens " + old + ", the new one " + fresh;
 }
 
-std::vector<judge::Pieces> entriesOf(const std::vector<Entry>& entries)
-{
-    std::vector<judge::Pieces> pieces;
-    for (const Entry& entry : entries)
-        pieces.push_back({entry.service, entry.login, entry.password});
-    return pieces;
-}
-
 // An accepted agreement and a store of `shared`, with Key and Passwords linked in
 // from another folder when `linked`.
 void prepare(const TempDir& dir, bool linked)
 {
     dir.write("user_agreement", std::string(vault::disclaimerFileText) + std::string(vault::acceptanceLine));
     writeRawStore(dir, shared);
-    if (!linked)
-        return;
-    std::filesystem::create_directory(dir.file("synced"));
-    for (const char* name : {"Key", "Passwords"}) {
-        std::filesystem::rename(dir.file(name), dir.file("synced") / name);
-        std::filesystem::create_symlink(std::filesystem::path("synced") / name, dir.file(name));
-    }
+    if (linked)
+        linkFromSynced(dir, {"Key", "Passwords"});
 }
 
 // The names of `dir` and of its "synced" folder that hold a part of a change: its
@@ -127,10 +110,8 @@ QStringList leftovers(const TempDir& dir)
 // The name of the one backup of `name` in `dir`.
 std::string backupOf(const TempDir& dir, const std::string& name)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        if (entry.path().filename().string().rfind(name + ".backup-", 0) == 0)
-            return entry.path().filename().string();
-    return "<no backup of " + name + ">";
+    const std::vector<std::string> backups = namesStartingWith(dir.path(), name + ".backup-");
+    return backups.empty() ? "<no backup of " + name + ">" : backups.front();
 }
 
 // What damageTemporary changes once both temporaries are written: one byte of
@@ -229,7 +210,7 @@ private slots:
             if (opens == "new") // a change cut before its record leaves stale temporaries, the start's to remove
                 QCOMPARE(leftovers(dir), QStringList());
         }
-        QCOMPARE(whoOpens(dir, entriesOf(shared)), opens);
+        QCOMPARE(whoOpens(dir, piecesOf(shared)), opens);
         if (linked)
             for (const char* name : {"Key", "Passwords"})
                 QCOMPARE(std::filesystem::read_symlink(dir.file(name)), std::filesystem::path("synced") / name);
@@ -273,9 +254,8 @@ private slots:
             dir.write(recordName, vault::changeRecordContent({"AbCdEf", "GhIjKl", "Key.backup-20261217-101500",
                                                               "Passwords.backup-20261217-101501"}));
         else
-            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-                if (entry.path().filename().string().rfind(damage.toStdString() + ".tmp-", 0) == 0)
-                    std::filesystem::remove(entry.path());
+            for (const std::string& temporary : namesStartingWith(dir.path(), damage.toStdString() + ".tmp-"))
+                std::filesystem::remove(dir.file(temporary));
         const QStringList before = dir.snapshot();
 
         const QString reason = lost ? u("новый файл пропал, прежний — в резервной копии.") : u("файл master_change поврежден.");
@@ -298,7 +278,7 @@ private slots:
                                        std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(dir.file(recordName));
         QCOMPARE(probe(dir), mainWindow);
-        QCOMPARE(whoOpens(dir, entriesOf(shared)), QString("old"));
+        QCOMPARE(whoOpens(dir, piecesOf(shared)), QString("old"));
     }
 
     // The new pair is read back from its temporaries before anything replaces the

@@ -118,9 +118,7 @@ const std::vector<Entry> awkward = {
 void damageDirectory(const TempDir& dir, CliFault fault)
 {
     if (fault == CliFault::FourParts) {
-        std::vector<std::vector<std::string>> entries;
-        for (const Entry& entry : shared)
-            entries.push_back({entry.service, entry.login, entry.password});
+        std::vector<std::vector<std::string>> entries = piecesOf(shared);
         entries.back().push_back("notes");
         writeRawStore(dir, entries);
     }
@@ -134,7 +132,8 @@ void damageDirectory(const TempDir& dir, CliFault fault)
         std::filesystem::permissions(dir.file("Passwords"), std::filesystem::perms::owner_read);
 }
 
-Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault fault, const std::string& more)
+Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault fault, const std::string& more,
+                 std::optional<std::size_t> room)
 {
     // The lock a running program holds on its directory, held by this test meanwhile.
     vault::Descriptor lock(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
@@ -143,8 +142,8 @@ Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault faul
     const std::string password = fault == CliFault::WrongPassword    ? "Master#2"
                                  : fault == CliFault::CyrillicPassword ? "Пароль#1"
                                                                        : master;
-    if (fault == CliFault::Full) // the store may grow by less than a new record
-        return runIn(dir.path(), "prlimit", QStringList{"--fsize=" + QString::number(dir.read("Passwords").size() + 100),
+    if (fault == CliFault::Full) // by default, the store may grow by less than a new record
+        return runIn(dir.path(), "prlimit", QStringList{"--fsize=" + QString::number(room.value_or(dir.read("Passwords").size() + 100)),
                                                         PASSWORD_MANAGER_CLI} + arguments + QStringList{"--password-stdin"},
                      QByteArray::fromStdString(master + "\n" + more));
     if (fault == CliFault::LockFails)
@@ -155,10 +154,7 @@ Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault faul
 
 std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<Entry>& entries)
 {
-    std::vector<std::vector<std::string>> pieces;
-    for (const Entry& entry : entries)
-        pieces.push_back({entry.service, entry.login, entry.password});
-    return writeRawStore(dir, pieces);
+    return writeRawStore(dir, piecesOf(entries));
 }
 
 std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<std::vector<std::string>>& entries)
@@ -179,22 +175,36 @@ std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<std
     return lines;
 }
 
-std::vector<std::string> linesOf(const std::string& text)
+std::vector<std::string> namesStartingWith(const std::filesystem::path& directory, const std::string& prefix)
 {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(directory))
+        if (file.path().filename().string().rfind(prefix, 0) == 0)
+            names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> storeBackups(const TempDir& dir)
 {
-    std::vector<std::string> names;
-    for (const auto& file : std::filesystem::directory_iterator(dir.path()))
-        if (file.path().filename().string().rfind("Passwords.backup-", 0) == 0)
-            names.push_back(file.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return namesStartingWith(dir.path(), "Passwords.backup-");
+}
+
+std::vector<std::vector<std::string>> piecesOf(const std::vector<Entry>& entries)
+{
+    std::vector<std::vector<std::string>> pieces;
+    for (const Entry& entry : entries)
+        pieces.push_back({entry.service, entry.login, entry.password});
+    return pieces;
+}
+
+void linkFromSynced(const TempDir& dir, std::initializer_list<const char*> names)
+{
+    std::filesystem::create_directory(dir.file("synced"));
+    for (const char* name : names) {
+        std::filesystem::rename(dir.file(name), dir.file("synced") / name);
+        std::filesystem::create_symlink(std::filesystem::path("synced") / name, dir.file(name));
+    }
 }
 
 OnTerminal::OnTerminal(const TempDir& dir, std::vector<std::string> arguments)

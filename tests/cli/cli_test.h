@@ -4,6 +4,7 @@
 // pseudo-terminal to run it on as a person at a terminal does.
 
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 #include "vault/charset.h"
 #include "vault/key_file.h"
 
@@ -17,6 +18,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,8 +73,11 @@ enum class CliFault { None, WrongPassword, CyrillicPassword, NoKey, KeyDirectory
 // last entry of the store of `shared` a fourth piece.
 void damageDirectory(const TempDir& dir, CliFault fault);
 
-// Runs the companion as a bad-input row asks; `more` follows the master password on standard input.
-Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault fault, const std::string& more = {});
+// Runs the companion as a bad-input row asks; `more` follows the master password
+// on standard input. For CliFault::Full, `room` is the largest file size it may
+// write (by default, less than the store and one new record).
+Run runWithFault(const TempDir& dir, const QStringList& arguments, CliFault fault, const std::string& more = {},
+                 std::optional<std::size_t> room = {});
 
 // A store written without the vault's writer: a key file and records sealed by
 // the test itself, one line per entry.
@@ -79,8 +85,15 @@ std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<Ent
 // The same, with each entry given as its pieces, as many as it has.
 std::vector<std::string> writeRawStore(const TempDir& dir, const std::vector<std::vector<std::string>>& entries);
 
-std::vector<std::string> linesOf(const std::string& text);
+// Each entry as its three pieces.
+std::vector<std::vector<std::string>> piecesOf(const std::vector<Entry>& entries);
 
+// Moves each of `names` into the folder "synced" of `dir` (made here) and links it
+// back in, as a user who keeps the files in a synced folder does.
+void linkFromSynced(const TempDir& dir, std::initializer_list<const char*> names);
+
+// The names in `directory` that begin with `prefix`, sorted.
+std::vector<std::string> namesStartingWith(const std::filesystem::path& directory, const std::string& prefix);
 // The names of the store's backups in `dir`.
 std::vector<std::string> storeBackups(const TempDir& dir);
 

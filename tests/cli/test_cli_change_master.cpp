@@ -23,11 +23,9 @@ const std::string newMaster = "Changed#Master2";
 // spaces, a long one, and records of one, two and four pieces.
 std::vector<judge::Pieces> mixedEntries()
 {
-    std::vector<judge::Pieces> entries;
-    for (const Entry& entry : shared)
-        entries.push_back({entry.service, entry.login, entry.password});
-    for (const Entry& entry : awkward)
-        entries.push_back({entry.service, entry.login, entry.password});
+    std::vector<judge::Pieces> entries = piecesOf(shared);
+    for (judge::Pieces& entry : piecesOf(awkward))
+        entries.push_back(std::move(entry));
     entries.push_back({"one piece"});
     entries.push_back({"site", "two pieces"});
     entries.push_back({"site", "login", "password", "notes"});
@@ -51,15 +49,6 @@ std::vector<std::string> recordSalts(const std::string& store)
         salts.push_back(text.substr(0, text.find(raw::recordSeparator)));
     }
     return salts;
-}
-
-std::vector<std::string> namesIn(const std::filesystem::path& directory)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace
@@ -93,13 +82,8 @@ private slots:
         writeRawStore(dir, entries);
         const std::string oldKey = dir.read("Key");
         const std::string oldStore = dir.read("Passwords");
-        if (linked) {
-            std::filesystem::create_directory(dir.file("synced"));
-            for (const char* name : {"Key", "Passwords"}) {
-                std::filesystem::rename(dir.file(name), dir.file("synced") / name);
-                std::filesystem::create_symlink(std::filesystem::path("synced") / name, dir.file(name));
-            }
-        }
+        if (linked)
+            linkFromSynced(dir, {"Key", "Passwords"});
 
         const Run run = companion(dir, {"change-master"}, master, newMaster + "\n" + newMaster + "\n");
         QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -118,7 +102,7 @@ private slots:
         for (std::size_t i = 0; i < newSalts.size(); ++i)
             QVERIFY(newSalts[i] != oldSalts[i]);
 
-        const std::vector<std::string> names = namesIn(dir.path());
+        const std::vector<std::string> names = namesStartingWith(dir.path(), "");
         QCOMPARE(names.size(), std::size_t(linked ? 6 : 5));
         const QRegularExpression backup("^Key\\.backup-(\\d{8}-\\d{6})$");
         const QRegularExpressionMatch stamp = backup.match(QString::fromStdString(names[1]));
@@ -140,7 +124,7 @@ private slots:
         if (linked) {
             for (const char* name : {"Key", "Passwords"})
                 QCOMPARE(std::filesystem::read_symlink(dir.file(name)), std::filesystem::path("synced") / name);
-            QCOMPARE(namesIn(dir.file("synced")), (std::vector<std::string>{"Key", "Passwords"})); // no temporary
+            QCOMPARE(namesStartingWith(dir.file("synced"), ""), (std::vector<std::string>{"Key", "Passwords"})); // no temporary
         }
     }
 
@@ -214,13 +198,8 @@ private slots:
         }
         damageDirectory(dir, fault);
         const QStringList before = dir.snapshot();
-        // The disk holds less than the new store: half of the old one.
-        const Run run = fault == CliFault::Full
-            ? runIn(dir.path(), "prlimit",
-                    {"--fsize=" + QString::number(dir.read("Passwords").size() / 2), PASSWORD_MANAGER_CLI, "change-master",
-                     "--password-stdin"},
-                    QByteArray::fromStdString(master + "\n") + more.toUtf8())
-            : runWithFault(dir, {"change-master"}, fault, more.toStdString());
+        // A full disk holds less than the new store: half of the old one.
+        const Run run = runWithFault(dir, {"change-master"}, fault, more.toStdString(), dir.read("Passwords").size() / 2);
         QCOMPARE(run.status, status);
         QCOMPARE(run.err, message);
         QCOMPARE(run.out, QString());

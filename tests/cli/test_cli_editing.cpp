@@ -257,9 +257,7 @@ private slots:
         TempDir dir;
         writeRawStore(dir, shared);
         const std::string oldStore = dir.read("Passwords");
-        std::filesystem::create_directory(dir.file("synced"));
-        std::filesystem::rename(dir.file("Passwords"), dir.file("synced/Passwords"));
-        std::filesystem::create_symlink("synced/Passwords", dir.file("Passwords"));
+        linkFromSynced(dir, {"Passwords"});
 
         const Run run = companion(dir, arguments, master, more.toStdString());
         QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -295,12 +293,10 @@ private slots:
         QFETCH(bool, removed);
         TempDir dir;
         writeRawStore(dir, shared);
-        std::filesystem::create_directory(dir.file("synced"));
-        std::filesystem::rename(dir.file("Passwords"), dir.file("synced/store"));
-        std::filesystem::create_symlink("synced/store", dir.file("Passwords"));
-        const char* leftovers[] = {"Key.tmp-AbC123",          "synced/store.tmp-x1Y2z3",  "user_agreement.tmp-zz09Zq",
+        linkFromSynced(dir, {"Passwords"});
+        const char* leftovers[] = {"Key.tmp-AbC123", "synced/Passwords.tmp-x1Y2z3", "user_agreement.tmp-zz09Zq",
                                    "master_change.tmp-Qw12Er", "store_append.tmp-Zx34Cv"};
-        const char* others[] = {"synced/store.tmp-toolong7", "Passwords.backup-20261217-120000", "Notes.tmp-AbC123"};
+        const char* others[] = {"synced/Passwords.tmp-toolong7", "Passwords.backup-20261217-120000", "Notes.tmp-AbC123"};
         for (const char* name : leftovers)
             dir.write(name, "partial");
         for (const char* name : others)

@@ -1,5 +1,7 @@
 #include "support/pair_judge.h"
 
+#include "support/test_text.h"
+
 #include <algorithm>
 
 namespace judge {
@@ -7,8 +9,8 @@ namespace judge {
 std::vector<std::optional<Pieces>> openLines(const raw::Key& key, const std::string& store)
 {
     std::vector<std::optional<Pieces>> lines;
-    for (std::size_t start = 0, end; (end = store.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(raw::openRecord(key, std::string_view(store).substr(start, end - start)));
+    for (const std::string& line : linesOf(store))
+        lines.push_back(raw::openRecord(key, line));
     return lines;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A UTF-8 literal (Russian texts in the source) as a QString.
 inline QString u(const char* text) { return QString::fromUtf8(text); }
@@ -22,4 +23,13 @@ inline std::string hexOf(std::string_view bytes)
         out += digits[byte & 0x0f];
     }
     return out;
+}
+
+// The lines of `text` that end in LF, without it; what follows the last LF is left out.
+inline std::vector<std::string> linesOf(std::string_view text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
+        lines.emplace_back(text.substr(start, end - start));
+    return lines;
 }
