@@ -57,6 +57,16 @@ if ((${#missing[@]})); then
   echo "Installing missing packages: ${missing[*]}" >&2
   sudo_cmd=()
   ((EUID == 0)) || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  # apt's own lines only when it fails: a first run installs hundreds of packages.
+  log=$(mktemp)
+  if ! { "${sudo_cmd[@]}" apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+       > "$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "Installing the packages failed; apt-get's output is above." >&2
+    exit 1
+  fi
+  rm -f "$log"
+  echo "Installed ${#missing[@]} packages." >&2
 fi
