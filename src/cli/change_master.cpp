@@ -11,7 +11,6 @@
 #include "vault/change_record.h"
 #include "vault/key_file.h"
 #include "vault/master_change.h"
-#include "vault/master_rules.h"
 
 namespace cli {
 
@@ -40,14 +39,13 @@ int changeMaster(Session& session)
     if (const int status = session.lockAndUnlock(key); status != Done)
         return status;
     std::string problem;
-    const auto typed = readNewMasterPassword(session.options.has(option::passwordStdin), problem);
+    const auto typed = readNewMasterPassword(
+        session.options.has(option::passwordStdin),
+        "Новый мастер-пароль не прочитан: с --password-stdin он идет двумя строками после нынешнего.", problem);
     if (!typed)
         return session.fail(Usage, problem);
     const vault::SecureString& password = (*typed)[0];
-    std::string refusal;
-    for (const vault::RuleMessage& message : vault::newMasterPasswordMessages(password, (*typed)[1]))
-        refusal += ruleText(message) + " ";
-    if (!refusal.empty())
+    if (const std::string refusal = newMasterRefusal(password, (*typed)[1]); !refusal.empty())
         return session.fail(Refused, refusal + "Ничего не изменено.");
     // The current key file opens with the new password exactly when the two are the same.
     if (vault::checkMaster(session.directory, password).outcome == vault::MasterCheck::Outcome::Match)

@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 18> optionRows = {{
+const std::array<OptionRow, 19> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -45,9 +45,11 @@ const std::array<OptionRow, 18> optionRows = {{
     {option::breaches, OptionKind::Value},
     {option::dryRun, OptionKind::Flag},
     {option::key, OptionKind::Value},
+    {option::acceptAgreement, OptionKind::Flag},
 }};
 
 const std::vector<CommandRow> commands = {
+    {"init", {option::acceptAgreement}, 0, {}, initVault, help::init},
     {"check", {}, 0, {}, check, help::check},
     {"list", {option::numbers}, 0, {}, list, help::list},
     {"find", {}, 1, {"ТЕКСТ"}, find, help::find},

@@ -15,6 +15,7 @@ enum ExitStatus {
     Usage = 2,        // unknown command or option, missing argument
     WrongMaster = 3,  // the master password does not match the key file
     FileFailure = 4,  // a file could not be read, written or created
+    ClosedPipe = 141, // the reader of standard output went away; nothing more was printed
 };
 
 // Runs one command line (without the program name); messages go to `out` and `err`.

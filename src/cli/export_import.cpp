@@ -95,8 +95,8 @@ int exportEntries(Session& session)
                                          + " содержит управляющий символ, которого нет в XML: выгрузите в --format csv.");
     if (format != "csv")
         endKeePassXml(text);
-    if (!writeError)
-        writeError = output.finish(session.out);
+    if (!writeError && (writeError = output.finish(session.out)) && !target)
+        return session.outputFailed("Не удалось вывести выгрузку в стандартный вывод: " + failure_text::failureText(writeError));
     if (writeError)
         return session.fail(FileFailure, "Не удалось записать выгрузку: " + failure_text::failureText(writeError));
     session.err << "Внимание: выгрузка не зашифрована. Любой, кто ее прочтет, увидит все пароли;\n"

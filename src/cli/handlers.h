@@ -5,6 +5,7 @@ namespace cli {
 
 class Session;
 
+int initVault(Session& session);
 int check(Session& session);
 int list(Session& session);
 int find(Session& session);

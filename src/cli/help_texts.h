@@ -7,6 +7,7 @@
 namespace cli::help {
 
 extern const std::string_view general;
+extern const std::string_view init;
 extern const std::string_view check;
 extern const std::string_view list;
 extern const std::string_view find;

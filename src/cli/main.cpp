@@ -1,11 +1,13 @@
 // password-manager-cli: the companion program, working on the files of the
 // directory it is started in (or the one given with --directory).
 
+#include "cli/closed_pipe.h"
 #include "cli/commands.h"
 #include "vault/process.h"
 #include "vault/secure.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -34,5 +36,10 @@ int main(int argc, char** argv)
     if (vault::reserveKeyPage())
         std::cerr << "Предупреждение: система не дала закрепить ключ в памяти (RLIMIT_MEMLOCK), "
                      "он может попасть в раздел подкачки.\n";
-    return cli::run({argv + 1, argv + argc}, std::cout, std::cerr);
+    // A reader that goes away must not end the companion between two steps of a
+    // write: the write fails instead, and the command finishes its file work.
+    ::signal(SIGPIPE, SIG_IGN);
+    const int status = cli::run({argv + 1, argv + argc}, std::cout, std::cerr);
+    std::cout.flush();
+    return std::cout.fail() && cli::readerGone(STDOUT_FILENO) ? cli::ClosedPipe : status;
 }

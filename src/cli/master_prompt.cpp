@@ -173,7 +173,8 @@ std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std
     return std::move((*typed)[0]);
 }
 
-std::optional<std::array<vault::SecureString, 2>> readNewMasterPassword(bool fromStandardInput, std::string& problem)
+std::optional<std::array<vault::SecureString, 2>> readNewMasterPassword(bool fromStandardInput, const std::string& missing,
+                                                                        std::string& problem)
 {
     if (!fromStandardInput)
         return askTerminal({"Новый мастер-пароль: ", "Повторите новый мастер-пароль: "}, problem);
@@ -181,12 +182,21 @@ std::optional<std::array<vault::SecureString, 2>> readNewMasterPassword(bool fro
     for (vault::SecureString& line : lines) {
         auto read = readLine(STDIN_FILENO);
         if (!read) {
-            problem = "Новый мастер-пароль не прочитан: с --password-stdin он идет двумя строками после нынешнего.";
+            problem = missing;
             return std::nullopt;
         }
         line = std::move(*read);
     }
     return lines;
+}
+
+std::optional<std::string> readAnswer(std::string_view prompt)
+{
+    writeText(STDERR_FILENO, prompt);
+    auto line = readLine(STDIN_FILENO);
+    if (!line)
+        return std::nullopt;
+    return std::string(line->data(), line->size());
 }
 
 } // namespace cli

@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -26,9 +27,15 @@ namespace cli {
 [[nodiscard]] std::optional<vault::SecureString> readEntryPassword(bool fromStandardInput, std::string& problem);
 
 // A new master password and its repetition, as typed: the next two lines of
-// standard input with `fromStandardInput`, else asked on the terminal; the caller
-// judges them. Nothing with `problem` set.
+// standard input with `fromStandardInput` (`missing` says where they should be
+// when they are not there), else asked on the terminal; the caller judges them.
+// Nothing with `problem` set.
 [[nodiscard]] std::optional<std::array<vault::SecureString, 2>> readNewMasterPassword(bool fromStandardInput,
+                                                                                    const std::string& missing,
                                                                                     std::string& problem);
+
+// A line typed on standard input after `prompt` on standard error, with echo: an
+// answer to a question, never a password. Nothing at the end of the input.
+[[nodiscard]] std::optional<std::string> readAnswer(std::string_view prompt);
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "cli/rule_text.h"
 
+#include "vault/master_rules.h"
+
 namespace cli {
 
 std::string ruleText(const vault::RuleMessage& message)
@@ -10,6 +12,14 @@ std::string ruleText(const vault::RuleMessage& message)
     if (!text.empty() && text.back() != '!')
         text += '.';
     return text;
+}
+
+std::string newMasterRefusal(std::string_view first, std::string_view second)
+{
+    std::string refusal;
+    for (const vault::RuleMessage& message : vault::newMasterPasswordMessages(first, second))
+        refusal += ruleText(message) + " ";
+    return refusal;
 }
 
 } // namespace cli

@@ -2,6 +2,7 @@
 // status; a step that succeeds has written nothing to out.
 #include "cli/session.h"
 
+#include "cli/closed_pipe.h"
 #include "cli/damaged_lines.h"
 #include "cli/master_prompt.h"
 #include "failure_text/failure_text.h"
@@ -11,6 +12,8 @@
 #include "vault/file_io.h"
 #include "vault/leftovers.h"
 #include "vault/password_generator.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -64,6 +67,11 @@ int Session::fail(int status, const std::string& message)
     return status;
 }
 
+int Session::outputFailed(const std::string& message)
+{
+    return readerGone(STDOUT_FILENO) ? ClosedPipe : fail(FileFailure, message);
+}
+
 int Session::printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone)
 {
     errno = 0;
@@ -77,7 +85,7 @@ int Session::printSecret(std::string_view secret, std::string_view what, std::st
         + (error == EBADF ? std::string("он закрыт.") : failure_text::failureText({error, std::generic_category()}));
     if (!nothingDone.empty())
         message.append(" ").append(nothingDone);
-    return fail(FileFailure, message);
+    return outputFailed(message);
 }
 
 int Session::unlock(vault::VaultKey& key)
@@ -227,11 +235,15 @@ int Session::lock(const std::string& whenHeld)
     return Done;
 }
 
+int Session::lockDirectory()
+{
+    return lock("Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
+                "закройте их и повторите. Ничего не изменено.");
+}
+
 int Session::lockAndUnlock(vault::VaultKey& key)
 {
-    if (const int status = lock("Менеджер паролей или другая копия password-manager-cli открыты в этом каталоге: "
-                                "закройте их и повторите. Ничего не изменено.");
-        status != Done)
+    if (const int status = lockDirectory(); status != Done)
         return status;
     return unlock(key);
 }

@@ -31,6 +31,10 @@ public:
     // Writes `message` and a line feed to err; returns `status`.
     int fail(int status, const std::string& message);
 
+    // Fails with `message` when standard output could not take what was printed,
+    // or quietly with ClosedPipe when its reader has gone (`list | head -1`).
+    int outputFailed(const std::string& message);
+
     // Prints `secret` and a line feed on out, and fails when they could not be
     // written (a closed standard output, a full disk): whoever prints the only
     // copy of a password must know. `what` names it in the message, which ends
@@ -68,6 +72,8 @@ public:
     // A failure when the lock is held elsewhere or cannot be taken; on a file
     // system without locks, a warning and no lock.
     [[nodiscard]] int lockAndUnlock(vault::VaultKey& key);
+    // The directory lock alone, for a command that writes without unlocking.
+    [[nodiscard]] int lockDirectory();
 
     // A new entry password: generated with --generate, else typed twice on the
     // terminal, or the next line of stdin with --password-stdin.

@@ -7,6 +7,7 @@
 #include "app/gate.h"
 #include "app/program.h"
 #include "cli/cli_test.h"
+#include "cli/command_table.h"
 #include "failure_text/failure_text.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
@@ -207,8 +208,10 @@ QStringList reasonTexts()
 QStringList companionHelpTexts()
 {
     QStringList texts;
-    for (const QString command : {"", "check", "list", "find", "show", "add", "edit", "remove", "generate", "export",
-                                  "import", "salvage", "audit", "merge", "change-master", "help"}) {
+    QStringList commands{""};
+    for (const cli::CommandRow& row : cli::commandTable())
+        commands << QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
+    for (const QString& command : commands) {
         const QString label = command.isEmpty() ? QString("companion") : "companion " + command;
         QProcess companion;
         companion.start(PASSWORD_MANAGER_CLI, command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
@@ -236,6 +239,25 @@ QStringList companionOutputTexts()
     for (const auto& [command, arguments] : runs)
         for (const QString& line : companionWithout(Output::Closed, dir, arguments).err.split('\n', Qt::SkipEmptyParts))
             texts << "companion " + command + " | output closed | \"" + line + '"';
+    return texts;
+}
+
+// What init says when it starts a vault, and when it refuses to.
+QStringList companionInitTexts()
+{
+    QStringList texts;
+    const auto said = [&texts](const char* what, const Run& run) {
+        for (const QString& line : run.err.split('\n', Qt::SkipEmptyParts))
+            texts << QString("companion init | ") + what + " | \"" + line + '"';
+    };
+    const TempDir dir;
+    const auto init = [&dir](const QStringList& arguments, const QByteArray& input) {
+        return runIn(dir.path(), PASSWORD_MANAGER_CLI, QStringList{"init", "--password-stdin"} + arguments, input);
+    };
+    said("no terminal", init({}, {}));
+    said("no password", init({"--accept-agreement"}, {}));
+    said("done", init({"--accept-agreement"}, "Abcdef1!\nAbcdef1!\n"));
+    said("again", init({"--accept-agreement"}, "Abcdef1!\nAbcdef1!\n"));
     return texts;
 }
 
@@ -288,7 +310,7 @@ private slots:
         QVERIFY(table.open(QIODevice::ReadOnly));
         const QStringList expected = QString::fromUtf8(table.readAll()).trimmed().split('\n');
         const QStringList shown = everyWindowsTexts() + reasonTexts() + companionHelpTexts() + companionOutputTexts()
-            + companionChangeTexts();
+            + companionChangeTexts() + companionInitTexts();
         // Line by line, so that a failure names the first text that changed, readably
         // (QCOMPARE would print the Cyrillic as escapes).
         for (qsizetype i = 0; i < std::min(shown.size(), expected.size()); ++i)

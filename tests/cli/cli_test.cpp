@@ -58,6 +58,14 @@ Run companionWithout(Output output, const TempDir& dir, QStringList arguments, c
                             process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
                             return;
                         }
+                        if (output == Output::ReaderGone) {
+                            process.setChildProcessModifier([] {
+                                int ends[2];
+                                if (::pipe(ends) == 0 && ::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO)
+                                    ::close(ends[0]);
+                            });
+                            return;
+                        }
                         process.setStandardOutputFile(QString::fromStdString(elsewhere.file("out").string()),
                                                       QIODevice::Append);
                         process.setChildProcessModifier([] {
@@ -267,6 +275,11 @@ bool OnTerminal::typeAt(const std::string& prompt, const std::string& line)
         ::usleep(10'000);
     }
     return ::write(controller_, line.data(), line.size()) == ssize_t(line.size());
+}
+
+bool OnTerminal::answerAt(const std::string& prompt, const std::string& line)
+{
+    return waitFor(prompt) && ::write(controller_, line.data(), line.size()) == ssize_t(line.size());
 }
 
 int OnTerminal::finish()

@@ -42,9 +42,10 @@ Run runIn(const std::filesystem::path& directory, const QString& program, const 
 Run companion(const TempDir& dir, QStringList arguments, const std::string& password = master, const std::string& more = {});
 
 // A standard output that cannot take what the companion prints: closed (">&-"),
-// or a file that the file-size limit lets grow by a few bytes only, as a full
-// disk would. What reached the file is the run's `out`.
-enum class Output { Closed, Full };
+// a file that the file-size limit lets grow by a few bytes only, as a full disk
+// would (what reached the file is the run's `out`), or a pipe whose reader has
+// already gone, as `| head -1` leaves it.
+enum class Output { Closed, Full, ReaderGone };
 Run companionWithout(Output output, const TempDir& dir, QStringList arguments, const std::string& more = {});
 
 // keepassxc-cli, answering every password prompt with the database password.
@@ -113,6 +114,8 @@ public:
     bool waitFor(const std::string& text);
     // Types `line` once the companion has shown `prompt` and turned echo off.
     bool typeAt(const std::string& prompt, const std::string& line);
+    // Types `line` once the companion has shown `prompt`, echo on or off: an answer, not a password.
+    bool answerAt(const std::string& prompt, const std::string& line);
     // The wait status once the companion ends.
     int finish();
     [[nodiscard]] const std::string& output() const { return output_; }

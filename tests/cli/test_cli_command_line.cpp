@@ -92,12 +92,42 @@ private slots:
 
     // Every command of the table has its help, the same from "CMD --help" and
     // "help CMD", and a line in the program's help.
+    // A reader that goes away ends the output quietly with the status --help gives,
+    // and a command that writes the files still completes its write.
+    void closedPipeEndsQuietly_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("entriesAfter");
+        QTest::newRow("list") << QStringList{"list"} << 141 << 4;
+        QTest::newRow("find") << QStringList{"find", "mail"} << 141 << 4;
+        QTest::newRow("show") << QStringList{"show", "Bank", "--password-only"} << 141 << 4;
+        QTest::newRow("export") << QStringList{"export", "--format", "csv"} << 141 << 4;
+        QTest::newRow("generated password never shown is not saved") << QStringList{"add", "new", "me", "--generate"} << 141 << 4;
+        QTest::newRow("remove prints nothing on stdout") << QStringList{"remove", "--number", "4"} << 0 << 3;
+    }
+
+    void closedPipeEndsQuietly()
+    {
+        QFETCH(QStringList, arguments);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        const Run run = companionWithout(Output::ReaderGone, dir, arguments);
+        QTEST(run.status, "status");
+        if (run.status != 0)
+            QCOMPARE(run.err, QString());
+        QTEST(int(stored(dir).size()), "entriesAfter");
+        QVERIFY(namesStartingWith(dir.path(), "Passwords.tmp").empty());
+    }
+
     void helpForEveryCommand()
     {
         TempDir dir;
         const Run general = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"--help"});
         QCOMPARE(general.status, 0);
         QVERIFY(general.out.contains(QString::fromUtf8("Коды выхода:")));
+        for (const int status : {0, 1, 2, 3, 4, 141})
+            QVERIFY2(general.out.contains(QString("\n  %1 ").arg(status)), qPrintable(QString::number(status)));
         for (const cli::CommandRow& row : cli::commandTable()) {
             const QString command = QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
             const Run help = runIn(dir.path(), PASSWORD_MANAGER_CLI, {command, "--help"});
