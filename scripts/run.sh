@@ -4,6 +4,6 @@
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 echo "Building password-manager and password-manager-cli in $repo/build (a first build takes a few minutes)..." >&2
-DEPS=run PROGRESS=1 TARGETS="password-manager password-manager-cli" "$repo/scripts/build.sh" programs
+DEPS=run PROGRESS=1 TARGETS="password-manager password-manager-cli manuals" "$repo/scripts/build.sh" programs
 echo "Starting password-manager in $PWD; the companion is $repo/build/bin/password-manager-cli." >&2
 exec "$repo/build/bin/password-manager"
