@@ -22,6 +22,9 @@
 #include <QAccessible>
 #include <QToolTip>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -79,6 +82,64 @@ QStringList textsOf(const QString& label, ui::Window* window)
     for (const QString& text : tabOrderProblems(window))
         lines << line("keyboard", text);
     return lines;
+}
+
+// The items of the menu a window's context menu request opens.
+QStringList menuTexts(const QString& label, QWidget* target)
+{
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0), target->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(target, &request);
+    QStringList lines;
+    for (QMenu* menu : target->findChildren<QMenu*>()) {
+        if (!menu->isVisible())
+            continue;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                lines << label + " | menu | \"" + action->text() + '"';
+        menu->close();
+    }
+    gui::settle();
+    return lines;
+}
+
+// Chooses `item` of the window's context menu; the one window it opened, or null.
+ui::Window* chooseFromMenu(ui::Window* window, const QString& item)
+{
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(0, 0), window->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(window, &request);
+    const auto before = gui::openWindows();
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions())
+            if (menu->isVisible() && action->text() == item)
+                action->trigger();
+        menu->close();
+    }
+    gui::settle();
+    const auto opened = gui::newWindows(before);
+    return opened.size() == 1 ? opened.front() : nullptr;
+}
+
+// The entry window's menu and the windows it opens: change the entry, remove it, put it back.
+QStringList changeWindowsTexts(ui::Window* entry)
+{
+    QStringList texts = menuTexts("entry", entry);
+    ui::Window* edit = chooseFromMenu(entry, u("Изменить запись…"));
+    texts << textsOf("edit", edit);
+    if (!edit)
+        return texts;
+    texts << menuTexts("edit password", gui::child<QLineEdit>(edit, "password"));
+    if (!gui::type(edit, "Master", "Abcdef1!"))
+        return texts << "<no master field>";
+    texts << textsOf("edited", gui::clickForWindow(edit, "Edit_Save"));
+    ui::Window* remove = chooseFromMenu(entry, u("Удалить запись…"));
+    texts << textsOf("remove", remove);
+    if (!gui::type(remove, "Master", "Abcdef1!"))
+        return texts << "<no removal window>";
+    ui::Window* removed = gui::clickForWindow(remove, "Remove");
+    texts << textsOf("removed", removed);
+    texts << menuTexts("entry removed", entry);
+    texts << textsOf("restored", gui::clickForWindow(removed, "Restore"));
+    return texts;
 }
 
 // The texts of every window, reached the way a user reaches them.
@@ -145,6 +206,9 @@ QStringList everyWindowsTexts()
         texts << "entry | copy notice | \"" + QToolTip::text() + '"';
         QToolTip::hideText();
     }
+    texts << "entry | tool tip | \"" + entryWindow->toolTip() + '"';
+    texts << "main | tool tip Sh_Pass | \"" + gui::child<QWidget>(main, "Sh_Pass")->toolTip() + '"';
+    texts << changeWindowsTexts(entryWindow);
     gui::closeAll();
 
     const auto opened = [](auto open) {
