@@ -8,8 +8,11 @@
 #include "ui/kit.h"
 #include "ui/window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -21,7 +24,7 @@ class Gallery {
 public:
     explicit Gallery(QString directory) : directory_(std::move(directory)) {}
 
-    void shoot(ui::Window* window, const char* name)
+    void shoot(QWidget* window, const char* name)
     {
         if (!window) {
             std::fprintf(stderr, "window-gallery: no window for %s\n", name);
@@ -50,6 +53,25 @@ private:
     QString directory_;
     bool failed_ = false;
 };
+
+// Opens a window's context menu as the Menu key does.
+QMenu* openMenu(ui::Window* window)
+{
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0), window->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(window, &request);
+    return window->findChild<QMenu*>();
+}
+
+// Chooses `item` of `menu` and returns the window titled `title` it opened.
+ui::Window* chooseFromMenu(QMenu* menu, const QString& item, const QString& title)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == item)
+            action->trigger();
+    menu->close();
+    driver::settle();
+    return driver::findWindow(title);
+}
 
 } // namespace
 
@@ -107,7 +129,20 @@ int main(int argc, char** argv)
     ui::Window* list = driver::press(unlock, "Show");
     list->findChild<QComboBox*>("com")->setCurrentIndex(0);
     gallery.shoot(list, "12-list");
-    gallery.shoot(driver::press(list, "Show_I"), "13-entry");
+    ui::Window* entry = driver::press(list, "Show_I");
+    gallery.shoot(entry, "13-entry");
+
+    // The entry window's context menu, as the Menu key opens it, and what its items open.
+    QMenu* menu = openMenu(entry);
+    gallery.shoot(menu, "14-entry-menu");
+    ui::Window* edit = chooseFromMenu(menu, QString::fromUtf8("Изменить запись…"), QString::fromUtf8("Изменение записи"));
+    gallery.fill(edit, {{"Master", "Secret#2026"}});
+    gallery.shoot(edit, "15-edit");
+    edit->close();
+    ui::Window* remove = chooseFromMenu(openMenu(entry), QString::fromUtf8("Удалить запись…"), QString::fromUtf8("Удаление записи"));
+    gallery.fill(remove, {{"Master", "Secret#2026"}});
+    gallery.shoot(remove, "16-remove");
+    gallery.shoot(driver::press(remove, "Remove"), "17-removed-notice");
 
     for (ui::Window* w : driver::openWindows())
         w->close();
