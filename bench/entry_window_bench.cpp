@@ -4,7 +4,7 @@
 // edit window, or «Удалить» in the removal window, to its notice. The master
 // password is read as one line from standard input. Prints the median and minimum
 // milliseconds of each, to set beside the companion's edit and remove
-// (bench/entry_window_bench.sh does).
+// (bench/cli_bench.sh does).
 
 #include "driver/window_driver.h"
 #include "manager/main_window.h"
@@ -12,12 +12,9 @@
 #include "ui/kit.h"
 #include "ui/window.h"
 
-#include <QAction>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -27,23 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Chooses `item` of the entry window's context menu; the window it opened, or null.
-ui::Window* choose(ui::Window* entry, const QString& item)
-{
-    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(0, 0), entry->mapToGlobal(QPoint(0, 0)));
-    QCoreApplication::sendEvent(entry, &request);
-    const auto before = driver::openWindows();
-    for (QMenu* menu : entry->findChildren<QMenu*>()) {
-        for (QAction* action : menu->actions())
-            if (menu->isVisible() && action->text() == item)
-                action->trigger();
-        menu->close();
-    }
-    driver::settle();
-    const auto opened = driver::newWindows(before);
-    return opened.size() == 1 ? opened.front() : nullptr;
-}
 
 // One run on a fresh copy: opens the middle entry's window and then `item`'s
 // window, and times `button` in it; negative when a window did not open.
@@ -65,7 +45,7 @@ double timeOnce(const std::filesystem::path& store, const std::string& password,
         return -1;
     services->setCurrentIndex(services->count() / 2);
     ui::Window* entry = driver::press(list, "Show_I");
-    ui::Window* window = entry ? choose(entry, item) : nullptr;
+    ui::Window* window = driver::chooseFromMenu(entry, item);
     if (!window)
         return -1;
     window->findChild<QLineEdit*>("Master")->setText(QString::fromStdString(password));

@@ -22,9 +22,8 @@
 #include <QAccessible>
 #include <QToolTip>
 #include <QComboBox>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -84,15 +83,11 @@ QStringList textsOf(const QString& label, ui::Window* window)
     return lines;
 }
 
-// The items of the menu a window's context menu request opens.
+// The items of the menu that the Menu key opens over `target`.
 QStringList menuTexts(const QString& label, QWidget* target)
 {
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0), target->mapToGlobal(QPoint(0, 0)));
-    QCoreApplication::sendEvent(target, &request);
     QStringList lines;
-    for (QMenu* menu : target->findChildren<QMenu*>()) {
-        if (!menu->isVisible())
-            continue;
+    if (QMenu* menu = driver::openContextMenu(target, QContextMenuEvent::Keyboard)) {
         for (const QAction* action : menu->actions())
             if (!action->isSeparator())
                 lines << label + " | menu | \"" + action->text() + '"';
@@ -102,28 +97,11 @@ QStringList menuTexts(const QString& label, QWidget* target)
     return lines;
 }
 
-// Chooses `item` of the window's context menu; the one window it opened, or null.
-ui::Window* chooseFromMenu(ui::Window* window, const QString& item)
-{
-    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(0, 0), window->mapToGlobal(QPoint(0, 0)));
-    QCoreApplication::sendEvent(window, &request);
-    const auto before = gui::openWindows();
-    for (QMenu* menu : window->findChildren<QMenu*>()) {
-        for (QAction* action : menu->actions())
-            if (menu->isVisible() && action->text() == item)
-                action->trigger();
-        menu->close();
-    }
-    gui::settle();
-    const auto opened = gui::newWindows(before);
-    return opened.size() == 1 ? opened.front() : nullptr;
-}
-
 // The entry window's menu and the windows it opens: change the entry, remove it, put it back.
 QStringList changeWindowsTexts(ui::Window* entry)
 {
     QStringList texts = menuTexts("entry", entry);
-    ui::Window* edit = chooseFromMenu(entry, u("Изменить запись…"));
+    ui::Window* edit = driver::chooseFromMenu(entry, u("Изменить запись…"));
     texts << textsOf("edit", edit);
     if (!edit)
         return texts;
@@ -131,7 +109,7 @@ QStringList changeWindowsTexts(ui::Window* entry)
     if (!gui::type(edit, "Master", "Abcdef1!"))
         return texts << "<no master field>";
     texts << textsOf("edited", gui::clickForWindow(edit, "Edit_Save"));
-    ui::Window* remove = chooseFromMenu(entry, u("Удалить запись…"));
+    ui::Window* remove = driver::chooseFromMenu(entry, u("Удалить запись…"));
     texts << textsOf("remove", remove);
     if (!gui::type(remove, "Master", "Abcdef1!"))
         return texts << "<no removal window>";

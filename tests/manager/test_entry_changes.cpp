@@ -53,13 +53,6 @@ class TestEntryChanges : public QObject {
         return list ? MainWindowFixture::showEntry(list, index) : nullptr;
     }
 
-    static QMenu* openMenu(QWidget* target, QContextMenuEvent::Reason reason)
-    {
-        QContextMenuEvent request(reason, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
-        QCoreApplication::sendEvent(target, &request);
-        return visibleMenu(target);
-    }
-
     static QMenu* visibleMenu(QWidget* within)
     {
         for (QMenu* menu : within->findChildren<QMenu*>())
@@ -77,22 +70,6 @@ class TestEntryChanges : public QObject {
         return items;
     }
 
-    // Chooses `item` of the window's context menu; the one window it opened, or null.
-    static ui::Window* choose(ui::Window* window, const QString& item)
-    {
-        QMenu* menu = openMenu(window, QContextMenuEvent::Mouse);
-        if (!menu)
-            return nullptr;
-        const auto before = gui::openWindows();
-        for (QAction* action : menu->actions())
-            if (action->text() == item)
-                action->trigger();
-        menu->close();
-        gui::settle();
-        const auto opened = gui::newWindows(before);
-        return opened.size() == 1 ? opened.front() : nullptr;
-    }
-
     // Types the master password and presses `button`; the one window it opened, or null.
     static ui::Window* confirm(ui::Window* window, const QString& button, const QString& typed = QString::fromStdString(master))
     {
@@ -105,7 +82,10 @@ class TestEntryChanges : public QObject {
         return confirm(window, action == Action::Edit ? "Edit_Save" : "Remove", typed);
     }
 
-    static ui::Window* open(ui::Window* entry, Action action) { return choose(entry, action == Action::Edit ? editItem : removeItem); }
+    static ui::Window* open(ui::Window* entry, Action action)
+    {
+        return driver::chooseFromMenu(entry, action == Action::Edit ? editItem : removeItem);
+    }
 
     QList<QStringList> storedEntries() const
     {
@@ -162,7 +142,7 @@ private slots:
         QVERIFY(list);
         ui::Window* entry = MainWindowFixture::showEntry(list, 0);
         QVERIFY(entry);
-        QMenu* menu = openMenu(entry, QContextMenuEvent::Mouse);
+        QMenu* menu = driver::openContextMenu(entry, QContextMenuEvent::Mouse);
         QVERIFY(menu);
         QCOMPARE(itemsOf(menu), items);
         menu->close();
@@ -189,7 +169,7 @@ private slots:
             QTest::keyClick(entry, Qt::Key_F10, Qt::ShiftModifier);
             menu = visibleMenu(entry);
         } else {
-            menu = openMenu(entry, how == "mouse" ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard);
+            menu = driver::openContextMenu(entry, how == "mouse" ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard);
         }
         QVERIFY(menu);
         QCOMPARE(itemsOf(menu).size(), 4);
@@ -356,7 +336,7 @@ private slots:
         QCOMPARE(linesOf(fixture.dir->read("Passwords")), (std::vector<std::string>{old[0], old[2]}));
         QCOMPARE(backups().size(), 1);
 
-        QMenu* menu = openMenu(entry, QContextMenuEvent::Keyboard);
+        QMenu* menu = driver::openContextMenu(entry, QContextMenuEvent::Keyboard);
         QCOMPARE(itemsOf(menu).front(), removedItem);
         QVERIFY(!itemsOf(menu).contains(editItem) && !itemsOf(menu).contains(removeItem));
         menu->close();
@@ -367,7 +347,7 @@ private slots:
         QCOMPARE(firstText(back), u("Запись «bank» возвращена."));
         QVERIFY(!removedNotice || !removedNotice->isVisible());
         QCOMPARE(fixture.dir->read("Passwords"), before);
-        menu = openMenu(entry, QContextMenuEvent::Mouse);
+        menu = driver::openContextMenu(entry, QContextMenuEvent::Mouse);
         QVERIFY(itemsOf(menu).contains(editItem) && !itemsOf(menu).contains(removedItem));
         menu->close();
     }

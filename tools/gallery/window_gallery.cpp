@@ -8,10 +8,8 @@
 #include "ui/kit.h"
 #include "ui/window.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QDir>
 #include <QTemporaryDir>
@@ -53,25 +51,6 @@ private:
     QString directory_;
     bool failed_ = false;
 };
-
-// Opens a window's context menu as the Menu key does.
-QMenu* openMenu(ui::Window* window)
-{
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0), window->mapToGlobal(QPoint(0, 0)));
-    QCoreApplication::sendEvent(window, &request);
-    return window->findChild<QMenu*>();
-}
-
-// Chooses `item` of `menu` and returns the window titled `title` it opened.
-ui::Window* chooseFromMenu(QMenu* menu, const QString& item, const QString& title)
-{
-    for (QAction* action : menu->actions())
-        if (action->text() == item)
-            action->trigger();
-    menu->close();
-    driver::settle();
-    return driver::findWindow(title);
-}
 
 } // namespace
 
@@ -133,13 +112,14 @@ int main(int argc, char** argv)
     gallery.shoot(entry, "13-entry");
 
     // The entry window's context menu, as the Menu key opens it, and what its items open.
-    QMenu* menu = openMenu(entry);
+    QMenu* menu = driver::openContextMenu(entry, QContextMenuEvent::Keyboard);
     gallery.shoot(menu, "14-entry-menu");
-    ui::Window* edit = chooseFromMenu(menu, QString::fromUtf8("Изменить запись…"), QString::fromUtf8("Изменение записи"));
+    menu->close();
+    ui::Window* edit = driver::chooseFromMenu(entry, QString::fromUtf8("Изменить запись…"));
     gallery.fill(edit, {{"Master", "Secret#2026"}});
     gallery.shoot(edit, "15-edit");
     edit->close();
-    ui::Window* remove = chooseFromMenu(openMenu(entry), QString::fromUtf8("Удалить запись…"), QString::fromUtf8("Удаление записи"));
+    ui::Window* remove = driver::chooseFromMenu(entry, QString::fromUtf8("Удалить запись…"));
     gallery.fill(remove, {{"Master", "Secret#2026"}});
     gallery.shoot(remove, "16-remove");
     gallery.shoot(driver::press(remove, "Remove"), "17-removed-notice");
