@@ -13,9 +13,10 @@ from desktop import Desktop, wait_for
 from speech import start_orca
 
 FIRST_ITEM = "Копировать логин"
-QUESTION = "Удалить запись «bank», логин «bob»?"
-REMOVED = "Запись «bank» удалена."
-RESTORED = "Запись «bank» возвращена."
+# Orca names the role of a notice before its text; a final full stop is not compared.
+QUESTION = "notification Удалить запись «bank», логин «bob»?"
+REMOVED = "notification Запись «bank» удалена"
+RESTORED = "notification Запись «bank» возвращена"
 
 
 def open_entry(program, speech):

@@ -1,5 +1,6 @@
 // Changing and removing an entry from its entry window: the context menu, the
 // edit and removal windows, the notice that puts a removed line back.
+#include "cli/cli_test.h"
 #include "support/gui_test.h"
 #include "support/main_window_fixture.h"
 #include "support/record_text.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-const std::string master = "Master#1";
 const QString listTitle = u("Сохраненные пароли");
 const QString editItem = u("Изменить запись…");
 const QString removeItem = u("Удалить запись…");
@@ -94,15 +94,6 @@ class TestEntryChanges : public QObject {
         for (const auto& entry : vault::readRecords(fixture.dir->directory(), check.key.value()).entries)
             entries << pieceStrings(entry);
         return entries;
-    }
-
-    QStringList backups() const
-    {
-        QStringList names;
-        for (const auto& file : std::filesystem::directory_iterator(fixture.dir->path()))
-            if (file.path().filename().string().starts_with("Passwords.backup-"))
-                names << QString::fromStdString(file.path().filename().string());
-        return names;
     }
 
     static QString firstText(ui::Window* window) { return window ? window->canvas()->items().front()->text : QString(); }
@@ -269,8 +260,8 @@ private slots:
         QCOMPARE(now.size(), std::size_t(3));
         QVERIFY(now[0] == old[0] && now[2] == old[2] && now[1] != old[1]);
         QCOMPARE(storedEntries(), (QList<QStringList>{{"mail", "anna", "pw-a"}, {"shop", "boris", "new pw"}, {"mail", "vera", "pw-c"}}));
-        QCOMPARE(backups().size(), 1);
-        QCOMPARE(fixture.dir->read(backups().front().toStdString()), before);
+        QCOMPARE(storeBackups(*fixture.dir).size(), std::size_t(1));
+        QCOMPARE(fixture.dir->read(storeBackups(*fixture.dir).front()), before);
         for (ui::Window* shown : {entry, twin}) {
             QCOMPARE(shown->windowTitle(), QString("shop"));
             QCOMPARE(label(shown, "Password2"), QString("new pw"));
@@ -334,7 +325,7 @@ private slots:
         QVERIFY(spoken);
         const auto old = linesOf(before);
         QCOMPARE(linesOf(fixture.dir->read("Passwords")), (std::vector<std::string>{old[0], old[2]}));
-        QCOMPARE(backups().size(), 1);
+        QCOMPARE(storeBackups(*fixture.dir).size(), std::size_t(1));
 
         QMenu* menu = driver::openContextMenu(entry, QContextMenuEvent::Keyboard);
         QCOMPARE(itemsOf(menu).front(), removedItem);
@@ -377,6 +368,19 @@ private slots:
             QVERIFY(confirm(edit, Action::Edit));
         }
         QCOMPARE(storedEntries(), (QList<QStringList>{{"mail", "anna", "first new"}, {"bank", "boris", "pw-b"}, {"mail", "vera", "second new"}}));
+    }
+
+    // A store kept in a synced folder and linked in: the file there changes, the link stays.
+    void aLinkedStoreChangesWhereItLives()
+    {
+        linkFromSynced(*fixture.dir, {"Passwords"});
+        ui::Window* edit = open(entryWindow(1), Action::Edit);
+        QVERIFY(edit);
+        gui::child<QLineEdit>(edit, "login")->setText("bob");
+        QVERIFY(confirm(edit, Action::Edit));
+        QVERIFY(std::filesystem::is_symlink(fixture.dir->file("Passwords")));
+        QCOMPARE(storedEntries()[1], (QStringList{"bank", "bob", "pw-b"}));
+        QCOMPARE(storeBackups(*fixture.dir).size(), std::size_t(1)); // beside the name, as the companion keeps it
     }
 
     // A store the write policy refuses, or no room for the new store: a failure

@@ -20,10 +20,10 @@ struct MainWindowFixture {
     ui::Window* main = nullptr;
 
     // Returns false when the key file could not be written or the window did not open.
-    bool open(const std::string& master)
+    bool open(const std::string& masterPassword)
     {
         dir = std::make_unique<TempDir>();
-        if (vault::createKeyFile(dir->directory(), master).error)
+        if (vault::createKeyFile(dir->directory(), masterPassword).error)
             return false;
         dir->write("Passwords", "");
         manager::openMainWindow(dir->directory());
@@ -31,19 +31,19 @@ struct MainWindowFixture {
         return main != nullptr;
     }
 
-    // Appends an entry sealed under `master`; false when it could not be.
-    bool save(const std::string& master, const std::string& service, const std::string& login, const std::string& password)
+    // Appends an entry sealed under `masterPassword`; false when it could not be.
+    bool save(const std::string& masterPassword, const std::string& service, const std::string& login, const std::string& password)
     {
-        const vault::MasterCheck check = vault::checkMaster(dir->directory(), master);
+        const vault::MasterCheck check = vault::checkMaster(dir->directory(), masterPassword);
         const auto record = check.key ? vault::encodeRecord(*check.key, vault::makeSalt(), service, login, password) : std::nullopt;
         return record && !vault::appendRecord(dir->directory(), *record);
     }
 
-    // Unlocks with `master` and returns the list window, or null.
-    ui::Window* openList(const std::string& master)
+    // Unlocks with `masterPassword` and returns the list window, or null.
+    ui::Window* openList(const std::string& masterPassword)
     {
         ui::Window* dialog = gui::clickForWindow(main, "Sh_Pass");
-        if (!dialog || !gui::type(dialog, "Show_pass_in", QString::fromStdString(master)))
+        if (!dialog || !gui::type(dialog, "Show_pass_in", QString::fromStdString(masterPassword)))
             return nullptr;
         return gui::clickForWindow(dialog, "Show");
     }
