@@ -77,6 +77,7 @@ int main(int argc, char** argv)
     const std::filesystem::path store(argv[1]);
     const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
+    ui::silenceQtMessages();
     ui::Application application("entry-window-bench");
     ui::loop::setFinishedHandler({});
     for (const auto& [name, item, button] : {std::tuple{"edit", "Изменить запись…", "Edit_Save"},
