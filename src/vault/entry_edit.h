@@ -1,10 +1,11 @@
 #pragma once
-// Changing, removing and putting back one entry of the store, for the program's
-// windows and the companion's commands alike. An entry is known by its line as a
-// reader met it, not by its name or its place: a line that has changed or gone
-// since is never written over. Every change and removal is a replace
-// (store_replace.h): the earlier store kept as a backup, a cut at any byte leaving
-// one store or the other.
+// Changing, removing and putting back one entry of the store. Sealing an entry
+// under the add-entry rules serves the companion's add and edit and the edit
+// window alike. The windows know an entry by its line as the unlock read it, not
+// by its name or its place: a line that has changed or gone since is never
+// written over. A change or removal is a replace (store_replace.h), as the
+// companion's edit and remove are: the earlier store kept as a backup, a cut at
+// any byte leaving one store or the other.
 
 #include "vault/directory.h"
 #include "vault/entry_rules.h"

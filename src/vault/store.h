@@ -48,8 +48,8 @@ struct AppendRecovery {
 // nothing when there is no record. The caller holds the directory lock.
 [[nodiscard]] AppendRecovery undoCutAppend(const Directory& directory);
 
-// A line of the store as a reader met it: its place then, and its size and hash,
-// which find it again wherever it has moved since (entry_edit.h).
+// A line of the store as a reader met it: its place then, and its size and the
+// hash of its ends, which find it again wherever it has moved since (entry_edit.h).
 struct LineIdentity {
     std::size_t number = 0; // from 1
     std::size_t size = 0;

@@ -164,7 +164,16 @@ StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
 
 LineIdentity identifyLine(std::size_t number, std::string_view bytes)
 {
-    return {number, bytes.size(), std::hash<std::string_view>{}(bytes)};
+    // A record's two ends hold its random salt and its authentication tag, which
+    // no other sealing repeats: hashing only them leaves an unlock of a large
+    // store as fast as a plain read.
+    constexpr std::size_t end = 64;
+    if (bytes.size() <= 2 * end)
+        return {number, bytes.size(), std::hash<std::string_view>{}(bytes)};
+    char ends[2 * end];
+    std::memcpy(ends, bytes.data(), end);
+    std::memcpy(ends + end, bytes.data() + bytes.size() - end, end);
+    return {number, bytes.size(), std::hash<std::string_view>{}(std::string_view(ends, sizeof ends))};
 }
 
 StoreRead readRecords(const Directory& directory, const VaultKey& key, bool withLines)
