@@ -356,6 +356,23 @@ private slots:
         QCOMPARE(linesOf(fixture.dir->read("Passwords")), (std::vector<std::string>{old[0], old[2], added, old[1]}));
     }
 
+    // A restore the write policy refuses leaves the notice, so that it can be tried again.
+    void refusedRestoreKeepsTheNotice()
+    {
+        ui::Window* entry = entryWindow(1);
+        QVERIFY(entry);
+        const std::string before = fixture.dir->read("Passwords");
+        ui::Window* notice = confirm(open(entry, Action::Remove), Action::Remove);
+        QVERIFY(notice);
+        QCOMPARE(::chmod(fixture.dir->file("Passwords").c_str(), 0400), 0);
+        QVERIFY(gui::clickForWindow(notice, "Restore"));
+        QCOMPARE(gui::failureReports(), (QStringList{u("Не удалось записать файл «Passwords»:"), ui::reasonText(vault::Error::ReadOnlyFile)}));
+        QVERIFY(notice->isVisible());
+        QCOMPARE(::chmod(fixture.dir->file("Passwords").c_str(), 0600), 0);
+        QVERIFY(gui::clickForWindow(notice, "Restore"));
+        QCOMPARE(fixture.dir->read("Passwords"), before);
+    }
+
     // Two entries of one name: each window changes its own line.
     void namesakesEachEditTheirOwnLine()
     {
