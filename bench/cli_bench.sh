@@ -3,7 +3,9 @@
 # "vault-bench unlock" on one store, each as a whole process, in alternating runs;
 # prints the medians and the ratios to unlock. Edit, remove and change-master work
 # on a fresh copy of the store each run (the copy is not timed); edit and remove
-# change its middle entry. The master password comes on standard input.
+# change its middle entry. The same change and removal from the entry window
+# (entry-window-bench, from the button to the notice) follow, with their ratios to
+# the companion's. The master password comes on standard input.
 # Usage: echo 'MasterPass#1' | bench/cli_bench.sh STORE_DIR [RUNS]
 set -euo pipefail
 bin=$(cd "$(dirname "${BASH_SOURCE[0]}")/../build/bin" && pwd)
@@ -56,4 +58,10 @@ for name in check keepass-xml csv edit remove change-master; do
     ms=$(tr ' ' '\n' <<< "${times[$name]}" | grep . | median)
     label=$name; [[ $name == *-xml || $name == csv ]] && label="export $name"
     awk -v n="$label" -v t="$ms" -v u="$unlock" 'BEGIN { printf "%-18s %d ms  (%.2fx)\n", n ":", t, t / u }'
+done
+window=$("$bin/entry-window-bench" "$store" "$runs" < "$password")
+for change in edit remove; do
+    ours=$(sed -n "s/^${change}_median_ms=//p" <<< "$window")
+    theirs=$(tr ' ' '\n' <<< "${times[$change]}" | grep . | median)
+    awk -v n="window $change" -v w="$ours" -v c="$theirs" 'BEGIN { printf "%-18s %.0f ms  (%.2fx the companion)\n", n ":", w, w / c }'
 done

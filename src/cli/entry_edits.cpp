@@ -6,9 +6,8 @@
 #include "cli/rule_text.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
-#include "vault/charset.h"
+#include "vault/entry_edit.h"
 #include "vault/entry_rules.h"
-#include "vault/record.h"
 #include "vault/store_replace.h"
 
 namespace cli {
@@ -34,13 +33,12 @@ std::string ruleMessage(const vault::EntryProblems& problems)
 int seal(Session& session, const vault::VaultKey& key, std::string_view service, std::string_view login,
          std::string_view password, const char* nothingDone, std::string& record)
 {
-    const vault::EntryProblems problems = vault::checkEntry(service, login, password);
-    if (problems.any())
-        return session.fail(Refused, ruleMessage(problems) + " " + nothingDone);
-    auto sealed = vault::encodeRecord(key, vault::makeSalt(), service, login, password);
-    if (!sealed)
+    vault::SealedEntry sealed = vault::sealEntry(key, service, login, password);
+    if (sealed.problems.any())
+        return session.fail(Refused, ruleMessage(sealed.problems) + " " + nothingDone);
+    if (!sealed.record)
         return session.fail(FileFailure, std::string("Не удалось зашифровать запись. ") + nothingDone);
-    record = std::move(*sealed);
+    record = std::move(*sealed.record);
     return Done;
 }
 

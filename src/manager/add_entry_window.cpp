@@ -1,10 +1,8 @@
 #include "manager/add_entry_window.h"
 
+#include "manager/entry_form.h"
 #include "manager/save_dialog.h"
-#include "ui/typed_secret.h"
-#include "ui/vault_text.h"
 #include "ui/window.h"
-#include "vault/entry_rules.h"
 
 namespace manager {
 
@@ -16,55 +14,11 @@ void openAddEntryWindow(const vault::Directory& directory)
     window->text({210, 35}, QStringLiteral("Сохранение нового пароля"), headerFont(19));
     window->text({202, 70}, QStringLiteral("Напишите логин, пароль и название сервиса,"));
     window->text({245, 85}, QStringLiteral("а затем подтвердите сохранение используя мастер-пароль"));
-    QLineEdit* service = window->field(QStringLiteral("service"), centred(360, 185, 230, 35));
-    QLineEdit* login = window->field(QStringLiteral("login"), centred(360, 250, 230, 35));
-    QLineEdit* password = window->field(QStringLiteral("password"), centred(360, 290, 230, 35));
-    service->setAccessibleName(QStringLiteral("Название сервиса"));
-    login->setAccessibleName(QStringLiteral("Логин"));
-    password->setAccessibleName(QStringLiteral("Пароль"));
-    window->text({125, 185}, QStringLiteral("Название сервиса:"), textFont(12, Bold));
-    window->text({175, 250}, QStringLiteral("Логин:"), textFont(12, Bold));
-    window->text({168, 290}, QStringLiteral("Пароль:"), textFont(12, Bold));
-
-    // Each message in the words the rules give it; a two-line message takes a slot for each line.
-    using vault::EntryRule;
-    const auto words = [](EntryRule rule, bool withPassword = false) { return vault::entryMessageText({rule, withPassword}); };
-    const QFont font = textFont(9);
-    const Slot serviceUnusableFirstLine = window->slot("Ser1", {360, 145}, textOf(words(EntryRule::ServiceUnusable).firstLine), font);
-    const Slot serviceUnusableSecondLine = window->slot("Ser2", {360, 157}, textOf(words(EntryRule::ServiceUnusable).secondLine), font);
-    const Slot loginNotAscii = window->slot("Log", {360, 217}, textOf(words(EntryRule::LoginNotAscii).firstLine), font);
-    const Slot passwordNotAscii = window->slot("Par", {360, 217}, textOf(words(EntryRule::PasswordNotAscii).firstLine), font);
-    const Slot bothNotAsciiFirstLine = window->slot("Log_Par1", {360, 211}, textOf(words(EntryRule::LoginNotAscii, true).firstLine), font);
-    const Slot bothNotAsciiSecondLine = window->slot("Log_Par2", {360, 223}, textOf(words(EntryRule::LoginNotAscii, true).secondLine), font);
-    const Slot serviceEmpty = window->slot("Sev_Space", {360, 154}, textOf(words(EntryRule::ServiceEmpty).firstLine), font);
-    const Slot loginEmpty = window->slot("Log_Space", {360, 217}, textOf(words(EntryRule::LoginEmpty).firstLine), font);
-    const Slot passwordEmpty = window->slot("Pas_Space", {360, 217}, textOf(words(EntryRule::PasswordEmpty).firstLine), font);
-    const Slot bothEmpty = window->slot("Log_Pas_Space", {360, 217}, textOf(words(EntryRule::LoginEmpty, true).firstLine), font);
-    const auto slotsOf = [=](vault::EntryMessage message) -> QList<Slot> {
-        switch (message.rule) {
-        case EntryRule::ServiceEmpty: return {serviceEmpty};
-        case EntryRule::LoginEmpty: return {message.withPassword ? bothEmpty : loginEmpty};
-        case EntryRule::PasswordEmpty: return {passwordEmpty};
-        case EntryRule::ServiceUnusable: return {serviceUnusableFirstLine, serviceUnusableSecondLine};
-        case EntryRule::LoginNotAscii:
-            return message.withPassword ? QList<Slot>{bothNotAsciiFirstLine, bothNotAsciiSecondLine} : QList<Slot>{loginNotAscii};
-        case EntryRule::PasswordNotAscii: return {passwordNotAscii};
-        }
-        return {};
-    };
-
+    const EntryForm form = placeEntryForm(window);
     auto checkThenConfirm = [=] {
         window->hideSlots();
-        const vault::SecureString serviceText = secureUtf8(service->text());
-        const vault::SecureString loginText = secureUtf8(login->text());
-        const vault::SecureString passwordText = secureUtf8(password->text());
-        const std::vector<vault::EntryMessage> messages =
-            vault::entryMessages(vault::checkEntry(serviceText, loginText, passwordText));
-        for (const vault::EntryMessage& message : messages)
-            for (const Slot& slot : slotsOf(message))
-                slot.show();
-        if (messages.empty())
-            openSaveDialog(directory, {window, service, login, password});
+        if (form.passesRules())
+            openSaveDialog(directory, {window, form.service, form.login, form.password});
     };
     window->button(QStringLiteral("Pass_Save"), ButtonStyle::Primary, QStringLiteral("Сохранить пароль"),
                    headerFont(12), topLeft(150, 350, 210, 50), checkThenConfirm);

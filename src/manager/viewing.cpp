@@ -1,42 +1,100 @@
 #include "manager/viewing.h"
 
+#include "manager/entry_text.h"
+#include "manager/entry_windows.h"
+#include "manager/known_entry.h"
 #include "manager/master_step.h"
+#include "ui/drop_down.h"
 #include "ui/failure_window.h"
+#include "ui/secret_text.h"
 #include "ui/window.h"
 #include "vault/store.h"
 
+#include <QMenu>
+
+#include <functional>
 #include <memory>
 
 namespace manager {
 
 namespace {
 
-QString text(const vault::SecureString& piece) { return QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())); }
-
 // Shows the login and the password of an entry. A record that held fewer pieces
-// shows what it has, up to the first missing one; pieces past the third are not shown.
-void openEntryWindow(const QString& title, const vault::Pieces& entry)
+// shows what it has, up to the first missing one; pieces past the third are not
+// shown. Its context menu copies them, and changes or removes the entry; after a
+// change here or in any window, it shows the entry as it now is.
+void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEntry> entry)
 {
     using namespace ui;
-    Window* window = Window::plainApplication(title, {300, 130}, Window::Resize::WidthOnly);
+    const vault::Pieces& pieces = entry->pieces;
+    Window* window = Window::plainApplication(pieceText(pieces, 0), {300, 130}, Window::Resize::WidthOnly);
     window->label(QStringLiteral("Login1"), {20, 20}, QStringLiteral("Логин:"), headerFont(15));
-    if (entry.size() > 1) {
-        window->secretLabel(QStringLiteral("Login2"), {100, 25}, text(entry[1]), textFont(11));
+    SecretText* login = nullptr;
+    SecretText* password = nullptr;
+    if (pieces.size() > 1) {
+        login = static_cast<SecretText*>(window->secretLabel(QStringLiteral("Login2"), {100, 25}, pieceText(pieces, 1), textFont(11)));
         window->label(QStringLiteral("Password1"), {20, 70}, QStringLiteral("Пароль:"), headerFont(15));
     }
-    if (entry.size() > 2)
-        window->secretLabel(QStringLiteral("Password2"), {110, 75}, text(entry[2]), textFont(11));
+    if (pieces.size() > 2)
+        password = static_cast<SecretText*>(window->secretLabel(QStringLiteral("Password2"), {110, 75}, pieceText(pieces, 2), textFont(11)));
+    window->setToolTip(QStringLiteral("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить"));
+
+    window->setContextMenu([=](QMenu& menu) {
+        // First, so that a screen reader says it as the menu opens.
+        if (entry->removed)
+            menu.addAction(QStringLiteral("Запись удалена: ее нельзя изменить или удалить"));
+        if (login)
+            menu.addAction(QStringLiteral("Копировать логин"), login, &SecretText::copy);
+        if (password)
+            menu.addAction(QStringLiteral("Копировать пароль"), password, &SecretText::copy);
+        if (entry->removed)
+            return;
+        // An entry of other than three pieces would lose the others (the companion refuses it too).
+        if (entry->pieces.size() == 3)
+            menu.addAction(QStringLiteral("Изменить запись…"), window, [=] { openEditWindow(directory, entry); });
+        menu.addAction(QStringLiteral("Удалить запись…"), window, [=] { openRemoveWindow(directory, entry); });
+    });
+
+    EntryNews& news = EntryNews::instance();
+    QObject::connect(&news, &EntryNews::changed, window, [=](const vault::LineIdentity& before, const KnownEntry& after) {
+        if (!sameLine(entry->line, before))
+            return;
+        *entry = after;
+        window->setWindowTitle(pieceText(after.pieces, 0));
+        if (login && password) { // always, for an entry that could be changed
+            login->setValue(pieceText(after.pieces, 1));
+            password->setValue(pieceText(after.pieces, 2));
+        }
+    });
+    QObject::connect(&news, &EntryNews::removed, window, [entry](const vault::LineIdentity& line) {
+        entry->removed = entry->removed || sameLine(entry->line, line);
+    });
+    QObject::connect(&news, &EntryNews::restored, window, [entry](const vault::LineIdentity& line) {
+        entry->removed = entry->removed && !sameLine(entry->line, line);
+    });
     window->open();
 }
 
+// What a list window holds: the decrypted entries as the unlock read them, with
+// their lines, and which of them this program has removed since.
+struct ListedEntries {
+    vault::StoreRead read;
+    std::vector<bool> removed;
+};
+
 // The decrypted entries live as long as the list window holding them.
-void openListWindow(std::shared_ptr<const vault::Entries> entries)
+void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEntries> listed)
 {
     using namespace ui;
+    const vault::Entries& entries = listed->read.entries;
     QStringList serviceNames;
-    serviceNames.reserve(static_cast<qsizetype>(entries->size()));
-    for (const vault::Pieces& entry : *entries)
-        serviceNames.append(text(entry.front()));
+    QStringList logins;
+    serviceNames.reserve(static_cast<qsizetype>(entries.size()));
+    logins.reserve(static_cast<qsizetype>(entries.size()));
+    for (const vault::Pieces& entry : entries) {
+        serviceNames.append(pieceText(entry, 0));
+        logins.append(pieceText(entry, 1));
+    }
 
     Window* window = Window::application(QStringLiteral("Сохраненные пароли"), {400, 260});
     window->line({15, 103}, {385, 103});
@@ -45,17 +103,41 @@ void openListWindow(std::shared_ptr<const vault::Entries> entries)
     const QString instruction2 = QStringLiteral("а затем нажмите кнопку \"Открыть список\"");
     window->text({155, 60}, instruction1);
     window->text({172, 75}, instruction2);
-    QComboBox* services = window->dropDown(QStringLiteral("com"), topLeft(100, 135, 200, 30), serviceNames);
+    auto* services = static_cast<DropDown*>(window->dropDown(QStringLiteral("com"), topLeft(100, 135, 200, 30), serviceNames, logins));
     services->setAccessibleName(instruction1 + u' ' + instruction2);
     // The list holds every entry in saved order, so its position is the entry's:
     // of several with one name, each item opens its own.
-    auto openChosen = [services, entries] {
+    auto openChosen = [directory, services, listed] {
         const int chosen = services->currentIndex();
-        if (chosen >= 0 && std::size_t(chosen) < entries->size())
-            openEntryWindow(services->currentText(), (*entries)[std::size_t(chosen)]);
+        if (chosen < 0 || std::size_t(chosen) >= listed->read.entries.size())
+            return;
+        const auto at = std::size_t(chosen);
+        openEntryWindow(directory, std::make_shared<KnownEntry>(
+                                       KnownEntry{listed->read.entries[at], listed->read.lines[at], listed->removed[at]}));
     };
     window->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(126, 185, 150, 50), openChosen);
+
+    // The entries follow what this program writes, line by line.
+    const auto forLine = [listed](const vault::LineIdentity& line, const std::function<void(std::size_t)>& update) {
+        for (std::size_t i = 0; i < listed->read.lines.size(); ++i)
+            if (sameLine(listed->read.lines[i], line))
+                update(i);
+    };
+    EntryNews& news = EntryNews::instance();
+    QObject::connect(&news, &EntryNews::changed, window, [=](const vault::LineIdentity& before, const KnownEntry& after) {
+        forLine(before, [&](std::size_t i) {
+            listed->read.entries[i] = after.pieces;
+            listed->read.lines[i] = after.line;
+            services->setItem(int(i), pieceText(after.pieces, 0), pieceText(after.pieces, 1));
+        });
+    });
+    QObject::connect(&news, &EntryNews::removed, window, [=](const vault::LineIdentity& line) {
+        forLine(line, [&](std::size_t i) { listed->removed[i] = true; });
+    });
+    QObject::connect(&news, &EntryNews::restored, window, [=](const vault::LineIdentity& line) {
+        forLine(line, [&](std::size_t i) { listed->removed[i] = false; });
+    });
     window->open();
 }
 
@@ -78,12 +160,13 @@ void openUnlockDialog(const vault::Directory& directory)
         const std::optional<vault::VaultKey> key = unlockWithMaster(directory, master->text(), masterSlots);
         if (!key)
             return;
-        auto read = std::make_shared<vault::StoreRead>(vault::readRecords(directory, *key));
+        auto listed = std::make_shared<ListedEntries>(ListedEntries{vault::readRecords(directory, *key, true), {}});
         // An unreadable or damaged store is told in a failure window; the dialog stays open.
-        if (read->outcome != vault::StoreRead::Outcome::Ok)
-            return openFailureWindow(QStringLiteral("прочитать"), vault::storeFileName, read->error);
+        if (listed->read.outcome != vault::StoreRead::Outcome::Ok)
+            return openFailureWindow(QStringLiteral("прочитать"), vault::storeFileName, listed->read.error);
+        listed->removed.resize(listed->read.entries.size());
         dialog->close();
-        openListWindow(std::shared_ptr<const vault::Entries>(read, &read->entries));
+        openListWindow(directory, listed);
     };
     dialog->button(QStringLiteral("Show"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(91, 170, 150, 50), unlock);

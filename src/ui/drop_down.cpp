@@ -13,21 +13,35 @@ namespace ui {
 
 namespace {
 
-// The items, each also with what a screen reader says of it.
+// The items, each also with its detail and what a screen reader says of it.
 class SpokenItems : public QStringListModel {
 public:
-    using QStringListModel::QStringListModel;
+    SpokenItems(const QStringList& items, const QStringList& details, QObject* parent)
+        : QStringListModel(items, parent), details_(details)
+    {
+        // A changed item may join or leave its namesakes: count them again when next asked.
+        connect(this, &QAbstractItemModel::dataChanged, this, [this] { places_.clear(); });
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::AccessibleTextRole && index.isValid())
             return spoken(index.row());
+        if (role == Qt::ToolTipRole && index.isValid() && !details_.isEmpty())
+            return told(index.row());
         return QStringListModel::data(index, role);
+    }
+
+    void setItem(int row, const QString& text, const QString& detail)
+    {
+        if (!details_.isEmpty())
+            details_[row] = detail;
+        setData(index(row), text);
     }
 
     QString spoken(int row) const
     {
-        const QString text = QStringListModel::data(index(row), Qt::DisplayRole).toString();
+        const QString text = told(row);
         const Place place = placeOf(row);
         if (place.namesakes == 1)
             return text;
@@ -35,7 +49,14 @@ public:
     }
 
 private:
-    // An item's place among the items of the same text, from 1.
+    // The item with its detail, when it has one.
+    QString told(int row) const
+    {
+        const QString text = QStringListModel::data(index(row), Qt::DisplayRole).toString();
+        return details_.isEmpty() ? text : QStringLiteral("%1 — %2").arg(text, details_[row]);
+    }
+
+    // An item's place among the items told alike, from 1.
     struct Place {
         int ordinal;
         int namesakes;
@@ -43,9 +64,12 @@ private:
 
     Place placeOf(int row) const
     {
-        // Counted once, when a screen reader first asks: the items never change.
+        // Counted when a screen reader first asks, and again after a change.
         if (places_.empty()) {
-            const QStringList items = stringList();
+            QStringList items;
+            items.reserve(rowCount());
+            for (int i = 0; i < rowCount(); ++i)
+                items.append(told(i));
             QHash<QString, int> counts;
             places_.reserve(std::size_t(items.size()));
             for (const QString& item : items)
@@ -56,6 +80,7 @@ private:
         return places_[std::size_t(row)];
     }
 
+    QStringList details_;
     mutable std::vector<Place> places_;
 };
 
@@ -121,15 +146,20 @@ private:
 
 } // namespace
 
-DropDown::DropDown(const QStringList& items, QWidget* parent) : QComboBox(parent)
+DropDown::DropDown(const QStringList& items, const QStringList& details, QWidget* parent) : QComboBox(parent)
 {
     // A list model and no size scan over the items: stores can hold many entries.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (auto* list = qobject_cast<QListView*>(view()))
         list->setUniformItemSizes(true);
-    setModel(new SpokenItems(items, this));
+    setModel(new SpokenItems(items, details, this));
     setCurrentIndex(-1);
     connect(this, &QComboBox::currentIndexChanged, this, &DropDown::tellChoice);
+}
+
+void DropDown::setItem(int index, const QString& text, const QString& detail)
+{
+    static_cast<SpokenItems*>(model())->setItem(index, text, detail);
 }
 
 QString DropDown::spokenItem(int index) const

@@ -1,10 +1,12 @@
 #pragma once
 // A read-only drop-down that starts with nothing chosen, over items that may
-// repeat (several entries of one service). A screen reader finds it named by its
+// repeat (several entries of one service), each with an optional detail that
+// tells namesakes apart (the login), shown in its tool tip and told to screen
+// readers after the item: «mail — anna». A screen reader finds it named by its
 // caption (its accessible name, which the choice never replaces), with the
 // choice as its value and its text, or «Ничего не выбрано». An item whose text
-// repeats is told with its place among its namesakes: «mail, 2 из 3 с этим
-// названием». Each change of the choice from the keyboard is told as the focus
+// and detail repeat is told with its place among its namesakes: «mail, 2 из 3 с
+// этим названием». Each change of the choice from the keyboard is told as the focus
 // moving to the chosen item, as Qt itself tells a choice made by typing a first
 // letter: Orca speaks that, and says nothing of a combo box's change of name or
 // of a selection change that names no child, which is all Qt sends for the arrow
@@ -19,8 +21,11 @@ namespace ui {
 class DropDown : public QComboBox {
     Q_OBJECT
 public:
-    // The items are fixed for the drop-down's life.
-    DropDown(const QStringList& items, QWidget* parent);
+    // `details` is empty, or holds one detail per item.
+    DropDown(const QStringList& items, const QStringList& details, QWidget* parent);
+
+    // Changes the item at `index` and its detail.
+    void setItem(int index, const QString& text, const QString& detail);
 
     // What a screen reader says of the item at `index`, or of no choice at -1.
     QString spokenItem(int index) const;

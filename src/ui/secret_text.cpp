@@ -1,6 +1,7 @@
 #include "ui/secret_text.h"
 
 #include "ui/accessibility.h"
+#include "ui/context_menu.h"
 #include "ui/secret_clipboard.h"
 #include "ui/wipe.h"
 
@@ -73,6 +74,14 @@ void SecretText::wipe()
     value_.clear();
 }
 
+void SecretText::setValue(const QString& value)
+{
+    wipe();
+    value_ = value;
+    setToolTip(value_);
+    fitToWindow();
+}
+
 bool SecretText::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
@@ -100,14 +109,8 @@ void SecretText::mouseReleaseEvent(QMouseEvent* event)
 void SecretText::contextMenuEvent(QContextMenuEvent* event)
 {
     auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* copying = menu->addAction(copyActionName(), this, &SecretText::copy);
-    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
-    // From the keyboard the menu opens under the value, its one item ready for Enter.
-    if (byKey)
-        menu->setActiveAction(copying);
-    // Not exec(): no modal loop, so the rest of the program stays responsive.
-    menu->popup(byKey ? mapToGlobal(QPoint(0, height())) : event->globalPos());
+    menu->addAction(copyActionName(), this, &SecretText::copy);
+    popUpMenu(menu, *event, this);
     event->accept();
 }
 

@@ -20,6 +20,8 @@ public:
     void fitToWindow();
     // Overwrites every copy of the value this label holds.
     void wipe();
+    // Shows `value` in place of the wiped old one.
+    void setValue(const QString& value);
 
     static QString copyActionName() { return QStringLiteral("Копировать"); }
     static QString copiedNotice() { return QStringLiteral("Скопировано. Буфер обмена будет очищен через 30 секунд."); }

@@ -9,6 +9,7 @@
 #include "ui/x11_title.h"
 
 #include <QCloseEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -170,6 +171,25 @@ void Window::closeEvent(QCloseEvent* event)
         loop::applicationWindowClosed();
 }
 
+void Window::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!menuItems_)
+        return event->ignore();
+    auto* menu = new QMenu(this);
+    menuItems_(*menu);
+    popUpMenu(menu, *event, this);
+    event->accept();
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches the window when the focus widget has no use for the key.
+    if (!isContextMenuKey(*event))
+        return QWidget::keyPressEvent(event);
+    requestContextMenu(this);
+    event->accept();
+}
+
 void Window::wipeTexts()
 {
     // Fields and labels may hold passwords and logins: overwrite the one buffer
@@ -277,9 +297,9 @@ QLabel* Window::secretLabel(const QString& name, QPoint topLeft, const QString& 
     return secret;
 }
 
-QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringList& items)
+QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringList& items, const QStringList& details)
 {
-    auto* box = new DropDown(items, this);
+    auto* box = new DropDown(items, details, this);
     box->setObjectName(name);
     box->setGeometry(placement);
     return box;

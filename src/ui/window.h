@@ -5,6 +5,7 @@
 // the program's windows lay their items out with the methods below.
 
 #include "ui/canvas.h"
+#include "ui/context_menu.h"
 #include "ui/style.h"
 
 #include <QCheckBox>
@@ -62,6 +63,11 @@ public:
 
     Canvas* canvas() const { return canvas_; }
 
+    // The window's own context menu, filled by `items` each time it opens: wherever
+    // the window is right-clicked, and for the Menu key and Shift+F10, unless the
+    // widget under them has a menu of its own (a field, a login or password).
+    void setContextMenu(MenuItems items) { menuItems_ = std::move(items); }
+
     // Every `name` below becomes the widget's or slot's fixed object name: it is the
     // string by which tests, the screenshot tool and accessibility tools find it.
     void text(QPoint centre, const QString& text, const QFont& font = QFont(), const QColor& fill = colour::black);
@@ -81,8 +87,9 @@ public:
     QLabel* label(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
     // A label for a login or password: copied whole, never selected (see SecretText).
     QLabel* secretLabel(const QString& name, QPoint topLeft, const QString& text, const QFont& font);
-    // Read-only, nothing chosen at first; items may repeat (see DropDown).
-    QComboBox* dropDown(const QString& name, QRect placement, const QStringList& items);
+    // Read-only, nothing chosen at first; items may repeat, told apart by their
+    // details when given (see DropDown).
+    QComboBox* dropDown(const QString& name, QRect placement, const QStringList& items, const QStringList& details = {});
 
 signals:
     void closing();
@@ -90,6 +97,8 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Window(const QString& title, QSize size, Resize resizing, bool application, bool withCanvas);
@@ -100,6 +109,7 @@ private:
     bool closed_ = false;
     Canvas* canvas_ = nullptr;
     QList<Slot> slots_;
+    MenuItems menuItems_;
     QPointer<Window> owner_; // a dialog's owner
 };
 

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,17 +48,28 @@ struct AppendRecovery {
 // nothing when there is no record. The caller holds the directory lock.
 [[nodiscard]] AppendRecovery undoCutAppend(const Directory& directory);
 
+// A line of the store as a reader met it: its place then, and its size and the
+// hash of its ends, which find it again wherever it has moved since (entry_edit.h).
+struct LineIdentity {
+    std::size_t number = 0; // from 1
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+};
+[[nodiscard]] LineIdentity identifyLine(std::size_t number, std::string_view bytes);
+
 struct StoreRead {
     enum class Outcome { Ok, Unreadable, Damaged };
     Outcome outcome = Outcome::Unreadable;
     std::error_code error; // why, unless Ok: Error::DamagedRecord when Damaged
     Entries entries;       // every record's pieces in file order; empty unless Ok
+    std::vector<LineIdentity> lines; // each entry's line, when asked for
 };
 
 // Reads and decodes every line of the store. Text after the last LF is ignored.
 // Any line that does not decode fails the whole read (Damaged); so does an
 // unreadable file or a line longer than any record (Unreadable).
-[[nodiscard]] StoreRead readRecords(const Directory& directory, const VaultKey& key);
+// With `withLines`, each entry's line is identified too.
+[[nodiscard]] StoreRead readRecords(const Directory& directory, const VaultKey& key, bool withLines = false);
 
 // One line of the store as a scan sees it.
 struct StoreLine {

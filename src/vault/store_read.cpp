@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace vault {
@@ -161,18 +162,36 @@ StoreScan scanRecordBytes(std::string_view content, const VaultKey& key,
         content.size(), key, visit);
 }
 
-StoreRead readRecords(const Directory& directory, const VaultKey& key)
+LineIdentity identifyLine(std::size_t number, std::string_view bytes)
+{
+    // A record's two ends hold its random salt and its authentication tag, which
+    // no other sealing repeats: hashing only them leaves an unlock of a large
+    // store as fast as a plain read.
+    constexpr std::size_t end = 64;
+    if (bytes.size() <= 2 * end)
+        return {number, bytes.size(), std::hash<std::string_view>{}(bytes)};
+    char ends[2 * end];
+    std::memcpy(ends, bytes.data(), end);
+    std::memcpy(ends + end, bytes.data() + bytes.size() - end, end);
+    return {number, bytes.size(), std::hash<std::string_view>{}(std::string_view(ends, sizeof ends))};
+}
+
+StoreRead readRecords(const Directory& directory, const VaultKey& key, bool withLines)
 {
     StoreRead result;
     RecordFault firstFault = RecordFault::None;
     const StoreScan scan = scanRecords(directory, key, [&](const StoreLine& line) {
         firstFault = line.fault;
-        if (line.fault == RecordFault::None)
+        if (line.fault == RecordFault::None) {
             result.entries.push_back(std::move(line.pieces));
+            if (withLines)
+                result.lines.push_back(identifyLine(line.number, line.bytes));
+        }
         return line.fault == RecordFault::None;
     });
     if (scan.error || firstFault != RecordFault::None) {
         result.entries.clear();
+        result.lines.clear();
         if (scan.error || firstFault == RecordFault::TooLong) {
             result.outcome = StoreRead::Outcome::Unreadable;
             result.error = scan.error ? scan.error : make_error_code(Error::RecordTooLong);

@@ -63,9 +63,10 @@ std::error_code copyRange(int in, off_t offset, off_t size, int out, std::vector
     return {};
 }
 
-} // namespace
-
-StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, std::optional<std::string_view> record)
+// Rewrites the store with `record` and an LF in place of its bytes [begin, end),
+// which `find` gives in the open store of `size` bytes.
+template <class Find>
+StoreReplace rewriteStore(const Directory& directory, std::optional<std::string_view> record, Find&& find)
 {
     StoreReplace result;
     if (record && record->size() > maxRecordSize) {
@@ -78,8 +79,8 @@ StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, st
         return result;
     std::vector<char> buffer(chunkSize);
     off_t begin = 0;
-    off_t lf = 0;
-    if (number == 0 || !findLine(store.get(), info.st_size, number, buffer, begin, lf, result.error)) {
+    off_t end = 0;
+    if (!find(store.get(), info.st_size, buffer, begin, end, result.error)) {
         if (!result.error)
             result.error = std::make_error_code(std::errc::invalid_argument);
         return result;
@@ -93,9 +94,37 @@ StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, st
             line.append(*record).push_back('\n');
             error = writeAll(out, line);
         }
-        return error ? error : copyRange(store.get(), lf + 1, info.st_size - lf - 1, out, buffer);
+        return error ? error : copyRange(store.get(), end, info.st_size - end, out, buffer);
     }, result.backup);
     return result;
+}
+
+} // namespace
+
+StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, std::optional<std::string_view> record)
+{
+    return rewriteStore(directory, record, [number](int fd, off_t size, std::vector<char>& buffer, off_t& begin, off_t& end,
+                                                    std::error_code& error) {
+        off_t lf = 0;
+        if (number == 0 || !findLine(fd, size, number, buffer, begin, lf, error))
+            return false;
+        end = lf + 1;
+        return true;
+    });
+}
+
+StoreReplace insertStoreLine(const Directory& directory, std::size_t number, std::string_view record)
+{
+    return rewriteStore(directory, record, [number](int fd, off_t size, std::vector<char>& buffer, off_t& begin, off_t& end,
+                                                    std::error_code& error) {
+        // Right after the LF of the line before; the first line has none.
+        off_t previous = 0;
+        off_t lf = -1;
+        if (number == 0 || (number > 1 && !findLine(fd, size, number - 1, buffer, previous, lf, error)))
+            return false;
+        begin = end = lf + 1;
+        return true;
+    });
 }
 
 } // namespace vault

@@ -27,4 +27,9 @@ struct StoreReplace {
 [[nodiscard]] StoreReplace replaceStoreLine(const Directory& directory, std::size_t number,
                                             std::optional<std::string_view> record);
 
+// Rewrites the store with `record` and an LF as its line `number` (from 1), the
+// lines from there on moving down one; number one past the last line puts it at
+// the end, before any bytes after the last LF. As replaceStoreLine otherwise.
+[[nodiscard]] StoreReplace insertStoreLine(const Directory& directory, std::size_t number, std::string_view record);
+
 } // namespace vault

@@ -23,6 +23,8 @@
 #include <QAccessible>
 #include <QToolTip>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -80,6 +82,43 @@ QStringList textsOf(const QString& label, ui::Window* window)
     for (const QString& text : tabOrderProblems(window))
         lines << line("keyboard", text);
     return lines;
+}
+
+// The items of the menu that the Menu key opens over `target`.
+QStringList menuTexts(const QString& label, QWidget* target)
+{
+    QStringList lines;
+    if (QMenu* menu = driver::openContextMenu(target, QContextMenuEvent::Keyboard)) {
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                lines << label + " | menu | \"" + action->text() + '"';
+        menu->close();
+    }
+    gui::settle();
+    return lines;
+}
+
+// The entry window's menu and the windows it opens: change the entry, remove it, put it back.
+QStringList changeWindowsTexts(ui::Window* entry)
+{
+    QStringList texts = menuTexts("entry", entry);
+    ui::Window* edit = driver::chooseFromMenu(entry, u("Изменить запись…"));
+    texts << textsOf("edit", edit);
+    if (!edit)
+        return texts;
+    texts << menuTexts("edit password", gui::child<QLineEdit>(edit, "password"));
+    if (!gui::type(edit, "Master", "Abcdef1!"))
+        return texts << "<no master field>";
+    texts << textsOf("edited", gui::clickForWindow(edit, "Edit_Save"));
+    ui::Window* remove = driver::chooseFromMenu(entry, u("Удалить запись…"));
+    texts << textsOf("remove", remove);
+    if (!gui::type(remove, "Master", "Abcdef1!"))
+        return texts << "<no removal window>";
+    ui::Window* removed = gui::clickForWindow(remove, "Remove");
+    texts << textsOf("removed", removed);
+    texts << menuTexts("entry removed", entry);
+    texts << textsOf("restored", gui::clickForWindow(removed, "Restore"));
+    return texts;
 }
 
 // The texts of every window, reached the way a user reaches them.
@@ -146,6 +185,9 @@ QStringList everyWindowsTexts()
         texts << "entry | copy notice | \"" + QToolTip::text() + '"';
         QToolTip::hideText();
     }
+    texts << "entry | tool tip | \"" + entryWindow->toolTip() + '"';
+    texts << "main | tool tip Sh_Pass | \"" + gui::child<QWidget>(main, "Sh_Pass")->toolTip() + '"';
+    texts << changeWindowsTexts(entryWindow);
     gui::closeAll();
 
     const auto opened = [](auto open) {

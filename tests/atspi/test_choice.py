@@ -1,8 +1,8 @@
 """Chooses a service in the list window as a blind user does, with the real
 screen reader Orca and the keyboard alone, in a store that holds two entries of
 one name: Tab onto the drop-down, then Down, Down, Up, a first letter, Home and
-End, each followed by what Orca said; away with Tab and back with Shift+Tab; then
-the entry whose place Orca told is the one that opens.
+End, each followed by what Orca said, the login with the service; away with Tab
+and back with Shift+Tab; then the entry whose login Orca told is the one that opens.
 Usage: test_choice.py PROGRAM"""
 
 import os
@@ -16,13 +16,14 @@ ENTRIES = (("mail", "first", "one1"), ("bank", "bob", "two2"), ("mail", "second"
 
 INSTRUCTION = 'Выберите нужный сервис из списка, а затем нажмите кнопку "Открыть список"'
 NOTHING = "Ничего не выбрано"
-FIRST_MAIL = "mail, 1 из 2 с этим названием"
-SECOND_MAIL = "mail, 2 из 2 с этим названием"
+FIRST_MAIL = "mail — first"
+SECOND_MAIL = "mail — second"
+BANK = "bank — bob"
 
 # Each key pressed on the drop-down and what Orca must say of it, in order.
 CHOICES = (
     ("Down", [FIRST_MAIL]),
-    ("Down", ["bank"]),
+    ("Down", [BANK]),
     ("Up", [FIRST_MAIL]),
     ("m", [SECOND_MAIL]),  # the next service whose name starts so
     ("Home", [FIRST_MAIL]),

@@ -167,9 +167,10 @@ def view_entry(program, events):
     window = check_window(program, windows.LIST)
     drop_down = bus.find(window, "combo box", name=windows.LIST.controls[0][1])
     assert bus.text_of(drop_down) == "Ничего не выбрано", bus.describe(window)
-    program.choose(drop_down, SERVICE)
-    # The choice is the drop-down's text; its name stays the instruction.
-    wait_for("the choice as the drop-down's text", lambda: bus.text_of(drop_down) == SERVICE)
+    # An item is told with its login; the choice, so told, is the drop-down's text; its name stays the instruction.
+    told = SERVICE + " — " + LOGIN
+    program.choose(drop_down, told)
+    wait_for("the choice as the drop-down's text", lambda: bus.text_of(drop_down) == told)
     check_window(program, windows.LIST)
     program.press(window, "Открыть список")
 

@@ -3,6 +3,7 @@
 #include "support/main_window_fixture.h"
 #include "support/record_text.h"
 #include "support/temp_dir.h"
+#include "support/test_text.h"
 #include "ui/secret_clipboard.h"
 #include "ui/secret_text.h"
 #include "vault/charset.h"
@@ -134,27 +135,30 @@ private slots:
 
     // The list holds every entry in saved order, duplicates included, and each
     // item opens its own entry: two under one name, and one added again later.
+    // The shown text is the service alone; its tool tip and a screen reader tell
+    // the login too, and the place among entries alike in both.
     void eachItemOpensItsOwnEntry()
     {
         save("mail", "first", "one");
         save("bank", "b", "b");
-        save("mail", "second", "two");
+        save("mail", "first", "two");
         save("bank", "b again", "b2");
         ui::Window* list = openList();
         QVERIFY(list);
         auto* services = gui::child<QComboBox>(list, "com");
         QCOMPARE(services->count(), 4);
         const QStringList names{"mail", "bank", "mail", "bank"};
-        const QStringList logins{"first", "b", "second", "b again"};
+        const QStringList logins{"first", "b", "first", "b again"};
         const QStringList passwords{"one", "b", "two", "b2"};
-        // A screen reader hears which of the namesakes is chosen, under the one name of the drop-down.
-        const QStringList spoken{"mail, 1 из 2 с этим названием", "bank, 1 из 2 с этим названием",
-                                 "mail, 2 из 2 с этим названием", "bank, 2 из 2 с этим названием"};
+        const QStringList told{u("mail — first"), u("bank — b"), u("mail — first"), u("bank — b again")};
+        const QStringList spoken{u("mail — first, 1 из 2 с этим названием"), u("bank — b"),
+                                 u("mail — first, 2 из 2 с этим названием"), u("bank — b again")};
         QAccessibleInterface* dropDown = QAccessible::queryAccessibleInterface(services);
         const QString instruction = QString::fromUtf8("Выберите нужный сервис из списка, а затем нажмите кнопку \"Открыть список\"");
         QCOMPARE(dropDown->text(QAccessible::Value), QString::fromUtf8("Ничего не выбрано"));
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(services->itemText(i), names[i]);
+            QCOMPARE(services->itemData(i, Qt::ToolTipRole).toString(), told[i]);
             ui::Window* entry = showEntry(list, i);
             QCOMPARE(dropDown->text(QAccessible::Name), instruction);
             QCOMPARE(dropDown->text(QAccessible::Value), spoken[i]);

@@ -1,5 +1,6 @@
 #include "support/gui_test.h"
 #include "ui/event_loop.h"
+#include "ui/context_menu.h"
 #include "ui/kit.h"
 #include "ui/palette.h"
 #include "ui/secret_clipboard.h"
@@ -352,6 +353,63 @@ private slots:
         menu->close();
         QVERIFY2(texts.contains(QString::fromUtf8("&Копировать")) || texts.join('|').contains(QString::fromUtf8("Копировать")),
                  qPrintable(texts.join('|')));
+    }
+
+    // A window's own menu opens for the right button anywhere a widget has no menu
+    // of its own, for the Menu key and for Shift+F10; from the keyboard its first
+    // enabled item is active. A field keeps its own menu, with the items added to it.
+    void windowMenuOpensFromEveryContextMenuRequest_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("opened"); // the first item of the menu that opened
+        QTest::newRow("right button on the canvas") << "canvas" << "mouse" << "window item";
+        QTest::newRow("right button on a label") << "label" << "mouse" << "window item";
+        QTest::newRow("Menu key, nothing focused") << "window" << "key" << "window item";
+        QTest::newRow("Shift+F10, nothing focused") << "window" << "shift+f10" << "window item";
+        QTest::newRow("Shift+F10 on a focused button") << "button" << "shift+f10" << "window item";
+        QTest::newRow("Shift+F10 on a focused field") << "field" << "shift+f10" << "field item";
+    }
+
+    void windowMenuOpensFromEveryContextMenuRequest()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, how);
+        QFETCH(QString, opened);
+        Window* w = Window::application("menu", {300, 200});
+        w->label("label", {10, 10}, "label", ui::textFont(11));
+        QPushButton* button = w->button("button", ui::ButtonStyle::Primary, "button", ui::headerFont(10), ui::topLeft(10, 40, 100, 40), [] {});
+        QLineEdit* field = w->field("field", ui::topLeft(10, 100, 200, 30));
+        w->setContextMenu([](QMenu& menu) {
+            menu.addAction("disabled")->setEnabled(false);
+            menu.addAction("window item");
+        });
+        ui::extendFieldMenu(field, [](QMenu& menu) { menu.addAction("field item"); });
+        w->open();
+        QApplication::setActiveWindow(w);
+        const QHash<QString, QWidget*> targets{{"canvas", w->canvas()}, {"label", gui::child<QLabel>(w, "label")},
+                                               {"window", w}, {"button", button}, {"field", field}};
+        QWidget* on = targets.value(target);
+        on->setFocus();
+        if (how == "shift+f10") {
+            QTest::keyClick(on, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent request(how == "mouse" ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                      on->mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(on, &request);
+        }
+        QMenu* menu = nullptr; // the window's menu belongs to the window, a field's to the field
+        for (QMenu* shown : w->findChildren<QMenu*>())
+            menu = shown->isVisible() ? shown : menu;
+        QVERIFY(menu);
+        QVERIFY(std::any_of(menu->actions().cbegin(), menu->actions().cend(), [&](const QAction* a) { return a->text() == opened; }));
+        if (how == "mouse")
+            QCOMPARE(menu->activeAction(), nullptr);
+        else
+            QVERIFY(menu->activeAction() && menu->activeAction()->isEnabled() && !menu->activeAction()->isSeparator());
+        if (opened == "window item")
+            QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString("window item"), QString("window item"));
+        menu->close();
     }
 
     void fontsFallBackToTheDefaultFamily()

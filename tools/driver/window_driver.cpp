@@ -1,8 +1,10 @@
 #include "driver/window_driver.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace driver {
 
@@ -58,6 +60,31 @@ ui::Window* press(ui::Window* window, const char* buttonName)
         return nullptr;
     const auto before = openWindows();
     button->click();
+    settle();
+    const auto opened = newWindows(before);
+    return opened.size() == 1 ? opened.front() : nullptr;
+}
+
+QMenu* openContextMenu(QWidget* target, QContextMenuEvent::Reason reason)
+{
+    QContextMenuEvent request(reason, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(target, &request);
+    for (QMenu* menu : target->findChildren<QMenu*>())
+        if (menu->isVisible())
+            return menu;
+    return nullptr;
+}
+
+ui::Window* chooseFromMenu(ui::Window* window, const QString& text)
+{
+    QMenu* menu = window ? openContextMenu(window, QContextMenuEvent::Mouse) : nullptr;
+    if (!menu)
+        return nullptr;
+    const auto before = openWindows();
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            action->trigger();
+    menu->close();
     settle();
     const auto opened = newWindows(before);
     return opened.size() == 1 ? opened.front() : nullptr;

@@ -4,12 +4,15 @@
 
 #include "ui/window.h"
 
+#include <QContextMenuEvent>
 #include <QList>
 #include <QSize>
 #include <QString>
 
 #include <initializer_list>
 #include <utility>
+
+class QMenu;
 
 namespace driver {
 
@@ -28,5 +31,12 @@ ui::Window* findWindow(const QString& title, QSize size = {});
 
 // Presses a button programmatically and returns the one window it opened, or null.
 ui::Window* press(ui::Window* window, const char* buttonName);
+
+// Asks `target` for its context menu, as the right button (Mouse) or the Menu
+// key (Keyboard) does; the menu that opened, or null.
+QMenu* openContextMenu(QWidget* target, QContextMenuEvent::Reason reason);
+
+// Chooses the item `text` of the window's context menu and returns the one window it opened, or null.
+ui::Window* chooseFromMenu(ui::Window* window, const QString& text);
 
 } // namespace driver

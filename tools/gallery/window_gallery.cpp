@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -21,7 +22,7 @@ class Gallery {
 public:
     explicit Gallery(QString directory) : directory_(std::move(directory)) {}
 
-    void shoot(ui::Window* window, const char* name)
+    void shoot(QWidget* window, const char* name)
     {
         if (!window) {
             std::fprintf(stderr, "window-gallery: no window for %s\n", name);
@@ -107,7 +108,21 @@ int main(int argc, char** argv)
     ui::Window* list = driver::press(unlock, "Show");
     list->findChild<QComboBox*>("com")->setCurrentIndex(0);
     gallery.shoot(list, "12-list");
-    gallery.shoot(driver::press(list, "Show_I"), "13-entry");
+    ui::Window* entry = driver::press(list, "Show_I");
+    gallery.shoot(entry, "13-entry");
+
+    // The entry window's context menu, as the Menu key opens it, and what its items open.
+    QMenu* menu = driver::openContextMenu(entry, QContextMenuEvent::Keyboard);
+    gallery.shoot(menu, "14-entry-menu");
+    menu->close();
+    ui::Window* edit = driver::chooseFromMenu(entry, QString::fromUtf8("Изменить запись…"));
+    gallery.fill(edit, {{"Master", "Secret#2026"}});
+    gallery.shoot(edit, "15-edit");
+    edit->close();
+    ui::Window* remove = driver::chooseFromMenu(entry, QString::fromUtf8("Удалить запись…"));
+    gallery.fill(remove, {{"Master", "Secret#2026"}});
+    gallery.shoot(remove, "16-remove");
+    gallery.shoot(driver::press(remove, "Remove"), "17-removed-notice");
 
     for (ui::Window* w : driver::openWindows())
         w->close();
