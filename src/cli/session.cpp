@@ -41,9 +41,10 @@ namespace {
 // where the record cannot lead forward.
 std::string unfinishedChangeText(const vault::ChangeRecovery& recovery)
 {
-    std::string text = "Не удалось завершить прерванную смену мастер-пароля: " + failure_text::failureText(recovery.error);
+    std::string text = "Не удалось завершить прерванную смену мастер-пароля: " + failure_text::changeFailureText(recovery);
     const std::string record(vault::changeRecordName);
-    if (recovery.error == vault::Error::ChangeFileLost || recovery.error == vault::Error::ChangeRecordDamaged)
+    if (recovery.error == vault::Error::ChangeFileLost || recovery.error == vault::Error::ChangeRecordDamaged
+        || recovery.error == vault::Error::ChangeFileReplaced || recovery.error == vault::Error::ChangeFileMissing)
         text += (recovery.record ? " Прежние Key и Passwords сохранены как " + recovery.record->keyBackup + " и "
                                        + recovery.record->storeBackup
                                  : std::string(" Прежние Key и Passwords — в последних Key.backup-… и Passwords.backup-…"))

@@ -40,6 +40,14 @@ std::string failureText(std::error_code error)
             return "прочитанное не совпало с записанным.";
         case vault::Error::AppendRecordDamaged:
             return "файл " + std::string(vault::appendRecordName) + " поврежден.";
+        case vault::Error::AppendStoreReplaced:
+            return "файл Passwords заменен после прерванного добавления записей (например, программой синхронизации) и "
+                   "не тронут: добавленное тогда в него не попало. Удалите файл "
+                + std::string(vault::appendRecordName) + " и повторите добавление.";
+        case vault::Error::ChangeFileReplaced:
+            return "файл заменен после прерванной смены (например, программой синхронизации) и не тронут.";
+        case vault::Error::ChangeFileMissing:
+            return "файл не найден.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())
@@ -66,6 +74,14 @@ std::string failureText(std::error_code error)
     default:
         return "ошибка ввода-вывода (код " + std::to_string(error.value()) + ").";
     }
+}
+
+std::string changeFailureText(const vault::ChangeRecovery& recovery)
+{
+    const std::string text = failureText(recovery.error);
+    if (recovery.fileName.empty())
+        return text;
+    return text.substr(0, text.find(' ')) + " " + recovery.fileName + text.substr(text.find(' '));
 }
 
 } // namespace failure_text

@@ -15,6 +15,7 @@
 #include "vault/charset.h"
 #include "vault/errors.h"
 #include "vault/file_io.h"
+#include "vault/file_mark.h"
 #include "vault/key_file.h"
 #include "vault/parallel.h"
 #include "vault/store.h"
@@ -258,10 +259,14 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
     reached(ChangeStep::PairReadBack);
 
     {
-        const ChangeRecord record{std::string(keyFile.temporarySuffix()), std::string(storeFile.temporarySuffix()),
-                                  backups[0], backups[1]};
+        ChangeRecord record{std::string(keyFile.temporarySuffix()), std::string(storeFile.temporarySuffix()),
+                            backups[0], backups[1], {}, {}, {}, {}};
         PendingReplace recordFile;
-        if (!(error = recordFile.begin(directory, recordName, privateFileMode))
+        if (!(error = markWholeFile(directory, keyName, record.oldKey))
+            && !(error = markWholeFile(directory, storeName, record.oldStore))
+            && !(error = markWholeFile(keyFile.location().directory, keyFile.temporaryName(), record.newKey))
+            && !(error = markWholeFile(storeFile.location().directory, storeFile.temporaryName(), record.newStore))
+            && !(error = recordFile.begin(directory, recordName, privateFileMode))
             && !(error = writeAll(recordFile.fd(), changeRecordContent(record))) && !(error = recordFile.finish())) {
             reached(ChangeStep::RecordTemporaryWritten);
             error = recordFile.commit();

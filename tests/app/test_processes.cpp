@@ -3,6 +3,7 @@
 
 #include "vault/agreement_file.h"
 #include "vault/store.h"
+#include "support/cut_append.h"
 #include "support/lock_refusal.h"
 #include "support/temp_dir.h"
 #include "support/test_text.h"
@@ -142,8 +143,7 @@ private slots:
         TempDir dir;
         writeAccepted(dir);
         dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
-        dir.write("Passwords", "entry\nnew entry\nnew en");
-        dir.write(std::string(vault::appendRecordName), "6\n");
+        writeCutAppend(dir, "entry\n", "new entry\nnew en");
         QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
         QCOMPARE(dir.read("Passwords"), std::string("entry\n"));
         QVERIFY(!dir.exists(std::string(vault::appendRecordName)));

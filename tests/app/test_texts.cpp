@@ -189,6 +189,8 @@ QStringList reasonTexts()
         {Error::ForeignOwner, "ForeignOwner"},     {Error::FileChanged, "FileChanged"},
         {Error::ChangeRecordDamaged, "ChangeRecordDamaged"}, {Error::ChangeFileLost, "ChangeFileLost"},
         {Error::ChangeNotVerified, "ChangeNotVerified"}, {Error::AppendRecordDamaged, "AppendRecordDamaged"},
+        {Error::AppendStoreReplaced, "AppendStoreReplaced"}, {Error::ChangeFileReplaced, "ChangeFileReplaced"},
+        {Error::ChangeFileMissing, "ChangeFileMissing"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},
@@ -259,8 +261,15 @@ QStringList companionChangeTexts()
     // The record of a change cut short after its last rename: the next command only removes it.
     const QStringList backups = QRegularExpression("(Key\\.backup-\\S+) и (Passwords\\.backup-[^;]+)").match(done.err).capturedTexts();
     const std::string record(vault::changeRecordName);
-    if (backups.size() == 3)
-        dir.write(record, vault::changeRecordContent({"AbCdEf", "GhIjKl", backups[1].toStdString(), backups[2].toStdString()}));
+    if (backups.size() == 3) {
+        vault::ChangeRecord made{"AbCdEf", "GhIjKl", backups[1].toStdString(), backups[2].toStdString(), {}, {}, {}, {}};
+        const vault::Directory directory = dir.directory();
+        const bool marked = !vault::markWholeFile(directory, made.keyBackup, made.oldKey)
+            && !vault::markWholeFile(directory, made.storeBackup, made.oldStore)
+            && !vault::markWholeFile(directory, "Key", made.newKey) && !vault::markWholeFile(directory, "Passwords", made.newStore);
+        if (marked)
+            dir.write(record, vault::changeRecordContent(made));
+    }
     said("finished", companion(dir, {"check"}, changed));
     dir.write(record, "not a record\n");
     said("damaged record", companion(dir, {"check"}, changed));

@@ -2,6 +2,7 @@
 // program on stores sealed by the test, its results opened with OpenSSL.
 
 #include "cli/cli_test.h"
+#include "support/cut_append.h"
 #include "support/raw_sealer.h"
 
 #include <QRegularExpression>
@@ -363,8 +364,7 @@ private slots:
         TempDir dir;
         writeCase(dir, "a b", {{copyName, "a b +x +y"}});
         const std::string store = dir.read("Passwords");
-        dir.write("Passwords", store + ownLines("x") + ownLines("y").substr(0, 40));
-        dir.write("store_append", std::to_string(store.size()) + "\n");
+        writeCutAppend(dir, store, ownLines("x") + ownLines("y").substr(0, 40));
         const Run check = companion(dir, {"check"});
         QCOMPARE(check.status, 0);
         QCOMPARE(check.err, QString::fromUtf8("Прерванное добавление записей отменено: в файле Passwords только записи, "
