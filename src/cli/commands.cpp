@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 18> optionRows = {{
+const std::array<OptionRow, 19> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -45,6 +45,7 @@ const std::array<OptionRow, 18> optionRows = {{
     {option::breaches, OptionKind::Value},
     {option::dryRun, OptionKind::Flag},
     {option::key, OptionKind::Value},
+    {option::keepRemoved, OptionKind::Flag},
 }};
 
 const std::vector<CommandRow> commands = {
@@ -61,7 +62,7 @@ const std::vector<CommandRow> commands = {
     {"import", {option::format, option::skipInvalid}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
     {"salvage", {option::output}, 0, {}, salvage, help::salvage},
     {"audit", {option::breaches, option::format}, 0, {}, audit, help::audit},
-    {"merge", {option::dryRun, option::key}, 0, {"ФАЙЛ"}, merge, help::merge, true},
+    {"merge", {option::dryRun, option::key, option::keepRemoved}, 0, {"ФАЙЛ"}, merge, help::merge, true},
     {"change-master", {}, 0, {}, changeMaster, help::changeMaster},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };

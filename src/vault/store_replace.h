@@ -1,5 +1,5 @@
 #pragma once
-// Changing or removing one line of the store by a crash-safe replace, as the
+// Changing or removing lines of the store by a crash-safe replace, as the
 // write policy in file_io.h says: a cut at any byte leaves either the old store or
 // the new one whole, and the earlier store is kept as a backup copy.
 
@@ -10,21 +10,34 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vault {
 
 struct StoreReplace {
     std::error_code error;
     std::string backup; // the name the earlier store is kept under, on success
+    // Why the old lines could not be added to the list of removals (removals.h),
+    // though the store was replaced: a merge may then bring them back.
+    std::error_code removalError;
 };
 
-// Rewrites the store with its line `number` (from 1) replaced by `record` and an
-// LF, or left out when `record` is nothing; every other byte stays as it was, in
-// its order. The earlier store is kept as "Passwords.backup-YYYYMMDD-HHMMSS"
-// (see replaceKeepingBackup). On failure the store is unchanged and no backup is left.
-// A store with fewer lines fails with std::errc::invalid_argument. The caller
-// holds the directory lock, so that no one appends meanwhile.
-[[nodiscard]] StoreReplace replaceStoreLine(const Directory& directory, std::size_t number,
-                                            std::optional<std::string_view> record);
+// A line of the store to change: its number (from 1), and its new record, or
+// nothing to take it out.
+struct LineChange {
+    std::size_t number = 0;
+    std::optional<std::string> record;
+};
+
+// Rewrites the store with each line `changes` names (in ascending order) replaced
+// by its record and an LF, or left out, and `appended` records after its last
+// line; every other byte stays as it was, in its order. The earlier store is kept
+// as "Passwords.backup-YYYYMMDD-HHMMSS" (see replaceKeepingBackup), and every old
+// line changed or left out is added to the list of removals, so that no merge
+// brings it back. On failure the store is unchanged and no backup is left. A
+// store with fewer lines fails with std::errc::invalid_argument. The caller holds
+// the directory lock, so that no one appends meanwhile.
+[[nodiscard]] StoreReplace replaceStoreLines(const Directory& directory, const std::vector<LineChange>& changes,
+                                             const std::vector<std::string>& appended);
 
 } // namespace vault

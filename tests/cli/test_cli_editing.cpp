@@ -269,7 +269,9 @@ private slots:
             QVERIFY(!std::filesystem::is_symlink(dir.file(backup)));
             QCOMPARE(dir.read(backup), oldStore);
         }
-        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.file("synced")), {}), 1); // no temporary
+        // No temporary; the list of removals beside the store, where the other machine's merge finds it.
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.file("synced")), {}), arguments[0] == "add" ? 1 : 2);
+        QCOMPARE(std::filesystem::exists(dir.file("synced/Passwords.removed")), arguments[0] != "add");
     }
 
     // A write killed partway leaves its temporaries, the store's holding every

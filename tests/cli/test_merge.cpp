@@ -1,7 +1,7 @@
 // The merge's parts, in process: the names sync tools give the copies they keep,
 // which of those are files to read, and a merge cut short at every byte of its append.
 
-#include "cli/conflict_copies.h"
+#include "vault/conflict_copies.h"
 #include "cli/merge.h"
 #include "support/cut_append.h"
 #include "support/temp_dir.h"
@@ -93,7 +93,36 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, copy);
-        QCOMPARE(cli::isConflictCopyName(name.toStdString(), "Passwords"), copy);
+        QCOMPARE(vault::isConflictCopyName(name.toStdString(), "Passwords"), copy);
+    }
+
+    // A file with an extension: the tools put their mark before it. A copy of the
+    // list of removals is never one of the store.
+    void conflictCopiesOfAFileWithAnExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<bool>("copy");
+        const QString syncthing = "Passwords.sync-conflict-20261217-101500-ABCDEF2.removed";
+        const QString nextcloud = "Passwords (conflicted copy 2026-12-17 101500).removed";
+        const QString dropbox = "Passwords (Ann's conflicted copy 2026-12-17).removed";
+        for (const QString& name : {syncthing, nextcloud, dropbox}) {
+            QTest::addRow("%s of the list", qPrintable(name)) << name << "Passwords.removed" << true;
+            QTest::addRow("%s of the store", qPrintable(name)) << name << "Passwords" << false;
+        }
+        QTest::newRow("the mark after the extension") << "Passwords.removed.sync-conflict-20261217-101500-ABCDEF2"
+                                                      << "Passwords.removed" << false;
+        QTest::newRow("another extension") << "Passwords.sync-conflict-20261217-101500-ABCDEF2.old" << "Passwords.removed"
+                                           << false;
+        QTest::newRow("a hidden file") << ".stignore.sync-conflict-20261217-101500-ABCDEF2" << ".stignore" << true;
+    }
+
+    void conflictCopiesOfAFileWithAnExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, original);
+        QFETCH(bool, copy);
+        QCOMPARE(vault::isConflictCopyName(name.toStdString(), original.toStdString()), copy);
     }
 
     // A name of the right form that is no file to read is told, not read; a
@@ -110,7 +139,7 @@ private slots:
         dir.write("Passwords.backup-20261217-101500", "");
         dir.write("Key.sync-conflict-20261217-101500-ABCDEF2", "");
 
-        const cli::ConflictCopies found = cli::findConflictCopies(dir.directory(), "Passwords");
+        const vault::ConflictCopies found = vault::findConflictCopies(dir.directory(), "Passwords");
         QVERIFY(!found.error);
         QCOMPARE(found.files, (std::vector<std::string>{"Passwords (conflicted copy 2026-12-17 101500)",
                                                         "Passwords.sync-conflict-20261217-101500-ABCDEF2"}));

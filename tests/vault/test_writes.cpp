@@ -59,11 +59,11 @@ Written write(Writer writer, const vault::Directory& directory)
     case Writer::AppendSeveral:
         return {vault::appendRecords(directory, {gammaRecord, gammaRecord}), {}};
     case Writer::Edit: {
-        const vault::StoreReplace replaced = vault::replaceStoreLine(directory, 1, gammaRecord);
+        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, gammaRecord}}, {});
         return {replaced.error, replaced.backup};
     }
     case Writer::Remove: {
-        const vault::StoreReplace replaced = vault::replaceStoreLine(directory, 1, std::nullopt);
+        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, std::nullopt}}, {});
         return {replaced.error, replaced.backup};
     }
     case Writer::KeyFile: {
@@ -181,6 +181,8 @@ private slots:
         QStringList expected{QString::fromStdString(name), "synced", QString::fromStdString("synced/" + name)};
         if (absoluteChain)
             expected << "hop";
+        if (writer == Writer::Edit || writer == Writer::Remove) // the old line's removal, beside the store it was in
+            expected << QString::fromStdString("synced/" + name + ".removed");
         if (!written.backup.empty()) {
             QVERIFY(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file(written.backup))));
             QCOMPARE(dir.read(written.backup), oldContentOf(writer));
