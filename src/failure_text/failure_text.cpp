@@ -48,6 +48,9 @@ std::string failureText(std::error_code error)
             return "файл заменен после прерванной смены (например, программой синхронизации) и не тронут.";
         case vault::Error::ChangeFileMissing:
             return "файл не найден.";
+        case vault::Error::HardLinked:
+            return "у файла есть другие имена (жесткие ссылки), а замена файла отделила бы их от него. Сделайте вместо "
+                   "жесткой ссылки символическую (ln -sf ПУТЬ ИМЯ) и повторите.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())

@@ -46,6 +46,8 @@ public:
             return "file replaced since the change's record";
         case Error::ChangeFileMissing:
             return "file named by the change's record missing";
+        case Error::HardLinked:
+            return "file has hard links";
         }
         return "unknown vault error";
     }

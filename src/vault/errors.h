@@ -24,6 +24,7 @@ enum class Error {
     AppendStoreReplaced, // the store is no longer the file an append's record was made for
     ChangeFileReplaced,  // Key or Passwords is neither the file a change's record was made for nor its new one
     ChangeFileMissing,   // Key or Passwords, named by a change's record, is not there at all
+    HardLinked,          // a file with other names, which a replace would split from it
 };
 
 const std::error_category& errorCategory();

@@ -374,6 +374,9 @@ std::error_code PendingReplace::begin(const Directory& directory, const std::str
             return Error::NotRegularFile;
         if (const std::error_code error = checkWritable(original))
             return error;
+        // The rename would leave the other names with the old bytes: a sync tool would carry them back.
+        if (original.st_nlink > 1)
+            return Error::HardLinked;
         replacesAFile_ = true;
     } else if (errno != ENOENT) {
         return lastError();

@@ -12,6 +12,9 @@
 //   permissions (narrowed to the file's kind, 0600 for secrets, never widened);
 //   where they cannot be kept (another user runs the write) it is refused. A file
 //   its owner may not write (0400) is refused by every write, whoever runs it.
+// - A file with other names (hard links) is never replaced: the rename would
+//   split the names, the others keeping the old bytes. It is refused
+//   (Error::HardLinked); appends, in place, reach every name.
 // - A replace writes a temporary beside the file, syncs it, renames it over the
 //   file and syncs the directory: a cut at any moment leaves the old file or the
 //   new one whole. A failed replace leaves every byte, the mode and the owner as

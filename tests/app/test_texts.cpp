@@ -190,7 +190,7 @@ QStringList reasonTexts()
         {Error::ChangeRecordDamaged, "ChangeRecordDamaged"}, {Error::ChangeFileLost, "ChangeFileLost"},
         {Error::ChangeNotVerified, "ChangeNotVerified"}, {Error::AppendRecordDamaged, "AppendRecordDamaged"},
         {Error::AppendStoreReplaced, "AppendStoreReplaced"}, {Error::ChangeFileReplaced, "ChangeFileReplaced"},
-        {Error::ChangeFileMissing, "ChangeFileMissing"},
+        {Error::ChangeFileMissing, "ChangeFileMissing"}, {Error::HardLinked, "HardLinked"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},

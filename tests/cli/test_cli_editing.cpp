@@ -274,6 +274,35 @@ private slots:
         QCOMPARE(std::filesystem::exists(dir.file("synced/Passwords.removed")), arguments[0] != "add");
     }
 
+    // A store hard-linked in from a synced folder: a replace would leave the synced
+    // name with the old bytes, so edit and remove refuse, saying what to do, and
+    // touch nothing; add, in place, reaches both names.
+    void hardLinkedStoreIsNeverSplit_data() { linkedStoreChangesWhereItLies_data(); }
+
+    void hardLinkedStoreIsNeverSplit()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, more);
+        QFETCH(std::vector<Entry>, after);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        std::filesystem::create_directory(dir.file("synced"));
+        std::filesystem::create_hard_link(dir.file("Passwords"), dir.file("synced/Passwords"));
+        const QStringList before = dir.snapshot();
+        const Run run = companion(dir, arguments, master, more.toStdString());
+        if (arguments[0] == "add") {
+            QCOMPARE(run.status, 0);
+            QCOMPARE(stored(dir), after);
+        } else {
+            QCOMPARE(run.status, 4);
+            QCOMPARE(run.err, u("Не удалось записать файл Passwords: у файла есть другие имена (жесткие ссылки), а замена "
+                                "файла отделила бы их от него. Сделайте вместо жесткой ссылки символическую (ln -sf ПУТЬ "
+                                "ИМЯ) и повторите. Ничего не изменено.\n"));
+            QCOMPARE(dir.snapshot(), before);
+        }
+        QCOMPARE(dir.read("synced/Passwords"), dir.read("Passwords"));
+    }
+
     // A write killed partway leaves its temporaries, the store's holding every
     // entry, removed ones too. The next command that writes removes them, beside a
     // linked store's file as well; one that only reads takes no lock, and they could

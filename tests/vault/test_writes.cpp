@@ -144,6 +144,35 @@ QString errorText(std::error_code error) { return QString("%1:%2").arg(error.cat
 class TestWrites : public QObject {
     Q_OBJECT
 private slots:
+    // A file kept elsewhere and hard-linked in: a replace would split the names, so
+    // it is refused with every byte as it was; an append, in place, reaches both.
+    void hardLinkedFileIsNeverSplit_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        addWriterRows([](QTestData&, Writer) {});
+    }
+
+    void hardLinkedFileIsNeverSplit()
+    {
+        QFETCH(Writer, writer);
+        TempDir dir;
+        const std::string name = fileOf(writer);
+        std::filesystem::create_directory(dir.file("synced"));
+        dir.write("synced/" + name, oldContentOf(writer));
+        std::filesystem::permissions(dir.file("synced/" + name), std::filesystem::perms(0600));
+        std::filesystem::create_hard_link(dir.file("synced/" + name), dir.file(name));
+        const QStringList before = dir.snapshot();
+        const Written written = write(writer, dir.directory());
+        if (writer == Writer::Append || writer == Writer::AppendSeveral) {
+            QVERIFY(!written.error);
+            QVERIFY(isNewContent(writer, dir.read(name)));
+        } else {
+            QCOMPARE(written.error, make_error_code(vault::Error::HardLinked));
+            QCOMPARE(dir.snapshot(), before);
+        }
+        QCOMPARE(statOf(dir.file(name)).st_ino, statOf(dir.file("synced/" + name)).st_ino);
+    }
+
     // A file kept elsewhere (a synced folder) and linked in is the one that changes:
     // the link stays, the backup is a real copy beside it, and no temporary is left.
     void linkedFileIsWrittenWhereItLies_data()
