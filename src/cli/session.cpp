@@ -255,6 +255,7 @@ int Session::finishInterruptedWrites()
     const vault::ChangeRecovery recovery = vault::finishMasterChange(directory);
     if (recovery.error)
         return fail(FileFailure, unfinishedChangeText(recovery));
+    tellForeignRecord(recovery.foreign, vault::changeRecordName);
     if (recovery.finished)
         err << "Прерванная смена мастер-пароля завершена: действует новый мастер-пароль, прежний открывает только "
             << recovery.record->keyBackup << " и " << recovery.record->storeBackup << ".\n";
@@ -264,8 +265,16 @@ int Session::finishInterruptedWrites()
                                      + failure_text::failureText(undone.error) + " Ничего не изменено.");
     if (undone.undone)
         err << "Прерванное добавление записей отменено: в файле Passwords только записи, что были до него.\n";
+    tellForeignRecord(undone.foreign, vault::appendRecordName);
     removeLeftovers();
     return Done;
+}
+
+void Session::tellForeignRecord(bool foreign, std::string_view name)
+{
+    if (foreign)
+        err << "Файл " << name << " оставлен другой машиной или другим каталогом (он пришел с синхронизацией) и не "
+               "тронут: его завершит та машина. Если там он уже не нужен, удалите его.\n";
 }
 
 void Session::removeLeftovers()

@@ -7,6 +7,7 @@
 #include "vault/key_file.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
+#include "vault/writer_tag.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@ constexpr std::size_t maxRecordFileSize = 4096;
 // Told to a person who opens the file; the lines after it are the record proper.
 constexpr std::string_view recordHeading =
     "Смена мастер-пароля не завершена: менеджер паролей или password-manager-cli завершит ее.\n";
+constexpr std::string_view writerField = "writer=";
 constexpr std::string_view keySuffixField = "key-temporary=";
 constexpr std::string_view storeSuffixField = "store-temporary=";
 constexpr std::string_view keyBackupField = "key-backup=";
@@ -94,7 +96,7 @@ std::error_code judgeFile(const Directory& directory, const std::string& name, c
 std::string changeRecordContent(const ChangeRecord& record)
 {
     std::string content(recordHeading);
-    for (const auto& [field, value] : {std::pair{keySuffixField, &record.keySuffix}, {storeSuffixField, &record.storeSuffix},
+    for (const auto& [field, value] : {std::pair{writerField, &record.writer}, {keySuffixField, &record.keySuffix}, {storeSuffixField, &record.storeSuffix},
                                        {keyBackupField, &record.keyBackup}, {storeBackupField, &record.storeBackup}})
         content.append(field).append(*value).push_back('\n');
     for (const auto& [prefix, mark] : {std::pair{oldKeyPrefix, &record.oldKey}, {oldStorePrefix, &record.oldStore},
@@ -109,7 +111,8 @@ std::optional<ChangeRecord> parseChangeRecord(std::string_view content)
     if (content.substr(0, recordHeading.size()) != recordHeading)
         return std::nullopt;
     content.remove_prefix(recordHeading.size());
-    if (!takeField(content, keySuffixField, record.keySuffix) || !takeField(content, storeSuffixField, record.storeSuffix)
+    if (!takeField(content, writerField, record.writer) || !isWriterTag(record.writer)
+        || !takeField(content, keySuffixField, record.keySuffix) || !takeField(content, storeSuffixField, record.storeSuffix)
         || !takeField(content, keyBackupField, record.keyBackup) || !takeField(content, storeBackupField, record.storeBackup)
         || !takeMarkLines(content, oldKeyPrefix, record.oldKey) || !takeMarkLines(content, oldStorePrefix, record.oldStore)
         || !takeMarkLines(content, newKeyPrefix, record.newKey) || !takeMarkLines(content, newStorePrefix, record.newStore)
@@ -138,6 +141,9 @@ ChangeRecovery finishMasterChange(const Directory& directory)
         result.error = Error::ChangeRecordDamaged;
         return result;
     }
+    // Another machine's or directory's, synced here: its files are not these.
+    if ((result.foreign = result.record->writer != writerTag(directory)))
+        return result;
     // Both are judged before either is renamed, so that a refusal touches nothing.
     std::array<std::optional<Rename>, 2> renames;
     const ChangeRecord& record = *result.record;

@@ -22,7 +22,7 @@
 // moment the record exists, the change only goes forward:
 // whoever opens the directory next (the program's start, every companion command
 // that reads the files) first takes the directory lock and calls
-// finishMasterChange, which renames each temporary the record names that is still
+// finishMasterChange (which leaves another machine's record, synced here, alone), which renames each temporary the record names that is still
 // there and then removes the record. So the old pair is whole before the record
 // and the new pair is whole once it is done: exactly one password opens the
 // directory and every entry.
@@ -47,6 +47,7 @@ namespace vault {
 inline constexpr std::string_view changeRecordName = "master_change";
 
 struct ChangeRecord {
+    std::string writer;      // the tag of the directory and machine that made it (writer_tag.h)
     std::string keySuffix;   // of the key's temporary, beside the file Key leads to
     std::string storeSuffix; // of the store's temporary, beside the file Passwords leads to
     std::string keyBackup;   // "Key.backup-...", beside Key
@@ -63,6 +64,7 @@ struct ChangeRecord {
 struct ChangeRecovery {
     std::error_code error;
     bool finished = false; // a record was found and the change it names completed
+    bool foreign = false;  // the record is another machine's or directory's: left alone
     std::optional<ChangeRecord> record; // what the record names, when it could be read
     std::string fileName; // "Key" or "Passwords", on Error::ChangeFileReplaced or Error::ChangeFileMissing
 };

@@ -94,8 +94,9 @@ struct FileLocation {
 };
 [[nodiscard]] FileLocation locateFile(const Directory& directory, const std::string& name);
 
-// A replace's temporary is named "<name>.tmp-" and a suffix of six letters and
-// digits; a record of a change across files names it by that suffix alone.
+// A replace's temporary is named "<name>.tmp-" and a suffix: the writer's tag
+// (writer_tag.h), "-" and six letters and digits; a record of a change across
+// files names it by that suffix alone.
 [[nodiscard]] std::string temporaryNameOf(std::string_view name, std::string_view suffix);
 [[nodiscard]] bool isTemporarySuffix(std::string_view suffix);
 
@@ -180,9 +181,12 @@ struct StepRecord {
 // Removes such a record once its write is done, and syncs the directory.
 [[nodiscard]] std::error_code removeStepRecord(const Directory& directory, const std::string& name);
 
-// Removes the temporaries "<name>.tmp-XXXXXX", for each of `names` (and beside the
-// file a linked name leads to), that a replace cut short by a crash left behind.
-// Only for a directory no other process is writing in.
+// Removes the temporaries "<name>.tmp-<tag>-XXXXXX", for each of `names` (and
+// beside the file a linked name leads to), that a replace cut short by a crash
+// left behind: those of this directory's writers only, by their tag; another
+// machine's (synced here) or another directory's (sharing a link target, where
+// this directory's lock does not reach) are left alone. Only for a directory no
+// other process is writing in.
 void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names);
 
 } // namespace vault

@@ -20,6 +20,7 @@
 #include "vault/parallel.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
+#include "vault/writer_tag.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -259,8 +260,8 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
     reached(ChangeStep::PairReadBack);
 
     {
-        ChangeRecord record{std::string(keyFile.temporarySuffix()), std::string(storeFile.temporarySuffix()),
-                            backups[0], backups[1], {}, {}, {}, {}};
+        ChangeRecord record{writerTag(directory), std::string(keyFile.temporarySuffix()),
+                            std::string(storeFile.temporarySuffix()), backups[0], backups[1], {}, {}, {}, {}};
         PendingReplace recordFile;
         if (!(error = markWholeFile(directory, keyName, record.oldKey))
             && !(error = markWholeFile(directory, storeName, record.oldStore))

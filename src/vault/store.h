@@ -41,15 +41,16 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 
 inline constexpr std::string_view appendRecordName = "store_append";
 
-// What "store_append" holds for an append to the store of `store`'s mark, whose
-// length is the one the recovery cuts back to.
-[[nodiscard]] std::string appendRecordContent(const FileMark& store);
+// What "store_append" holds for an append by a writer of `directory` to the store
+// of `store`'s mark, whose length is the one the recovery cuts back to.
+[[nodiscard]] std::string appendRecordContent(const Directory& directory, const FileMark& store);
 
 struct AppendRecovery {
     // Error::AppendRecordDamaged, Error::AppendStoreReplaced (then nothing is
     // touched), or why the store could not be cut back.
     std::error_code error;
     bool undone = false;   // a record was found and the store is as it was before that append
+    bool foreign = false;  // the record is another machine's or directory's (writer_tag.h): left alone
 };
 
 // Undoes an append of several records that a crash cut short (see appendRecords);

@@ -8,6 +8,7 @@
 #include "vault/file_mark.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
+#include "vault/writer_tag.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,16 +49,24 @@ std::error_code truncateTo(int fd, off_t size) { return ::ftruncate(fd, size) ==
 
 const std::string recordName(appendRecordName);
 
-// The record of an append of several lines: the mark of the store (file_mark.h)
-// over its bytes before the append, the length the recovery cuts it back to.
+// The record of an append of several lines: its writer's tag, and the mark of the
+// store (file_mark.h) over its bytes before the append, the length the recovery
+// cuts it back to.
+constexpr std::string_view writerField = "writer=";
 constexpr std::string_view storeMarkPrefix = "store-";
 
-std::optional<FileMark> parseAppendRecord(std::string_view content)
+struct AppendRecord {
+    std::string writer;
+    FileMark store;
+};
+
+std::optional<AppendRecord> parseAppendRecord(std::string_view content)
 {
-    FileMark mark;
-    if (!takeMarkLines(content, storeMarkPrefix, mark) || !content.empty())
+    AppendRecord record;
+    if (!takeField(content, writerField, record.writer) || !isWriterTag(record.writer)
+        || !takeMarkLines(content, storeMarkPrefix, record.store) || !content.empty())
         return std::nullopt;
-    return mark;
+    return record;
 }
 
 // Writes `lines` (whole lines, each ended by its LF) as appendRecord describes;
@@ -99,7 +108,7 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
     if (recorded) {
         FileMark mark;
         if ((error = markFile(file.get(), info, boundary, mark))
-            || (error = replaceFile(directory, recordName, appendRecordContent(mark), privateFileMode)))
+            || (error = replaceFile(directory, recordName, appendRecordContent(directory, mark), privateFileMode)))
             return error;
     }
     const off_t end = boundary + static_cast<off_t>(lines.size());
@@ -128,9 +137,10 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
 
 } // namespace
 
-std::string appendRecordContent(const FileMark& store)
+std::string appendRecordContent(const Directory& directory, const FileMark& store)
 {
-    std::string content;
+    std::string content(writerField);
+    content.append(writerTag(directory)).push_back('\n');
     appendMarkLines(content, storeMarkPrefix, store);
     return content;
 }
@@ -165,11 +175,15 @@ AppendRecovery undoCutAppend(const Directory& directory)
     const StepRecord stored = readStepRecord(directory, recordName, 512, Error::AppendRecordDamaged);
     if (!stored.present || (result.error = stored.error))
         return result;
-    const std::optional<FileMark> mark = parseAppendRecord(stored.content);
-    if (!mark) {
+    const std::optional<AppendRecord> record = parseAppendRecord(stored.content);
+    if (!record) {
         result.error = Error::AppendRecordDamaged;
         return result;
     }
+    // Another machine's or directory's, synced here: its store is not this one.
+    if ((result.foreign = record->writer != writerTag(directory)))
+        return result;
+    const FileMark* const mark = &record->store;
     Descriptor file;
     struct stat info {};
     bool same = false;

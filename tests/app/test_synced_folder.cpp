@@ -5,7 +5,9 @@
 #include "cli/cli_test.h"
 #include "support/test_text.h"
 #include "vault/agreement_file.h"
+#include "vault/master_change.h"
 #include "vault/store.h"
+#include "vault/writer_tag.h"
 
 #include <QTest>
 
@@ -111,6 +113,82 @@ private slots:
 
         std::filesystem::remove(dir.file(std::string(vault::appendRecordName)));
         QCOMPARE(stored(dir), theirs);
+    }
+
+    // The whole directory synced: the other machine's record of a write cut short
+    // arrives here with the files. The start and every command leave it alone (the
+    // companion says so) and read this machine's store as it is.
+    void anotherMachinesRecordIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("byProgram");
+        QTest::addColumn<QString>("record");
+        for (const char* record : {"store_append", "master_change"}) {
+            QTest::addRow("%s, the program's start", record) << true << QString(record);
+            QTest::addRow("%s, list", record) << false << QString(record);
+        }
+    }
+
+    void anotherMachinesRecordIsLeftAlone()
+    {
+        QFETCH(bool, byProgram);
+        QFETCH(QString, record);
+        TempDir other;
+        writeRawStore(other, shared);
+        if (record == "store_append") {
+            QVERIFY(appendKilledAtFirstWrite(other, threeMore));
+        } else {
+            vault::setChangeStepHook([](vault::ChangeStep step) {
+                if (step == vault::ChangeStep::KeyReplaced)
+                    throw step; // stops the change right there, its record written
+            });
+            try {
+                static_cast<void>(vault::changeMasterPassword(other.directory(),
+                                                              vault::checkMaster(other.directory(), master).key.value(),
+                                                              "Changed#Master2"));
+            } catch (vault::ChangeStep) {
+            }
+            vault::setChangeStepHook(nullptr);
+        }
+        const std::string name = record.toStdString();
+        QVERIFY(other.exists(name));
+        TempDir dir; // this machine: the same store, and the other's record, synced
+        dir.write("user_agreement", std::string(vault::disclaimerFileText) + std::string(vault::acceptanceLine));
+        writeRawStore(dir, shared);
+        dir.write(name, other.read(name));
+        const QStringList before = dir.snapshot();
+
+        if (byProgram) {
+            QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
+        } else {
+            const Run run = companion(dir, {"list"});
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.err, u("Файл ") + record + u(" оставлен другой машиной или другим каталогом (он пришел с "
+                                                       "синхронизацией) и не тронут: его завершит та машина. Если там он "
+                                                       "уже не нужен, удалите его.\n"));
+        }
+        QCOMPARE(dir.snapshot(), before);
+        QCOMPARE(stored(dir), shared);
+    }
+
+    // Two directories of one machine with Passwords linked from one synced folder:
+    // a write in one leaves the other's temporary there alone (it may be a write
+    // still running, which this directory's lock does not cover) and removes its own.
+    void anotherDirectorysTemporaryIsLeftAlone()
+    {
+        TempDir folder, here, there;
+        writeRawStore(here, shared);
+        std::filesystem::rename(here.file("Passwords"), folder.file("Passwords"));
+        there.write("Key", here.read("Key"));
+        for (const TempDir* machine : {&here, &there})
+            std::filesystem::create_symlink(folder.file("Passwords"), machine->file("Passwords"));
+        const std::string theirs = "Passwords.tmp-" + vault::writerTag(there.directory()) + "-AbC123";
+        const std::string ours = "Passwords.tmp-" + vault::writerTag(here.directory()) + "-AbC123";
+        QVERIFY(theirs != ours);
+        folder.write(theirs, "a write running in the other directory");
+        folder.write(ours, "a write of this directory cut short");
+        QCOMPARE(companion(here, {"add", "site", "me"}, master, "pw\n").status, 0);
+        QVERIFY(folder.exists(theirs));
+        QVERIFY(!folder.exists(ours));
     }
 };
 

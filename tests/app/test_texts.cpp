@@ -13,6 +13,7 @@
 #include "ui/failure_window.h"
 #include "vault/change_record.h"
 #include "vault/errors.h"
+#include "vault/writer_tag.h"
 #include "vault/store.h"
 #include "support/test_text.h"
 
@@ -262,8 +263,10 @@ QStringList companionChangeTexts()
     const QStringList backups = QRegularExpression("(Key\\.backup-\\S+) и (Passwords\\.backup-[^;]+)").match(done.err).capturedTexts();
     const std::string record(vault::changeRecordName);
     if (backups.size() == 3) {
-        vault::ChangeRecord made{"AbCdEf", "GhIjKl", backups[1].toStdString(), backups[2].toStdString(), {}, {}, {}, {}};
         const vault::Directory directory = dir.directory();
+        const std::string tag = vault::writerTag(directory);
+        vault::ChangeRecord made{tag, tag + "-AbCdEf", tag + "-GhIjKl", backups[1].toStdString(), backups[2].toStdString(),
+                                 {}, {}, {}, {}};
         const bool marked = !vault::markWholeFile(directory, made.keyBackup, made.oldKey)
             && !vault::markWholeFile(directory, made.storeBackup, made.oldStore)
             && !vault::markWholeFile(directory, "Key", made.newKey) && !vault::markWholeFile(directory, "Passwords", made.newStore);

@@ -2,6 +2,7 @@
 
 #include "cli/cli_test.h"
 #include "support/lock_refusal.h"
+#include "vault/writer_tag.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -325,20 +326,26 @@ private slots:
         TempDir dir;
         writeRawStore(dir, shared);
         linkFromSynced(dir, {"Passwords"});
-        const char* leftovers[] = {"Key.tmp-AbC123", "synced/Passwords.tmp-x1Y2z3", "user_agreement.tmp-zz09Zq",
-                                   "master_change.tmp-Qw12Er", "store_append.tmp-Zx34Cv"};
-        const char* others[] = {"synced/Passwords.tmp-toolong7", "Passwords.backup-20261217-120000", "Notes.tmp-AbC123"};
-        for (const char* name : leftovers)
+        // This directory's writers' own, by their tag; another machine's or another
+        // directory's (sharing the synced folder) are left alone.
+        const std::string own = vault::writerTag(dir.directory()) + "-";
+        const std::string leftovers[] = {"Key.tmp-" + own + "AbC123", "synced/Passwords.tmp-" + own + "x1Y2z3",
+                                         "user_agreement.tmp-" + own + "zz09Zq", "master_change.tmp-" + own + "Qw12Er",
+                                         "store_append.tmp-" + own + "Zx34Cv"};
+        const std::string others[] = {"synced/Passwords.tmp-" + own + "toolong7", "Passwords.backup-20261217-120000",
+                                      "Notes.tmp-" + own + "AbC123", "synced/Passwords.tmp-0badc0de-x1Y2z3",
+                                      "Key.tmp-0badc0de-AbC123", "Key.tmp-AbC123"};
+        for (const std::string& name : leftovers)
             dir.write(name, "partial");
-        for (const char* name : others)
+        for (const std::string& name : others)
             dir.write(name, "partial");
 
         const Run run = companion(dir, arguments, master, more.toStdString());
         QVERIFY2(run.status == 0, qPrintable(run.err));
-        for (const char* name : leftovers)
-            QVERIFY2(dir.exists(name) != removed, name);
-        for (const char* name : others)
-            QVERIFY2(dir.exists(name), name);
+        for (const std::string& name : leftovers)
+            QVERIFY2(dir.exists(name) != removed, name.c_str());
+        for (const std::string& name : others)
+            QVERIFY2(dir.exists(name), name.c_str());
     }
 
     // Where the file system has no locks at all, the companion works unlocked, as

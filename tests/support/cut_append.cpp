@@ -9,6 +9,6 @@ void writeCutAppend(const TempDir& dir, const std::string& store, const std::str
     dir.write("Passwords", store);
     vault::FileMark mark;
     QVERIFY(!vault::markWholeFile(dir.directory(), "Passwords", mark));
-    dir.write(std::string(vault::appendRecordName), vault::appendRecordContent(mark));
+    dir.write(std::string(vault::appendRecordName), vault::appendRecordContent(dir.directory(), mark));
     dir.write("Passwords", store + cut); // in place, as the append writes
 }
