@@ -215,6 +215,12 @@ void setChangeStepHook(void (*hook)(ChangeStep step)) { stepHook = hook; }
 
 MasterChange changeMasterPassword(const Directory& directory, const VaultKey& currentKey, std::string_view newPassword)
 {
+    // A Key without Passwords is an empty store, as every command takes it: made
+    // empty first, as an append makes it, so that the pair changes as one.
+    std::error_code missing;
+    if (presenceOf(directory, storeName, missing) == Presence::Missing)
+        if ((missing = createEmptyFile(directory, storeName, privateFileMode)) && missing != std::errc::file_exists)
+            return failed(ChangeStage::ReadingStore, missing);
     std::array<Half, 2> halves;
     if (MasterChange read = readStore(directory, currentKey, halves); read.error)
         return read;
