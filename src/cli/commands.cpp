@@ -272,7 +272,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     if (const std::error_code error = session.directory.openError())
         return session.fail(FileFailure, "Не удалось открыть каталог " + options->directoryName() + ": "
                                              + failure_text::failureText(error));
-    return row->handler(session);
+    errno = 0;
+    const int status = row->handler(session);
+    // What a command printed is its result (for audit, 1 means "something found"):
+    // one that never reached standard output must not pass for it.
+    out.flush();
+    if (!out && (status == Done || status == Refused))
+        return session.failedOutput("результат");
+    return status;
 }
 
 } // namespace cli

@@ -70,8 +70,11 @@ int Session::printSecret(std::string_view secret, std::string_view what, std::st
     errno = 0;
     out.write(secret.data(), static_cast<std::streamsize>(secret.size())) << '\n';
     out.flush();
-    if (out)
-        return Done;
+    return out ? Done : failedOutput(what, nothingDone);
+}
+
+int Session::failedOutput(std::string_view what, std::string_view nothingDone)
+{
     // The stream keeps no reason; the write that failed left it in errno.
     const int error = errno != 0 ? errno : EIO;
     std::string message = "Не удалось вывести " + std::string(what) + " в стандартный вывод: "

@@ -36,6 +36,9 @@ public:
     // copy of a password must know. `what` names it in the message, which ends
     // with `nothingDone` when that is given.
     [[nodiscard]] int printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone = {});
+    // Fails with a message that `what` could not be written to standard output
+    // (why, as errno says), then `nothingDone` when given.
+    [[nodiscard]] int failedOutput(std::string_view what, std::string_view nothingDone = {});
 
     // Completes a change of the master password cut short (finishMasterChange), then
     // asks for the master password and checks it; fills `key`.
