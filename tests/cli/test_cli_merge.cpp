@@ -28,6 +28,7 @@ const std::map<std::string, Entry> named = {
     {"a", {"mail", "me@example.org", "pw-a"}}, {"b", {"bank", "alice", "pw-b"}},    {"c", {"shop", "bob", "pw-c"}},
     {"b1", {"bank", "alice", "pw-b-1"}},       {"b2", {"bank", "alice", "pw-b-2"}}, {"x", {"forum", "x", "pw-x"}},
     {"y", {"cloud", "y", "pw-y"}},
+    {"n1", {"bank\x1b[2J", "al\nice", "pw-n1"}},    {"n2", {"bank\x1b[2J", "al\nice", "pw-n2"}},
 };
 
 // `entry` sealed by the test under `key`, with a nonce and a record salt of its own.
@@ -153,6 +154,10 @@ private slots:
         QTest::newRow("every line sealed again") << "a b c" << "+c +a +x +b" << "a b c x" << Counts{4, 1, 3} << QStringList();
         QTest::newRow("into an empty store") << "" << "a +x" << "a x" << Counts{2, 2, 0} << QStringList();
         QTest::newRow("an empty copy") << "a" << "" << "a" << Counts{0, 0, 0} << QStringList();
+        // Control characters in a name never split the report's line, nor reach the terminal.
+        QTest::newRow("a line feed and an escape in a name")
+            << "a +n1" << "a +n2" << "a n1 n2" << Counts{2, 1, 1}
+            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 3, сервис «bank?[2J», логин «al?ice»: пароли различаются.")};
     }
 
     void mergesACopyGrownApart()
