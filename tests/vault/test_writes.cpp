@@ -4,6 +4,7 @@
 
 #include "support/raw_sealer.h"
 #include "support/temp_dir.h"
+#include "vault/agreement_file.h"
 #include "vault/errors.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
@@ -20,7 +21,8 @@
 #include <filesystem>
 #include <functional>
 
-enum class Writer { Append, AppendSeveral, Edit, Remove, KeyFile, PrepareStore };
+// Agreement, whose kind allows 0644, is in the tables of modes only.
+enum class Writer { Append, AppendSeveral, Edit, Remove, KeyFile, PrepareStore, Agreement };
 Q_DECLARE_METATYPE(Writer)
 
 namespace {
@@ -70,6 +72,8 @@ Written write(Writer writer, const vault::Directory& directory)
         const vault::KeyFileWrite written = vault::createKeyFile(directory, "New#pass2");
         return {written.error, written.backup.value_or("")};
     }
+    case Writer::Agreement:
+        return {vault::appendVerdict(directory, true), {}};
     case Writer::PrepareStore: {
         const vault::StorePreparation prepared = vault::prepareEmptyStore(directory);
         return {prepared.error, prepared.backup.value_or("")};
@@ -78,8 +82,14 @@ Written write(Writer writer, const vault::Directory& directory)
     return {};
 }
 
-std::string fileOf(Writer writer) { return writer == Writer::KeyFile ? "Key" : "Passwords"; }
-std::string oldContentOf(Writer writer) { return writer == Writer::KeyFile ? oldKey : oldStore; }
+std::string fileOf(Writer writer)
+{
+    return writer == Writer::KeyFile ? "Key" : writer == Writer::Agreement ? "user_agreement" : "Passwords";
+}
+std::string oldContentOf(Writer writer)
+{
+    return writer == Writer::KeyFile ? oldKey : writer == Writer::Agreement ? std::string(vault::disclaimerFileText) : oldStore;
+}
 
 // Whether `content` is what `writer` makes of the old file.
 bool isNewContent(Writer writer, const std::string& content)
@@ -91,6 +101,7 @@ bool isNewContent(Writer writer, const std::string& content)
     case Writer::Remove: return content == beta;
     case Writer::KeyFile: return vault::checkKeyFileContent(content, "New#pass2").outcome == vault::MasterCheck::Outcome::Match;
     case Writer::PrepareStore: return content.empty();
+    case Writer::Agreement: return vault::isAccepted(content);
     }
     return false;
 }
@@ -236,6 +247,9 @@ private slots:
         addWriterRows([](QTestData& row, Writer) { row << 0600u << 0600u; });
         QTest::newRow("edit of a group-readable store") << Writer::Edit << 0640u << 0600u;
         QTest::newRow("append to a group-readable store") << Writer::Append << 0640u << 0640u;
+        // The agreement may be 0644 by its kind: one made private stays private.
+        QTest::newRow("agreement of mode 0600") << Writer::Agreement << 0600u << 0600u;
+        QTest::newRow("agreement of mode 0644") << Writer::Agreement << 0644u << 0644u;
     }
 
     void ownerAndModeAreKept()
