@@ -82,6 +82,7 @@ int replaceLine(Session& session, std::size_t number, std::optional<std::string>
                                              + " Ничего не изменено.");
     session.err << done << " Прежний файл Passwords сохранен как " << replaced.backup << ".\n";
     tellRemovalError(session, replaced.removalError);
+    tellGroupLost(session, replaced.groupLost);
     return Done;
 }
 

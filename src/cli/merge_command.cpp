@@ -191,6 +191,7 @@ int carryOut(Session& session, const MergePlan& plan, const vault::Removals& rem
         return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(replaced.error)
                                              + " Ничего не изменено.");
     tellRemovalError(session, replaced.removalError);
+    tellGroupLost(session, replaced.groupLost);
     backup = replaced.backup;
     return Done;
 }

@@ -12,6 +12,13 @@ void tellRemovalError(Session& session, std::error_code error)
                     << " При объединении копий прежняя запись может вернуться.\n";
 }
 
+void tellGroupLost(Session& session, bool groupLost)
+{
+    if (groupLost)
+        session.err << "Файл Passwords остался вашим, но его прежнюю группу сохранить не удалось (вы не входите в нее): "
+                       "теперь он в вашей основной группе.\n";
+}
+
 std::string notBroughtBackText(std::string_view service, std::string_view login)
 {
     return "Запись «" + oneLine(service) + "» (логин «" + oneLine(login) + "») удалена и не возвращена.";

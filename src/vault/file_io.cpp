@@ -107,8 +107,10 @@ std::string timeStampNow()
 }
 
 // Gives the new file open as `fd` the owner and group of `original`; refused with
-// Error::ForeignOwner where only another user (root) could.
-std::error_code keepOwner(int fd, const struct stat& original)
+// Error::ForeignOwner where only another user (root) could give its owner. The
+// owner's own file in a group the owner is not in keeps its owner, and the new
+// file stays in the owner's group: `groupLost` then says so.
+std::error_code keepOwner(int fd, const struct stat& original, bool& groupLost)
 {
     struct stat made {};
     if (::fstat(fd, &made) != 0)
@@ -117,7 +119,10 @@ std::error_code keepOwner(int fd, const struct stat& original)
         return {};
     if (::fchown(fd, original.st_uid, original.st_gid) == 0)
         return {};
-    return errno == EPERM ? make_error_code(Error::ForeignOwner) : lastError();
+    if (errno != EPERM)
+        return lastError();
+    groupLost = made.st_uid == original.st_uid;
+    return groupLost ? std::error_code{} : make_error_code(Error::ForeignOwner);
 }
 
 // Copies what is left of `in` to `out`: in the kernel where the file system can,
@@ -167,8 +172,9 @@ std::error_code copyToNewFile(const Directory& directory, const std::string& nam
     if (copy.get() < 0)
         return lastError();
     std::error_code error = copyContent(source.get(), copy.get());
+    bool groupLost = false; // a private copy: its group matters to no one
     if (!error)
-        error = keepOwner(copy.get(), original);
+        error = keepOwner(copy.get(), original, groupLost);
     if (!error && ::fchmod(copy.get(), privateFileMode) != 0) // whatever the umask made of it
         error = lastError();
     if (!error && ::fsync(copy.get()) != 0)
@@ -393,7 +399,7 @@ std::error_code PendingReplace::begin(const Directory& directory, const std::str
         return error;
     if (!replacesAFile_)
         return ::fchmod(file_.get(), mode) == 0 ? std::error_code{} : lastError();
-    if (const std::error_code error = keepOwner(file_.get(), original))
+    if (const std::error_code error = keepOwner(file_.get(), original, groupLost_))
         return error;
     // Owner first: a change of owner may clear mode bits.
     return ::fchmod(file_.get(), original.st_mode & mode & 0777) == 0 ? std::error_code{} : lastError();
@@ -434,9 +440,9 @@ std::error_code replaceFile(const Directory& directory, const std::string& name,
 }
 
 std::error_code replaceKeepingBackup(const Directory& directory, const std::string& name, unsigned mode,
-                                     const std::function<std::error_code(int fd)>& write, std::string& backupName)
+                                     const std::function<std::error_code(int fd)>& write, KeptReplace& kept)
 {
-    backupName.clear();
+    kept = {};
     std::vector<std::string> backups;
     PendingReplace replace;
     std::error_code error = replace.begin(directory, name, mode);
@@ -453,7 +459,7 @@ std::error_code replaceKeepingBackup(const Directory& directory, const std::stri
     if (error)
         removeBackups(directory, backups); // the file is as it was: a backup equal to it would only mislead
     else
-        backupName = std::move(backups.front());
+        kept = {std::move(backups.front()), replace.groupLost()};
     return error;
 }
 

@@ -115,6 +115,7 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
         removals.push_back(removalOf(old));
     }
 
+    KeptReplace kept;
     result.error = replaceKeepingBackup(directory, storeName, privateFileMode, [&](int out) {
         std::error_code error;
         off_t copied = 0;
@@ -129,7 +130,9 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
         for (auto record = appended.begin(); record != appended.end() && !error; ++record)
             error = writeAll(out, lineOf(*record));
         return error;
-    }, result.backup);
+    }, kept);
+    result.backup = kept.backup;
+    result.groupLost = kept.groupLost;
     // Only once the old lines are gone: a list that named a line still in the store would take it out at the next merge.
     if (!result.error)
         result.removalError = addRemovals(directory, removals);

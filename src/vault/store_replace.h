@@ -17,6 +17,7 @@ namespace vault {
 struct StoreReplace {
     std::error_code error;
     std::string backup; // the name the earlier store is kept under, on success
+    bool groupLost = false; // the store's group could not be kept (file_io.h)
     // Why the old lines could not be added to the list of removals (removals.h),
     // though the store was replaced: a merge may then bring them back.
     std::error_code removalError;

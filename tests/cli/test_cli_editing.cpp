@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -302,6 +304,33 @@ private slots:
             QCOMPARE(dir.snapshot(), before);
         }
         QCOMPARE(dir.read("synced/Passwords"), dir.read("Passwords"));
+    }
+
+    // The user's own store in a group the user is not in: edit keeps the owner,
+    // says the group could not be kept, and saves.
+    void ownStoreOfAnotherGroupIsEdited()
+    {
+        constexpr uid_t nobody = 65534;
+        TempDir dir;
+        writeRawStore(dir, shared);
+        for (const char* name : {"Key", "Passwords"})
+            QCOMPARE(::chown(dir.file(name).c_str(), nobody, 0), 0);
+        QCOMPARE(::chmod(dir.path().c_str(), 0777), 0);
+        const Run run = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"edit", "Bank", "--login", "Bob", "--password-stdin"},
+                              QByteArray::fromStdString(master + "\n"), [](QProcess& process) {
+                                  process.setChildProcessModifier([] {
+                                      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                                          ::_exit(99);
+                                  });
+                              });
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(u("Файл Passwords остался вашим, но его прежнюю группу сохранить не удалось (вы не "
+                                    "входите в нее): теперь он в вашей основной группе.\n")),
+                 qPrintable(run.err));
+        struct stat info {};
+        QCOMPARE(::stat(dir.file("Passwords").c_str(), &info), 0);
+        QCOMPARE(info.st_uid, nobody);
+        QCOMPARE(stored(dir)[1], (Entry{"Bank", "Bob", "pw-two"}));
     }
 
     // A write killed partway leaves its temporaries, the store's holding every

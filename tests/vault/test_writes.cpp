@@ -13,6 +13,7 @@
 
 #include <QTest>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -274,6 +275,39 @@ private slots:
             QCOMPARE(info.st_gid, gid_t(nobody));
             QCOMPARE(info.st_mode & 0777, file == name ? modeAfter : 0600u);
         }
+    }
+
+    // The user's own file in a group the user is not in: the owner is kept, the
+    // group cannot be (only a member or root may give it), and the write goes on.
+    void ownFileOfAnotherGroupKeepsItsOwner_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<unsigned>("modeAfter");
+        QTest::newRow("edit") << Writer::Edit << 0600u;
+        QTest::newRow("key file") << Writer::KeyFile << 0600u;
+        QTest::newRow("agreement") << Writer::Agreement << 0640u;
+    }
+
+    void ownFileOfAnotherGroupKeepsItsOwner()
+    {
+        QFETCH(Writer, writer);
+        QFETCH(unsigned, modeAfter);
+        TempDir dir;
+        const std::string name = fileOf(writer);
+        dir.write(name, oldContentOf(writer));
+        QCOMPARE(::chown(dir.file(name).c_str(), nobody, 0), 0);
+        QCOMPARE(::chmod(dir.file(name).c_str(), 0640), 0);
+        QCOMPARE(::chmod(dir.path().c_str(), 0777), 0);
+        const QString given = inChild([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(2);
+        }, [&] { return write(writer, dir.directory()).error; });
+        QCOMPARE(given, QString("ok"));
+        QVERIFY(isNewContent(writer, dir.read(name)));
+        const struct stat info = statOf(dir.file(name));
+        QCOMPARE(info.st_uid, nobody);
+        QCOMPARE(info.st_gid, gid_t(nobody));
+        QCOMPARE(info.st_mode & 0777, modeAfter);
     }
 
     // A file its owner made read-only is refused by every write, root's included.
