@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/gate.h"
+#include "failure_text/failure_text.h"
 #include "ui/failure_window.h"
 #include "ui/kit.h"
 #include "vault/change_record.h"
@@ -38,7 +39,7 @@ void startProgram(const vault::Directory& directory)
     // the temporaries a change names could be taken for stale ones.
     if (const vault::ChangeRecovery recovery = vault::finishMasterChange(directory); recovery.error) {
         ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось завершить смену мастер-пароля:"),
-                              ui::reasonText(recovery.error));
+                              QString::fromStdString(failure_text::changeFailureText(recovery)));
         return;
     }
     if (const vault::AppendRecovery recovery = vault::undoCutAppend(directory); recovery.error) {

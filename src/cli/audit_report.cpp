@@ -2,6 +2,8 @@
 // password; each finding of the text is one line, whatever a name holds.
 #include "cli/audit_report.h"
 
+#include "cli/one_line.h"
+
 #include "cli/password_strength.h"
 #include "failure_text/failure_text.h"
 
@@ -29,14 +31,6 @@ Summary summaryOf(const Audit& audit)
         summary.breached += entry.isBreached();
     }
     return summary;
-}
-
-// A name on one line: control characters, which could start a line of their own, as "?".
-std::string oneLine(std::string_view text)
-{
-    std::string line(text);
-    std::replace_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
-    return line;
 }
 
 // The estimate in tenths of a bit, rounded down, so that a weak password never shows 65 bits.

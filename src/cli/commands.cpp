@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 19> optionRows = {{
+const std::array<OptionRow, 20> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -46,6 +46,7 @@ const std::array<OptionRow, 19> optionRows = {{
     {option::dryRun, OptionKind::Flag},
     {option::key, OptionKind::Value},
     {option::acceptAgreement, OptionKind::Flag},
+    {option::keepRemoved, OptionKind::Flag},
 }};
 
 const std::vector<CommandRow> commands = {
@@ -63,7 +64,7 @@ const std::vector<CommandRow> commands = {
     {"import", {option::format, option::skipInvalid}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
     {"salvage", {option::output}, 0, {}, salvage, help::salvage},
     {"audit", {option::breaches, option::format}, 0, {}, audit, help::audit},
-    {"merge", {option::dryRun, option::key}, 0, {"ФАЙЛ"}, merge, help::merge, true},
+    {"merge", {option::dryRun, option::key, option::keepRemoved}, 0, {"ФАЙЛ"}, merge, help::merge, true},
     {"change-master", {}, 0, {}, changeMaster, help::changeMaster},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},
 };
@@ -273,7 +274,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     if (const std::error_code error = session.directory.openError())
         return session.fail(FileFailure, "Не удалось открыть каталог " + options->directoryName() + ": "
                                              + failure_text::failureText(error));
-    return row->handler(session);
+    errno = 0;
+    const int status = row->handler(session);
+    // What a command printed is its result (for audit, 1 means "something found"):
+    // one that never reached standard output must not pass for it.
+    out.flush();
+    if (!out && (status == Done || status == Refused))
+        return session.failedOutput("результат");
+    return status;
 }
 
 } // namespace cli

@@ -3,6 +3,7 @@
 // add-entry rules; add appends one line, edit and remove replace the store
 // whole, every other line keeping its bytes and its place.
 #include "cli/handlers.h"
+#include "cli/removal_notes.h"
 #include "cli/rule_text.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
@@ -71,13 +72,15 @@ int showGenerated(Session& session, std::string_view password, std::string_view 
     return session.options.has(option::generate) ? session.printSecret(password, "созданный пароль", nothingDone) : Done;
 }
 
-int replaceLine(Session& session, std::size_t number, std::optional<std::string_view> record, const std::string& done)
+int replaceLine(Session& session, std::size_t number, std::optional<std::string> record, const std::string& done)
 {
-    const vault::StoreReplace replaced = vault::replaceStoreLine(session.directory, number, record);
+    const vault::StoreReplace replaced = vault::replaceStoreLines(session.directory, {{number, std::move(record)}}, {});
     if (replaced.error)
         return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(replaced.error)
                                              + " Ничего не изменено.");
     session.err << done << " Прежний файл Passwords сохранен как " << replaced.backup << ".\n";
+    tellRemovalError(session, replaced.removalError);
+    tellGroupLost(session, replaced.groupLost);
     return Done;
 }
 
@@ -130,7 +133,7 @@ int edit(Session& session)
         return status;
     if (const int status = showGenerated(session, password, "Ничего не изменено."); status != Done)
         return status;
-    return replaceLine(session, chosen.index + 1, record, "Запись " + number + " изменена.");
+    return replaceLine(session, chosen.index + 1, std::move(record), "Запись " + number + " изменена.");
 }
 
 int remove(Session& session)

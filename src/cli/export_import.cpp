@@ -96,7 +96,7 @@ int exportEntries(Session& session)
     if (format != "csv")
         endKeePassXml(text);
     if (!writeError && (writeError = output.finish(session.out)) && !target)
-        return session.outputFailed("Не удалось вывести выгрузку в стандартный вывод: " + failure_text::failureText(writeError));
+        return session.failedOutput("выгрузку");
     if (writeError)
         return session.fail(FileFailure, "Не удалось записать выгрузку: " + failure_text::failureText(writeError));
     session.err << "Внимание: выгрузка не зашифрована. Любой, кто ее прочтет, увидит все пароли;\n"

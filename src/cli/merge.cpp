@@ -1,11 +1,12 @@
-// Invariant: the plan never drops or reorders a line of the store; it adds a copy's
-// entry only when no entry of the store or of the plan so far equals it, once,
-// in the copy's order, as the copy's own bytes under the store's key, sealed anew
-// under it otherwise.
+// Invariant: the plan never drops or reorders a line of the store but those on the
+// list of removals; it adds a copy's entry only when no entry of the store or of
+// the plan so far equals it and its line is not on that list, once, in the copy's
+// order, as the copy's own bytes under the store's key, sealed anew under it otherwise.
 #include "cli/merge.h"
 
 #include "cli/session.h"
 #include "vault/charset.h"
+#include "vault/removals.h"
 #include "vault/store.h"
 
 #include <sys/stat.h>
@@ -189,7 +190,8 @@ std::optional<FileIdentity> identityOf(const vault::Directory& directory, const 
 
 class Planner {
 public:
-    Planner(const vault::VaultKey& key, const vault::VaultKey* otherKey) : key_(key), decoder_(key)
+    Planner(const vault::VaultKey& key, const vault::VaultKey* otherKey, const std::unordered_set<std::string>* removed)
+        : key_(key), decoder_(key), removed_(removed)
     {
         if (otherKey)
             otherDecoder_.emplace(*otherKey);
@@ -204,16 +206,18 @@ public:
         const vault::StoreScan scan = vault::scanRecords(directory, key_, [&](const vault::StoreLine& line) {
             if (line.fault != vault::RecordFault::None)
                 plan.storeDamaged.push_back({line.number, line.fault, line.bytes.empty()});
+            else if (isRemoved(line.bytes, line.pieces, plan))
+                plan.takenOut.push_back(line.number);
             else
                 known_.add(line.bytes, std::move(line.pieces));
             return true;
         });
         if (scan.error && scan.error != std::errc::no_such_file_or_directory)
             plan.storeError = scan.error;
-        plan.storeEntries = known_.size();
+        plan.storeEntries = known_.size() + plan.takenOut.size();
     }
 
-    CopyMerge mergeCopy(const CopyFile& copy, std::vector<std::string>& records)
+    CopyMerge mergeCopy(const CopyFile& copy, MergePlan& plan)
     {
         CopyMerge merged;
         cursor_ = 0;
@@ -223,7 +227,7 @@ public:
         }
         std::size_t authenticationFailures = 0;
         const vault::StoreScan scan = vault::scanLines(copy.directory, copy.name, [&](const vault::RecordLine& line) {
-            const vault::RecordFault fault = judgeLine(line, merged, records);
+            const vault::RecordFault fault = judgeLine(line, merged, plan);
             if (fault != vault::RecordFault::None)
                 merged.damaged.push_back({line.number, fault, line.bytes.empty()});
             authenticationFailures += fault == vault::RecordFault::AuthenticationFailed;
@@ -245,9 +249,23 @@ public:
     }
 
 private:
-    // Judges one line of a copy into `merged`, planning it into `records` when it
-    // is new; the fault of a line that does not decode.
-    vault::RecordFault judgeLine(const vault::RecordLine& line, CopyMerge& merged, std::vector<std::string>& records)
+    // Whether `line` is on the list of removals; the first time one is, its entry
+    // goes to the plan's notBroughtBack.
+    bool isRemoved(std::string_view line, const vault::Pieces& pieces, MergePlan& plan)
+    {
+        if (!removed_)
+            return false;
+        std::string removal = vault::removalOf(line);
+        if (!removed_->contains(removal))
+            return false;
+        if (told_.insert(std::move(removal)).second)
+            plan.notBroughtBack.emplace_back(piece(pieces, 0), piece(pieces, 1));
+        return true;
+    }
+
+    // Judges one line of a copy into `merged`, planning it into the plan's records
+    // when it is new; the fault of a line that does not decode.
+    vault::RecordFault judgeLine(const vault::RecordLine& line, CopyMerge& merged, MergePlan& plan)
     {
         if (line.tooLong)
             return vault::RecordFault::TooLong;
@@ -267,6 +285,10 @@ private:
             cursor_ = *index + 1;
             return fault;
         }
+        if (isRemoved(line.bytes, pieces_, plan)) {
+            ++merged.removed;
+            return fault;
+        }
         std::string record = underOtherKey ? sealAnew(key_, pieces_) : std::string(line.bytes);
         if (record.empty()) {
             merged.verdict = CopyMerge::Verdict::SealingFailed;
@@ -276,7 +298,7 @@ private:
             merged.conflicts.push_back({sameName_, known_.size() + 1, std::string(piece(pieces_, 0)),
                                         std::string(piece(pieces_, 1))});
         known_.add(record, std::move(pieces_));
-        records.push_back(std::move(record));
+        plan.records.push_back(std::move(record));
         ++merged.added;
         return fault;
     }
@@ -307,6 +329,8 @@ private:
     KnownEntries known_;
     std::size_t cursor_ = 0; // the known entry where the next line of a copy is looked for first
     std::optional<FileIdentity> store_;
+    const std::unordered_set<std::string>* removed_;
+    std::unordered_set<std::string> told_; // removals already in notBroughtBack
 };
 
 } // namespace
@@ -319,15 +343,15 @@ bool MergePlan::refused() const
 }
 
 MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& key, const vault::VaultKey* otherKey,
-                    const std::vector<CopyFile>& copies)
+                    const std::vector<CopyFile>& copies, const std::unordered_set<std::string>* removed)
 {
     MergePlan plan;
-    Planner planner(key, otherKey);
+    Planner planner(key, otherKey, removed);
     planner.readStore(directory, plan);
     if (plan.refused())
         return plan;
     for (const CopyFile& copy : copies)
-        plan.copies.push_back(planner.mergeCopy(copy, plan.records));
+        plan.copies.push_back(planner.mergeCopy(copy, plan));
     return plan;
 }
 

@@ -3,6 +3,9 @@
 // of each copy judged against the store and the lines planned before it (present,
 // new, or new and in conflict), and the lines to append. Nothing here writes or prints.
 //
+// A line the store lost to a remove or an edit (on the list of removals) is
+// neither brought back from a copy nor kept in the store.
+//
 // Two entries are the same entry when all their pieces (service, login, password)
 // are equal as decoded. A copy's line that is byte for byte a line of the store is
 // that entry without being decoded; any other line is decoded, under the store's
@@ -15,6 +18,8 @@
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -51,6 +56,7 @@ struct CopyMerge {
     std::size_t entries = 0; // whole lines
     std::size_t added = 0;   // conflicts included
     std::size_t present = 0;
+    std::size_t removed = 0;  // new but on the list of removals: not added
     std::size_t tailSize = 0; // bytes after the last line: a save cut short, not an entry
     std::vector<MergeConflict> conflicts;
 };
@@ -61,6 +67,9 @@ struct MergePlan {
     std::size_t storeEntries = 0;
     std::vector<CopyMerge> copies;         // in the order given
     std::vector<std::string> records;      // the lines to append, in order, without their LF
+    std::vector<std::size_t> takenOut;     // numbers of the store's lines on the list of removals, ascending
+    // The entries of those lines and of the copies' lines on the list, once each.
+    std::vector<std::pair<std::string, std::string>> notBroughtBack; // service and login
 
     // Whether anything keeps the plan from being carried out.
     [[nodiscard]] bool refused() const;
@@ -69,8 +78,12 @@ struct MergePlan {
 // Plans the merge of `copies`, in their order, into the store of `directory`,
 // sealed under `key`. With `otherKey`, a line that fails authentication under
 // `key` is opened with it, and a new entry from such a line is sealed anew under
-// `key`. Numbers of entries are those of the store once the lines are appended.
+// `key`. With `removed` (removalOf values, vault/removals.h), a line of the store
+// on it is planned to be taken out, and a new line of a copy on it is not added:
+// an entry changed after its removal has another line, and is added. Numbers of
+// entries are those of the store once the lines are taken out and appended.
 [[nodiscard]] MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& key,
-                                  const vault::VaultKey* otherKey, const std::vector<CopyFile>& copies);
+                                  const vault::VaultKey* otherKey, const std::vector<CopyFile>& copies,
+                                  const std::unordered_set<std::string>* removed = nullptr);
 
 } // namespace cli

@@ -1,13 +1,18 @@
-// Invariant: merge writes only by one append of the whole plan, under the
-// directory lock, after every copy was judged whole; a dry run and every refusal
-// write nothing, and the copies are only ever read.
-#include "cli/conflict_copies.h"
+// Invariant: merge writes only by one append of the whole plan (or one replace,
+// with a backup, when it takes removed lines out), under the directory lock,
+// after every copy was judged whole; a dry run and every refusal write nothing,
+// and the copies are only ever read.
+#include "vault/conflict_copies.h"
 #include "cli/damaged_lines.h"
 #include "cli/handlers.h"
 #include "cli/merge.h"
+#include "cli/one_line.h"
+#include "cli/removal_notes.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
 #include "vault/file_io.h"
+#include "vault/removals.h"
+#include "vault/store_replace.h"
 #include "vault/store.h"
 
 #include <filesystem>
@@ -49,7 +54,7 @@ int collectCopies(Session& session, std::vector<CopyFile>& copies)
     const vault::FileLocation store = vault::locateFile(session.directory, std::string(vault::storeFileName));
     if (store.error)
         return session.fail(FileFailure, "Не удалось найти файл Passwords: " + failure_text::failureText(store.error));
-    const ConflictCopies found = findConflictCopies(store.directory, store.name);
+    const vault::ConflictCopies found = vault::findConflictCopies(store.directory, store.name);
     if (found.error)
         return session.fail(FileFailure, "Не удалось прочитать каталог файла Passwords: " + failure_text::failureText(found.error));
     const std::string prefix = store.directory.fd() == session.directory.fd() ? std::string() : pathOf(store.directory) + "/";
@@ -117,28 +122,40 @@ int tellRefusal(Session& session, const MergePlan& plan, const std::vector<CopyF
     return session.fail(status, "Ничего не записано.");
 }
 
-void tellMerge(Session& session, const MergePlan& plan, const std::vector<CopyFile>& copies, bool dryRun)
+// `backup`: where the store was kept when lines were taken out of it.
+void tellMerge(Session& session, const MergePlan& plan, const std::vector<CopyFile>& copies, bool dryRun,
+               const std::string& backup)
 {
     bool conflicts = false;
     for (std::size_t i = 0; i < plan.copies.size(); ++i) {
         const CopyMerge& copy = plan.copies[i];
         const std::string name = inQuotes(copies[i].label);
         session.err << "Копия " << name << ": записей " << copy.entries << ", новых " << copy.added << ", уже есть "
-                    << copy.present << ".\n";
+                    << copy.present;
+        if (copy.removed > 0)
+            session.err << ", удаленных " << copy.removed;
+        session.err << ".\n";
         if (copy.tailSize > 0)
             session.err << "Копия " << name << ": после последней строки " << copy.tailSize
                         << " байт оборванного сохранения, это не запись.\n";
         for (const MergeConflict& conflict : copy.conflicts) {
             std::vector<std::size_t> numbers = conflict.others;
             numbers.push_back(conflict.number);
-            session.err << "Конфликт: записи " << numberList(numbers) << ", сервис «" << conflict.service << "», логин «"
-                        << conflict.login << "»: пароли различаются.\n";
+            session.err << "Конфликт: записи " << numberList(numbers) << ", сервис «" << oneLine(conflict.service)
+                        << "», логин «" << oneLine(conflict.login) << "»: пароли различаются.\n";
         }
         conflicts = conflicts || !copy.conflicts.empty();
     }
+    for (const auto& [service, login] : plan.notBroughtBack)
+        session.err << notBroughtBackText(service, login) << '\n';
     const std::size_t added = plan.records.size();
+    const std::size_t takenOut = plan.takenOut.size();
     if (dryRun)
         session.err << "Пробный запуск: ничего не записано. Новых записей: " << added << ".\n";
+    else if (takenOut > 0)
+        session.err << "Из файла Passwords убрано удаленных записей: " << takenOut << ", добавлено записей: " << added
+                    << " (было " << plan.storeEntries << ", стало " << plan.storeEntries - takenOut + added
+                    << "). Прежний файл Passwords сохранен как " << backup << ". Копии не изменены: теперь их можно удалить.\n";
     else if (added == 0)
         session.err << "Новых записей нет, ничего не записано. Копии не изменены: их можно удалить.\n";
     else
@@ -147,6 +164,36 @@ void tellMerge(Session& session, const MergePlan& plan, const std::vector<CopyFi
     if (conflicts)
         session.err << "Номера записей — как в файле Passwords после объединения; при конфликте сохранены обе записи: "
                        "«show --number N» покажет запись, «remove --number N» удалит лишнюю.\n";
+}
+
+// Writes `plan`: the list of removals first gains what its copies hold, so that
+// the store never lacks a line the list does not name; then the store gains the
+// new lines by one append, or by one replace when lines are taken out of it.
+int carryOut(Session& session, const MergePlan& plan, const vault::Removals& removals, std::string& backup)
+{
+    if (const std::error_code error = vault::addRemovals(session.directory, removals.missing))
+        return session.fail(FileFailure, "Не удалось дополнить список удаленных записей " + removals.listName + ": "
+                                             + failure_text::failureText(error) + " Ничего не записано.");
+    for (const std::string& copy : removals.copies)
+        session.err << "Копия списка удаленных записей «" << copy << "» объединена с " << removals.listName
+                    << ": ее можно удалить.\n";
+    if (plan.takenOut.empty()) {
+        if (const std::error_code error = vault::appendRecords(session.directory, plan.records))
+            return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(error)
+                                                 + " Ничего не добавлено.");
+        return Done;
+    }
+    std::vector<vault::LineChange> changes;
+    for (const std::size_t number : plan.takenOut)
+        changes.push_back({number, std::nullopt});
+    const vault::StoreReplace replaced = vault::replaceStoreLines(session.directory, changes, plan.records);
+    if (replaced.error)
+        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(replaced.error)
+                                             + " Ничего не изменено.");
+    tellRemovalError(session, replaced.removalError);
+    tellGroupLost(session, replaced.groupLost);
+    backup = replaced.backup;
+    return Done;
 }
 
 } // namespace
@@ -166,14 +213,20 @@ int merge(Session& session)
         if (const int status = session.unlockKeyFile(*keyFile, otherKey.emplace()); status != Done)
             return status;
 
-    const MergePlan plan = planMerge(session.directory, key, otherKey ? &*otherKey : nullptr, copies);
+    const bool keepRemoved = session.options.has(option::keepRemoved);
+    const vault::Removals removals = keepRemoved ? vault::Removals{} : vault::readRemovals(session.directory);
+    if (removals.error)
+        return session.fail(FileFailure, "Не удалось прочитать список удаленных записей " + removals.listName + ": "
+                                             + failure_text::failureText(removals.error) + " Ничего не записано.");
+    const MergePlan plan = planMerge(session.directory, key, otherKey ? &*otherKey : nullptr, copies,
+                                     keepRemoved ? nullptr : &removals.lines);
     if (plan.refused())
         return tellRefusal(session, plan, copies);
+    std::string backup;
     if (!dryRun)
-        if (const std::error_code error = vault::appendRecords(session.directory, plan.records))
-            return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(error)
-                                                 + " Ничего не добавлено.");
-    tellMerge(session, plan, copies, dryRun);
+        if (const int status = carryOut(session, plan, removals, backup); status != Done)
+            return status;
+    tellMerge(session, plan, copies, dryRun, backup);
     return Done;
 }
 

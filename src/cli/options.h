@@ -33,6 +33,7 @@ inline constexpr std::string_view breaches = "--breaches";
 inline constexpr std::string_view dryRun = "--dry-run";
 inline constexpr std::string_view key = "--key";
 inline constexpr std::string_view acceptAgreement = "--accept-agreement";
+inline constexpr std::string_view keepRemoved = "--keep-removed";
 inline constexpr std::string_view endOfOptions = "--";
 } // namespace option
 

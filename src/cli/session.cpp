@@ -44,9 +44,10 @@ namespace {
 // where the record cannot lead forward.
 std::string unfinishedChangeText(const vault::ChangeRecovery& recovery)
 {
-    std::string text = "Не удалось завершить прерванную смену мастер-пароля: " + failure_text::failureText(recovery.error);
+    std::string text = "Не удалось завершить прерванную смену мастер-пароля: " + failure_text::changeFailureText(recovery);
     const std::string record(vault::changeRecordName);
-    if (recovery.error == vault::Error::ChangeFileLost || recovery.error == vault::Error::ChangeRecordDamaged)
+    if (recovery.error == vault::Error::ChangeFileLost || recovery.error == vault::Error::ChangeRecordDamaged
+        || recovery.error == vault::Error::ChangeFileReplaced || recovery.error == vault::Error::ChangeFileMissing)
         text += (recovery.record ? " Прежние Key и Passwords сохранены как " + recovery.record->keyBackup + " и "
                                        + recovery.record->storeBackup
                                  : std::string(" Прежние Key и Passwords — в последних Key.backup-… и Passwords.backup-…"))
@@ -67,25 +68,24 @@ int Session::fail(int status, const std::string& message)
     return status;
 }
 
-int Session::outputFailed(const std::string& message)
-{
-    return readerGone(STDOUT_FILENO) ? ClosedPipe : fail(FileFailure, message);
-}
-
 int Session::printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone)
 {
     errno = 0;
     out.write(secret.data(), static_cast<std::streamsize>(secret.size())) << '\n';
     out.flush();
-    if (out)
-        return Done;
+    return out ? Done : failedOutput(what, nothingDone);
+}
+
+int Session::failedOutput(std::string_view what, std::string_view nothingDone)
+{
     // The stream keeps no reason; the write that failed left it in errno.
     const int error = errno != 0 ? errno : EIO;
     std::string message = "Не удалось вывести " + std::string(what) + " в стандартный вывод: "
         + (error == EBADF ? std::string("он закрыт.") : failure_text::failureText({error, std::generic_category()}));
     if (!nothingDone.empty())
         message.append(" ").append(nothingDone);
-    return outputFailed(message);
+    // A reader that went away is no failure to tell: the companion stops printing quietly.
+    return readerGone(STDOUT_FILENO) ? ClosedPipe : fail(FileFailure, message);
 }
 
 int Session::unlock(vault::VaultKey& key)
@@ -266,6 +266,7 @@ int Session::finishInterruptedWrites()
     const vault::ChangeRecovery recovery = vault::finishMasterChange(directory);
     if (recovery.error)
         return fail(FileFailure, unfinishedChangeText(recovery));
+    tellForeignRecord(recovery.foreign, vault::changeRecordName);
     if (recovery.finished)
         err << "Прерванная смена мастер-пароля завершена: действует новый мастер-пароль, прежний открывает только "
             << recovery.record->keyBackup << " и " << recovery.record->storeBackup << ".\n";
@@ -275,8 +276,16 @@ int Session::finishInterruptedWrites()
                                      + failure_text::failureText(undone.error) + " Ничего не изменено.");
     if (undone.undone)
         err << "Прерванное добавление записей отменено: в файле Passwords только записи, что были до него.\n";
+    tellForeignRecord(undone.foreign, vault::appendRecordName);
     removeLeftovers();
     return Done;
+}
+
+void Session::tellForeignRecord(bool foreign, std::string_view name)
+{
+    if (foreign)
+        err << "Файл " << name << " оставлен другой машиной или другим каталогом (он пришел с синхронизацией) и не "
+               "тронут: его завершит та машина. Если там он уже не нужен, удалите его.\n";
 }
 
 void Session::removeLeftovers()

@@ -31,15 +31,15 @@ public:
     // Writes `message` and a line feed to err; returns `status`.
     int fail(int status, const std::string& message);
 
-    // Fails with `message` when standard output could not take what was printed,
-    // or quietly with ClosedPipe when its reader has gone (`list | head -1`).
-    int outputFailed(const std::string& message);
-
     // Prints `secret` and a line feed on out, and fails when they could not be
     // written (a closed standard output, a full disk): whoever prints the only
     // copy of a password must know. `what` names it in the message, which ends
     // with `nothingDone` when that is given.
     [[nodiscard]] int printSecret(std::string_view secret, std::string_view what, std::string_view nothingDone = {});
+    // Fails with a message that `what` could not be written to standard output
+    // (why, as errno says), then `nothingDone` when given; quietly, with
+    // ClosedPipe, when the output's reader has gone (`list | head -1`).
+    [[nodiscard]] int failedOutput(std::string_view what, std::string_view nothingDone = {});
 
     // Completes a change of the master password cut short (finishMasterChange), then
     // asks for the master password and checks it; fills `key`.
@@ -97,6 +97,8 @@ private:
     // a command that writes removes them, as does one that found a record to act
     // on; one that only reads leaves them.
     void removeLeftovers();
+    // Says, when `foreign`, that the record `name` is another machine's and was left alone.
+    void tellForeignRecord(bool foreign, std::string_view name);
 
     bool locked_ = false; // the lock is taken, or the file system has none to take
 };

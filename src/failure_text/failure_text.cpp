@@ -40,6 +40,17 @@ std::string failureText(std::error_code error)
             return "прочитанное не совпало с записанным.";
         case vault::Error::AppendRecordDamaged:
             return "файл " + std::string(vault::appendRecordName) + " поврежден.";
+        case vault::Error::AppendStoreReplaced:
+            return "файл Passwords заменен после прерванного добавления записей (например, программой синхронизации) и "
+                   "не тронут: добавленное тогда в него не попало. Удалите файл "
+                + std::string(vault::appendRecordName) + " и повторите добавление.";
+        case vault::Error::ChangeFileReplaced:
+            return "файл заменен после прерванной смены (например, программой синхронизации) и не тронут.";
+        case vault::Error::ChangeFileMissing:
+            return "файл не найден.";
+        case vault::Error::HardLinked:
+            return "у файла есть другие имена (жесткие ссылки), а замена файла отделила бы их от него. Сделайте вместо "
+                   "жесткой ссылки символическую (ln -sf ПУТЬ ИМЯ) и повторите.";
         }
     }
     if (error.category() != std::generic_category() && error.category() != std::system_category())
@@ -66,6 +77,14 @@ std::string failureText(std::error_code error)
     default:
         return "ошибка ввода-вывода (код " + std::to_string(error.value()) + ").";
     }
+}
+
+std::string changeFailureText(const vault::ChangeRecovery& recovery)
+{
+    const std::string text = failureText(recovery.error);
+    if (recovery.fileName.empty())
+        return text;
+    return text.substr(0, text.find(' ')) + " " + recovery.fileName + text.substr(text.find(' '));
 }
 
 } // namespace failure_text

@@ -13,8 +13,10 @@
 #include "ui/typed_secret.h"
 #include "ui/window.h"
 #include "vault/entry_edit.h"
+#include "vault/removals.h"
 
 #include <functional>
+#include <memory>
 
 namespace manager {
 
@@ -86,6 +88,16 @@ void openRemovedNotice(const vault::Directory& directory, const vault::EntryWrit
     using namespace ui;
     const QString text = QStringLiteral("Запись «%1» удалена.").arg(service);
     Window* notice = openNotice(QStringLiteral("Запись удалена"), text, {360, 140});
+    const auto putBack = std::make_shared<bool>(false);
+    // Once the notice is gone the removal is final, and only then may the list of
+    // removals name the line: one put back must stay in the store through a merge.
+    QObject::connect(notice, &Window::closing, [directory, removal, putBack] {
+        if (*putBack)
+            return;
+        if (const std::error_code error = vault::keepRemoved(directory, removal))
+            openFailureWindow(QStringLiteral("записать"), std::string(vault::storeFileName) + std::string(vault::removalsSuffix),
+                              error);
+    });
     auto restore = [=] {
         vault::EntryWrite restored;
         {
@@ -95,6 +107,7 @@ void openRemovedNotice(const vault::Directory& directory, const vault::EntryWrit
         if (restored.outcome != vault::EntryWrite::Outcome::Done)
             return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, restored.error);
         emit EntryNews::instance().restored(removal.line);
+        *putBack = true;
         notice->close();
         const QString back = QStringLiteral("Запись «%1» возвращена.").arg(service);
         announce(openNotice(QStringLiteral("Запись возвращена"), back, {360, 100}), back);

@@ -7,14 +7,14 @@
 #include "vault/key_file.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
+#include "vault/writer_tag.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstring>
-#include <vector>
+#include <tuple>
 
 namespace vault {
 
@@ -22,15 +22,19 @@ namespace {
 
 // A record is a few short lines; anything larger is not one.
 constexpr std::size_t maxRecordFileSize = 4096;
-constexpr std::size_t compareChunkSize = 1 << 20;
 
 // Told to a person who opens the file; the lines after it are the record proper.
 constexpr std::string_view recordHeading =
     "Смена мастер-пароля не завершена: менеджер паролей или password-manager-cli завершит ее.\n";
+constexpr std::string_view writerField = "writer=";
 constexpr std::string_view keySuffixField = "key-temporary=";
 constexpr std::string_view storeSuffixField = "store-temporary=";
 constexpr std::string_view keyBackupField = "key-backup=";
 constexpr std::string_view storeBackupField = "store-backup=";
+constexpr std::string_view oldKeyPrefix = "old-key-";
+constexpr std::string_view oldStorePrefix = "old-store-";
+constexpr std::string_view newKeyPrefix = "new-key-";
+constexpr std::string_view newStorePrefix = "new-store-";
 
 const std::string keyName(keyFileName);
 
@@ -47,73 +51,44 @@ bool isBackupStamp(std::string_view stamp)
     return attempt.empty() || (attempt.size() <= 4 && attempt[0] == '-' && digits(attempt.substr(1)) && attempt[1] != '0');
 }
 
-// Reads the line "<field><value>\n" at the start of `text` into `value`, and moves past it.
-bool takeField(std::string_view& text, std::string_view field, std::string& value)
-{
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos || text.substr(0, field.size()) != field)
-        return false;
-    value = text.substr(field.size(), end - field.size());
-    text.remove_prefix(end + 1);
-    return true;
-}
-
-// Whether the file `name` leads to holds the same bytes as `backup` (both beside
-// `name`) and is not empty: an empty store is the same in the old pair and the new.
-std::error_code holdsItsBackup(const Directory& directory, const std::string& name, const std::string& backup, bool& same)
-{
-    same = false;
-    Descriptor files[2];
-    struct stat info[2] {};
-    for (std::size_t i = 0; i < 2; ++i)
-        if (const std::error_code error = openRegularFile(directory, i == 0 ? name : backup, O_RDONLY, files[i], info[i]))
-            return error;
-    if (info[0].st_size != info[1].st_size || info[0].st_size == 0)
-        return {};
-    std::vector<char> chunks[2] = {std::vector<char>(compareChunkSize), std::vector<char>(compareChunkSize)};
-    for (off_t offset = 0; offset < info[0].st_size;) {
-        const auto size = static_cast<std::size_t>(std::min<off_t>(info[0].st_size - offset, compareChunkSize));
-        for (std::size_t i = 0; i < 2; ++i)
-            if (const std::error_code error = readAt(files[i].get(), chunks[i].data(), size, offset))
-                return error;
-        if (std::memcmp(chunks[0].data(), chunks[1].data(), size) != 0)
-            return {};
-        offset += static_cast<off_t>(size);
-    }
-    same = true;
-    return {};
-}
-
 // A temporary the record names that is still there, to be renamed over its file.
 struct Rename {
     FileLocation location;
     std::string temporary;
 };
 
-// Whether the temporary of `name` with `suffix` still waits for its rename (then
-// `rename` holds it), or has been renamed already; Error::ChangeFileLost when it
-// is gone while the file still holds the old bytes.
-std::error_code findTemporary(const Directory& directory, const std::string& name, const std::string& suffix,
-                              const std::string& backup, std::optional<Rename>& rename)
+// Whether the file `name` leads to is the file of `mark`, whole.
+std::error_code isMarked(const Directory& directory, const std::string& name, const FileMark& mark, bool& same)
+{
+    Descriptor file;
+    struct stat info {};
+    if (const std::error_code error = openRegularFile(directory, name, O_RDONLY, file, info))
+        return error;
+    if (const std::error_code error = fileHasMark(file.get(), info, mark, same))
+        return error;
+    same = same && info.st_size == mark.length;
+    return {};
+}
+
+// Judges `name` against the marks: its new file in place (nothing to do), or its
+// old file with the temporary of `suffix` beside it (then `rename` holds it).
+// Error::ChangeFileMissing, ChangeFileLost or ChangeFileReplaced otherwise.
+std::error_code judgeFile(const Directory& directory, const std::string& name, const std::string& suffix,
+                          const FileMark& oldMark, const FileMark& newMark, std::optional<Rename>& rename)
 {
     FileLocation location = locateFile(directory, name);
     if (location.error)
-        return location.error;
-    std::string temporary = temporaryNameOf(location.name, suffix);
-    std::error_code error;
-    switch (presenceOf(location.directory, temporary, error)) {
-    case Presence::Present:
-        rename = Rename{std::move(location), std::move(temporary)};
-        return {};
-    case Presence::Unknown:
-        return error;
-    case Presence::Missing:
-        break;
-    }
+        return location.error == Error::DanglingLink ? make_error_code(Error::ChangeFileMissing) : location.error;
     bool same = false;
-    if ((error = holdsItsBackup(directory, name, backup, same)))
-        return error;
-    return same ? make_error_code(Error::ChangeFileLost) : std::error_code{};
+    if (std::error_code error = isMarked(location.directory, location.name, newMark, same); error || same)
+        return error == std::errc::no_such_file_or_directory ? make_error_code(Error::ChangeFileMissing) : error;
+    if (std::error_code error = isMarked(location.directory, location.name, oldMark, same); error || !same)
+        return error ? error : make_error_code(Error::ChangeFileReplaced);
+    std::string temporary = temporaryNameOf(location.name, suffix);
+    if (std::error_code error = isMarked(location.directory, temporary, newMark, same); error || !same)
+        return error && error != std::errc::no_such_file_or_directory ? error : make_error_code(Error::ChangeFileLost);
+    rename = Rename{std::move(location), std::move(temporary)};
+    return {};
 }
 
 } // namespace
@@ -121,9 +96,12 @@ std::error_code findTemporary(const Directory& directory, const std::string& nam
 std::string changeRecordContent(const ChangeRecord& record)
 {
     std::string content(recordHeading);
-    for (const auto& [field, value] : {std::pair{keySuffixField, &record.keySuffix}, {storeSuffixField, &record.storeSuffix},
+    for (const auto& [field, value] : {std::pair{writerField, &record.writer}, {keySuffixField, &record.keySuffix}, {storeSuffixField, &record.storeSuffix},
                                        {keyBackupField, &record.keyBackup}, {storeBackupField, &record.storeBackup}})
         content.append(field).append(*value).push_back('\n');
+    for (const auto& [prefix, mark] : {std::pair{oldKeyPrefix, &record.oldKey}, {oldStorePrefix, &record.oldStore},
+                                       {newKeyPrefix, &record.newKey}, {newStorePrefix, &record.newStore}})
+        appendMarkLines(content, prefix, *mark);
     return content;
 }
 
@@ -133,8 +111,11 @@ std::optional<ChangeRecord> parseChangeRecord(std::string_view content)
     if (content.substr(0, recordHeading.size()) != recordHeading)
         return std::nullopt;
     content.remove_prefix(recordHeading.size());
-    if (!takeField(content, keySuffixField, record.keySuffix) || !takeField(content, storeSuffixField, record.storeSuffix)
+    if (!takeField(content, writerField, record.writer) || !isWriterTag(record.writer)
+        || !takeField(content, keySuffixField, record.keySuffix) || !takeField(content, storeSuffixField, record.storeSuffix)
         || !takeField(content, keyBackupField, record.keyBackup) || !takeField(content, storeBackupField, record.storeBackup)
+        || !takeMarkLines(content, oldKeyPrefix, record.oldKey) || !takeMarkLines(content, oldStorePrefix, record.oldStore)
+        || !takeMarkLines(content, newKeyPrefix, record.newKey) || !takeMarkLines(content, newStorePrefix, record.newStore)
         || !content.empty())
         return std::nullopt;
     // Only names the change itself makes: a record never leads a rename anywhere else.
@@ -160,12 +141,23 @@ ChangeRecovery finishMasterChange(const Directory& directory)
         result.error = Error::ChangeRecordDamaged;
         return result;
     }
+    // Another machine's or directory's, synced here: its files are not these.
+    if ((result.foreign = result.record->writer != writerTag(directory)))
+        return result;
     // Both are judged before either is renamed, so that a refusal touches nothing.
     std::array<std::optional<Rename>, 2> renames;
     const ChangeRecord& record = *result.record;
-    if ((result.error = findTemporary(directory, keyName, record.keySuffix, record.keyBackup, renames[0]))
-        || (result.error = findTemporary(directory, storeName, record.storeSuffix, record.storeBackup, renames[1])))
-        return result;
+    const std::tuple<const std::string&, const std::string&, const FileMark&, const FileMark&> files[] = {
+        {keyName, record.keySuffix, record.oldKey, record.newKey},
+        {storeName, record.storeSuffix, record.oldStore, record.newStore}};
+    for (std::size_t i = 0; i < renames.size(); ++i) {
+        const auto& [name, suffix, oldMark, newMark] = files[i];
+        if ((result.error = judgeFile(directory, name, suffix, oldMark, newMark, renames[i]))) {
+            if (result.error == Error::ChangeFileReplaced || result.error == Error::ChangeFileMissing)
+                result.fileName = name;
+            return result;
+        }
+    }
     for (const std::optional<Rename>& rename : renames) {
         if (!rename)
             continue;

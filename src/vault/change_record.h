@@ -12,6 +12,7 @@
 //    directory synced). It names the two temporaries by their suffixes and the
 //    two backups; where Key or Passwords is a link, the recovery finds the
 //    temporary again beside the link's target (locateFile), so no path is kept.
+//    It marks (file_mark.h) the old Key and Passwords and their two temporaries.
 // 4. The key's temporary is renamed over its file, its directory synced; then the
 //    store's.
 // 5. The record is removed, the directory synced.
@@ -21,15 +22,20 @@
 // moment the record exists, the change only goes forward:
 // whoever opens the directory next (the program's start, every companion command
 // that reads the files) first takes the directory lock and calls
-// finishMasterChange, which renames each temporary the record names that is still
+// finishMasterChange (which leaves another machine's record, synced here, alone), which renames each temporary the record names that is still
 // there and then removes the record. So the old pair is whole before the record
 // and the new pair is whole once it is done: exactly one password opens the
 // directory and every entry.
-// A record that is not exactly in its format, or that names a temporary which is
-// gone while its file still holds its backup's bytes (lost, not renamed), is
-// refused and nothing is touched: the backups still hold the old pair.
+// Each name is judged by the marks: the new file is in place (renamed already),
+// or the old file still is and its temporary waits beside it. Both new in place
+// is the change done, whatever became of the backups. A record that is not
+// exactly in its format, one that names a temporary which is gone while its file
+// is still the old one (lost, not renamed), a name that leads to no file, or one
+// that leads to neither file (a sync tool delivered another machine's) is refused
+// and nothing is touched: the backups still hold the old pair.
 
 #include "vault/directory.h"
+#include "vault/file_mark.h"
 
 #include <optional>
 #include <string>
@@ -41,10 +47,13 @@ namespace vault {
 inline constexpr std::string_view changeRecordName = "master_change";
 
 struct ChangeRecord {
+    std::string writer;      // the tag of the directory and machine that made it (writer_tag.h)
     std::string keySuffix;   // of the key's temporary, beside the file Key leads to
     std::string storeSuffix; // of the store's temporary, beside the file Passwords leads to
     std::string keyBackup;   // "Key.backup-...", beside Key
     std::string storeBackup; // "Passwords.backup-...", beside Passwords, of the same stamp
+    FileMark oldKey, oldStore; // the files the change replaces
+    FileMark newKey, newStore; // their temporaries
 };
 
 [[nodiscard]] std::string changeRecordContent(const ChangeRecord& record);
@@ -55,7 +64,9 @@ struct ChangeRecord {
 struct ChangeRecovery {
     std::error_code error;
     bool finished = false; // a record was found and the change it names completed
+    bool foreign = false;  // the record is another machine's or directory's: left alone
     std::optional<ChangeRecord> record; // what the record names, when it could be read
+    std::string fileName; // "Key" or "Passwords", on Error::ChangeFileReplaced or Error::ChangeFileMissing
 };
 
 // Completes a change whose record is in `directory`, as the protocol above says;

@@ -4,6 +4,7 @@
 #include "vault/errors.h"
 #include "vault/file_io.h"
 #include "vault/record.h"
+#include "vault/removals.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
 #include "vault/store_replace.h"
@@ -96,7 +97,7 @@ SealedEntry sealEntry(const VaultKey& key, std::string_view service, std::string
 EntryWrite replaceEntry(const Directory& directory, const LineIdentity& known, std::string_view record)
 {
     EntryWrite result = atKnownLine(directory, known, false, [&](std::size_t number) {
-        return replaceStoreLine(directory, number, record);
+        return replaceStoreLines(directory, {{number, std::string(record)}}, {});
     });
     if (result.outcome == EntryWrite::Outcome::Done)
         result.line = identifyLine(result.line.number, record);
@@ -106,7 +107,7 @@ EntryWrite replaceEntry(const Directory& directory, const LineIdentity& known, s
 EntryWrite removeEntry(const Directory& directory, const LineIdentity& known)
 {
     return atKnownLine(directory, known, true, [&](std::size_t number) {
-        return replaceStoreLine(directory, number, std::nullopt);
+        return replaceStoreLines(directory, {{number, std::nullopt}}, {}, RemovalRecord::ByCaller);
     });
 }
 
@@ -126,6 +127,11 @@ EntryWrite restoreEntry(const Directory& directory, const EntryWrite& removal)
     // found again by its bytes whenever it is needed.
     result.line.number = 0;
     return finished({appendRecord(directory, removal.removedLine), {}}, directory, std::move(result));
+}
+
+std::error_code keepRemoved(const Directory& directory, const EntryWrite& removal)
+{
+    return addRemovals(directory, {removalOf(removal.removedLine)});
 }
 
 } // namespace vault

@@ -56,8 +56,14 @@ struct EntryWrite {
 // Replaces the line `known` with `record` in place. The caller holds the directory lock.
 [[nodiscard]] EntryWrite replaceEntry(const Directory& directory, const LineIdentity& known, std::string_view record);
 
-// Removes the line `known`, keeping its bytes in the result. The caller holds the directory lock.
+// Removes the line `known`, keeping its bytes in the result. The caller holds the
+// directory lock. The line goes into the list of removals (removals.h) only with
+// keepRemoved, once it can no longer be put back.
 [[nodiscard]] EntryWrite removeEntry(const Directory& directory, const LineIdentity& known);
+
+// Adds the line `removal` took out to the list of removals, so that no merge
+// brings it back: the removal is final.
+[[nodiscard]] std::error_code keepRemoved(const Directory& directory, const EntryWrite& removal);
 
 // Puts back the line that `removal` took out: at its old place, by a replace, when
 // no one has written the store since; appended to the end, as a new entry is,

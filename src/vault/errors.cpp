@@ -40,6 +40,14 @@ public:
             return "new files read back differ";
         case Error::AppendRecordDamaged:
             return "append record damaged";
+        case Error::AppendStoreReplaced:
+            return "store replaced since the append's record";
+        case Error::ChangeFileReplaced:
+            return "file replaced since the change's record";
+        case Error::ChangeFileMissing:
+            return "file named by the change's record missing";
+        case Error::HardLinked:
+            return "file has hard links";
         }
         return "unknown vault error";
     }

@@ -21,6 +21,10 @@ enum class Error {
     ChangeFileLost,      // a new file a change's record names is neither there nor in place
     ChangeNotVerified,   // the new files, read back, did not give what was written
     AppendRecordDamaged, // the record of an append of several lines is not in its format
+    AppendStoreReplaced, // the store is no longer the file an append's record was made for
+    ChangeFileReplaced,  // Key or Passwords is neither the file a change's record was made for nor its new one
+    ChangeFileMissing,   // Key or Passwords, named by a change's record, is not there at all
+    HardLinked,          // a file with other names, which a replace would split from it
 };
 
 const std::error_category& errorCategory();

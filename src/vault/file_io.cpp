@@ -1,6 +1,7 @@
 #include "vault/file_io.h"
 
 #include "vault/errors.h"
+#include "vault/writer_tag.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,10 +58,10 @@ constexpr int maxBackupAttempts = 100;
 constexpr std::size_t temporarySuffixSize = 6;
 constexpr std::string_view nameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// Creates a new private file "<name>.tmp-XXXXXX", as mkstemp would, but inside
-// `directory`; `temporary` is its name, and stays empty when none was made.
-std::error_code createTemporary(const Directory& directory, const std::string& name, Descriptor& file,
-                                std::string& temporary)
+// Creates a new private file "<name>.tmp-<tag>-XXXXXX", as mkstemp would, but
+// inside `directory`; `temporary` is its name, and stays empty when none was made.
+std::error_code createTemporary(const Directory& directory, const std::string& name, const std::string& tag,
+                                Descriptor& file, std::string& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         // The kernel's generator, not OpenSSL's: a name needs no secrecy, and
@@ -68,7 +69,7 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
         unsigned char random[temporarySuffixSize];
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return lastError();
-        std::string suffix;
+        std::string suffix = tag + '-';
         for (unsigned char byte : random)
             suffix += nameCharacters[byte % nameCharacters.size()];
         std::string candidate = temporaryNameOf(name, suffix);
@@ -84,11 +85,14 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
     return std::make_error_code(std::errc::file_exists);
 }
 
-bool isStaleTemporaryOf(std::string_view entry, std::string_view name)
+// Whether `entry` is a temporary of `name` that the writer of `tag` made.
+bool isStaleTemporaryOf(std::string_view entry, std::string_view name, std::string_view tag)
 {
-    return entry.size() > name.size() + temporaryInfix.size() && entry.substr(0, name.size()) == name
-        && entry.substr(name.size(), temporaryInfix.size()) == temporaryInfix
-        && isTemporarySuffix(entry.substr(name.size() + temporaryInfix.size()));
+    if (entry.size() <= name.size() + temporaryInfix.size() || entry.substr(0, name.size()) != name
+        || entry.substr(name.size(), temporaryInfix.size()) != temporaryInfix)
+        return false;
+    const std::string_view suffix = entry.substr(name.size() + temporaryInfix.size());
+    return isTemporarySuffix(suffix) && suffix.substr(0, tag.size()) == tag;
 }
 
 // The local time, as backups are named by it.
@@ -103,8 +107,10 @@ std::string timeStampNow()
 }
 
 // Gives the new file open as `fd` the owner and group of `original`; refused with
-// Error::ForeignOwner where only another user (root) could.
-std::error_code keepOwner(int fd, const struct stat& original)
+// Error::ForeignOwner where only another user (root) could give its owner. The
+// owner's own file in a group the owner is not in keeps its owner, and the new
+// file stays in the owner's group: `groupLost` then says so.
+std::error_code keepOwner(int fd, const struct stat& original, bool& groupLost)
 {
     struct stat made {};
     if (::fstat(fd, &made) != 0)
@@ -113,7 +119,10 @@ std::error_code keepOwner(int fd, const struct stat& original)
         return {};
     if (::fchown(fd, original.st_uid, original.st_gid) == 0)
         return {};
-    return errno == EPERM ? make_error_code(Error::ForeignOwner) : lastError();
+    if (errno != EPERM)
+        return lastError();
+    groupLost = made.st_uid == original.st_uid;
+    return groupLost ? std::error_code{} : make_error_code(Error::ForeignOwner);
 }
 
 // Copies what is left of `in` to `out`: in the kernel where the file system can,
@@ -163,8 +172,9 @@ std::error_code copyToNewFile(const Directory& directory, const std::string& nam
     if (copy.get() < 0)
         return lastError();
     std::error_code error = copyContent(source.get(), copy.get());
+    bool groupLost = false; // a private copy: its group matters to no one
     if (!error)
-        error = keepOwner(copy.get(), original);
+        error = keepOwner(copy.get(), original, groupLost);
     if (!error && ::fchmod(copy.get(), privateFileMode) != 0) // whatever the umask made of it
         error = lastError();
     if (!error && ::fsync(copy.get()) != 0)
@@ -177,7 +187,7 @@ std::error_code copyToNewFile(const Directory& directory, const std::string& nam
 }
 
 // Removes the temporaries of `names` in `directory` (see removeStaleTemporaries).
-void removeTemporariesIn(const Directory& directory, std::span<const std::string_view> names)
+void removeTemporariesIn(const Directory& directory, std::span<const std::string_view> names, std::string_view tag)
 {
     DIR* listing = ::fdopendir(::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing)
@@ -185,7 +195,7 @@ void removeTemporariesIn(const Directory& directory, std::span<const std::string
     while (const dirent* entry = ::readdir(listing)) {
         struct stat info {};
         const bool stale = std::any_of(names.begin(), names.end(),
-                                       [entry](std::string_view name) { return isStaleTemporaryOf(entry->d_name, name); });
+                                       [entry, tag](std::string_view name) { return isStaleTemporaryOf(entry->d_name, name, tag); });
         if (stale && ::fstatat(directory.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             ::unlinkat(directory.fd(), entry->d_name, 0);
     }
@@ -347,12 +357,16 @@ std::string temporaryNameOf(std::string_view name, std::string_view suffix)
 
 bool isTemporarySuffix(std::string_view suffix)
 {
-    return suffix.size() == temporarySuffixSize && suffix.find_first_not_of(nameCharacters) == std::string_view::npos;
+    const std::size_t dash = suffix.find('-');
+    const std::string_view random = suffix.substr(dash + 1);
+    return dash != std::string_view::npos && isWriterTag(suffix.substr(0, dash)) && random.size() == temporarySuffixSize
+        && random.find_first_not_of(nameCharacters) == std::string_view::npos;
 }
 
 std::string_view PendingReplace::temporarySuffix() const
 {
-    return std::string_view(temporary_).substr(temporary_.size() - std::min(temporary_.size(), temporarySuffixSize));
+    const std::size_t infix = temporary_.rfind(temporaryInfix);
+    return infix == std::string::npos ? std::string_view() : std::string_view(temporary_).substr(infix + temporaryInfix.size());
 }
 
 PendingReplace::~PendingReplace()
@@ -374,15 +388,18 @@ std::error_code PendingReplace::begin(const Directory& directory, const std::str
             return Error::NotRegularFile;
         if (const std::error_code error = checkWritable(original))
             return error;
+        // The rename would leave the other names with the old bytes: a sync tool would carry them back.
+        if (original.st_nlink > 1)
+            return Error::HardLinked;
         replacesAFile_ = true;
     } else if (errno != ENOENT) {
         return lastError();
     }
-    if (const std::error_code error = createTemporary(location_.directory, location_.name, file_, temporary_))
+    if (const std::error_code error = createTemporary(location_.directory, location_.name, writerTag(directory), file_, temporary_))
         return error;
     if (!replacesAFile_)
         return ::fchmod(file_.get(), mode) == 0 ? std::error_code{} : lastError();
-    if (const std::error_code error = keepOwner(file_.get(), original))
+    if (const std::error_code error = keepOwner(file_.get(), original, groupLost_))
         return error;
     // Owner first: a change of owner may clear mode bits.
     return ::fchmod(file_.get(), original.st_mode & mode & 0777) == 0 ? std::error_code{} : lastError();
@@ -423,9 +440,9 @@ std::error_code replaceFile(const Directory& directory, const std::string& name,
 }
 
 std::error_code replaceKeepingBackup(const Directory& directory, const std::string& name, unsigned mode,
-                                     const std::function<std::error_code(int fd)>& write, std::string& backupName)
+                                     const std::function<std::error_code(int fd)>& write, KeptReplace& kept)
 {
-    backupName.clear();
+    kept = {};
     std::vector<std::string> backups;
     PendingReplace replace;
     std::error_code error = replace.begin(directory, name, mode);
@@ -442,7 +459,7 @@ std::error_code replaceKeepingBackup(const Directory& directory, const std::stri
     if (error)
         removeBackups(directory, backups); // the file is as it was: a backup equal to it would only mislead
     else
-        backupName = std::move(backups.front());
+        kept = {std::move(backups.front()), replace.groupLost()};
     return error;
 }
 
@@ -516,12 +533,13 @@ std::error_code removeStepRecord(const Directory& directory, const std::string& 
 
 void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names)
 {
-    removeTemporariesIn(directory, {names.begin(), names.size()});
+    const std::string tag = writerTag(directory);
+    removeTemporariesIn(directory, {names.begin(), names.size()}, tag);
     for (const std::string_view name : names) {
         const FileLocation location = locateFile(directory, std::string(name));
         const std::string_view target = location.name;
         if (!location.error && (location.directory.fd() != directory.fd() || target != name))
-            removeTemporariesIn(location.directory, {&target, 1});
+            removeTemporariesIn(location.directory, {&target, 1}, tag);
     }
 }
 

@@ -10,8 +10,13 @@
 //   written through a dangling link, and no file is created through a link.
 // - Owner and mode are kept: a replaced file keeps its owner, its group and its
 //   permissions (narrowed to the file's kind, 0600 for secrets, never widened);
-//   where they cannot be kept (another user runs the write) it is refused. A file
+//   where the owner cannot be kept (another user runs the write) it is refused.
+//   The owner's own file in a group the owner is not in keeps its owner, and
+//   the new file takes the owner's group: the writer says so. A file
 //   its owner may not write (0400) is refused by every write, whoever runs it.
+// - A file with other names (hard links) is never replaced: the rename would
+//   split the names, the others keeping the old bytes. It is refused
+//   (Error::HardLinked); appends, in place, reach every name.
 // - A replace writes a temporary beside the file, syncs it, renames it over the
 //   file and syncs the directory: a cut at any moment leaves the old file or the
 //   new one whole. A failed replace leaves every byte, the mode and the owner as
@@ -91,8 +96,9 @@ struct FileLocation {
 };
 [[nodiscard]] FileLocation locateFile(const Directory& directory, const std::string& name);
 
-// A replace's temporary is named "<name>.tmp-" and a suffix of six letters and
-// digits; a record of a change across files names it by that suffix alone.
+// A replace's temporary is named "<name>.tmp-" and a suffix: the writer's tag
+// (writer_tag.h), "-" and six letters and digits; a record of a change across
+// files names it by that suffix alone.
 [[nodiscard]] std::string temporaryNameOf(std::string_view name, std::string_view suffix);
 [[nodiscard]] bool isTemporarySuffix(std::string_view suffix);
 
@@ -112,6 +118,8 @@ public:
     [[nodiscard]] int fd() const { return file_.get(); }
     // Whether the name held a file when begin() looked.
     [[nodiscard]] bool replacesAFile() const { return replacesAFile_; }
+    // Whether the file's group could not be kept (see the write policy above).
+    [[nodiscard]] bool groupLost() const { return groupLost_; }
     // Where the temporary and the file are (for a record of a change across files).
     [[nodiscard]] const FileLocation& location() const { return location_; }
     [[nodiscard]] const std::string& temporaryName() const { return temporary_; }
@@ -130,6 +138,7 @@ private:
     Descriptor file_;
     std::string temporary_;
     bool replacesAFile_ = false;
+    bool groupLost_ = false;
     bool finished_ = false;
     bool committed_ = false;
     bool kept_ = false;
@@ -139,14 +148,19 @@ private:
 [[nodiscard]] std::error_code replaceFile(const Directory& directory, const std::string& name,
                                           std::string_view content, unsigned mode);
 
+// What a replace that keeps a backup did beside the content.
+struct KeptReplace {
+    std::string backup;     // the backup's name, empty when the name held nothing
+    bool groupLost = false; // the file's group could not be kept
+};
+
 // As replaceFile, with the content written to the temporary's descriptor by
 // `write` (for content too large to gather in memory first), keeping what `name`
 // holds now as a backup (keepBackups) just before the rename, when it holds
-// anything; `backupName` is then its name, else empty. On failure nothing is left:
-// no backup, no temporary, the file unchanged.
+// anything. On failure nothing is left: no backup, no temporary, the file unchanged.
 [[nodiscard]] std::error_code replaceKeepingBackup(const Directory& directory, const std::string& name, unsigned mode,
                                                    const std::function<std::error_code(int fd)>& write,
-                                                   std::string& backupName);
+                                                   KeptReplace& kept);
 
 // Creates `name` empty with `mode`, flushed; fails with EEXIST if anything bears the name.
 [[nodiscard]] std::error_code createEmptyFile(const Directory& directory, const std::string& name, unsigned mode);
@@ -177,9 +191,12 @@ struct StepRecord {
 // Removes such a record once its write is done, and syncs the directory.
 [[nodiscard]] std::error_code removeStepRecord(const Directory& directory, const std::string& name);
 
-// Removes the temporaries "<name>.tmp-XXXXXX", for each of `names` (and beside the
-// file a linked name leads to), that a replace cut short by a crash left behind.
-// Only for a directory no other process is writing in.
+// Removes the temporaries "<name>.tmp-<tag>-XXXXXX", for each of `names` (and
+// beside the file a linked name leads to), that a replace cut short by a crash
+// left behind: those of this directory's writers only, by their tag; another
+// machine's (synced here) or another directory's (sharing a link target, where
+// this directory's lock does not reach) are left alone. Only for a directory no
+// other process is writing in.
 void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names);
 
 } // namespace vault

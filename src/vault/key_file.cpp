@@ -55,11 +55,11 @@ KeyFileWrite createKeyFile(const Directory& directory, std::string_view password
     const VaultKey key = deriveKey(password, salt);
     const std::string content = keyFileContent(makeVerifier(key), salt);
     KeyFileWrite result;
-    std::string backup;
+    KeptReplace kept;
     result.error = replaceKeepingBackup(directory, std::string(keyFileName), privateFileMode,
-                                        [&content](int fd) { return writeAll(fd, content); }, backup);
-    if (!result.error && !backup.empty())
-        result.backup = backup;
+                                        [&content](int fd) { return writeAll(fd, content); }, kept);
+    if (!result.error && !kept.backup.empty())
+        result.backup = kept.backup;
     return result;
 }
 

@@ -15,10 +15,12 @@
 #include "vault/charset.h"
 #include "vault/errors.h"
 #include "vault/file_io.h"
+#include "vault/file_mark.h"
 #include "vault/key_file.h"
 #include "vault/parallel.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
+#include "vault/writer_tag.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -213,6 +215,12 @@ void setChangeStepHook(void (*hook)(ChangeStep step)) { stepHook = hook; }
 
 MasterChange changeMasterPassword(const Directory& directory, const VaultKey& currentKey, std::string_view newPassword)
 {
+    // A Key without Passwords is an empty store, as every command takes it: made
+    // empty first, as an append makes it, so that the pair changes as one.
+    std::error_code missing;
+    if (presenceOf(directory, storeName, missing) == Presence::Missing)
+        if ((missing = createEmptyFile(directory, storeName, privateFileMode)) && missing != std::errc::file_exists)
+            return failed(ChangeStage::ReadingStore, missing);
     std::array<Half, 2> halves;
     if (MasterChange read = readStore(directory, currentKey, halves); read.error)
         return read;
@@ -258,10 +266,14 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
     reached(ChangeStep::PairReadBack);
 
     {
-        const ChangeRecord record{std::string(keyFile.temporarySuffix()), std::string(storeFile.temporarySuffix()),
-                                  backups[0], backups[1]};
+        ChangeRecord record{writerTag(directory), std::string(keyFile.temporarySuffix()),
+                            std::string(storeFile.temporarySuffix()), backups[0], backups[1], {}, {}, {}, {}};
         PendingReplace recordFile;
-        if (!(error = recordFile.begin(directory, recordName, privateFileMode))
+        if (!(error = markWholeFile(directory, keyName, record.oldKey))
+            && !(error = markWholeFile(directory, storeName, record.oldStore))
+            && !(error = markWholeFile(keyFile.location().directory, keyFile.temporaryName(), record.newKey))
+            && !(error = markWholeFile(storeFile.location().directory, storeFile.temporaryName(), record.newStore))
+            && !(error = recordFile.begin(directory, recordName, privateFileMode))
             && !(error = writeAll(recordFile.fd(), changeRecordContent(record))) && !(error = recordFile.finish())) {
             reached(ChangeStep::RecordTemporaryWritten);
             error = recordFile.commit();

@@ -11,6 +11,13 @@ namespace {
 
 constexpr std::size_t minMasterLength = 8;
 
+// Whether every character of `text` is one a window's field can take: ASCII, no
+// control character (a TAB, an escape), which only a pipe or a paste could give.
+bool isTypable(std::string_view text)
+{
+    return isAscii(text) && std::none_of(text.begin(), text.end(), [](char c) { return c < 0x20 || c == 0x7F; });
+}
+
 // Whether `text` holds a character of `characterClass`.
 bool holdsClass(std::string_view text, std::string_view characterClass)
 {
@@ -44,15 +51,15 @@ MasterVerdict judgeMasterPassword(UserName name, std::string_view first, std::st
         return MasterVerdict::SpaceInPassword;
     if (noName && first.empty() && second.empty())
         return MasterVerdict::NothingTyped;
-    if (noName && first == second && isAscii(first))
+    if (noName && first == second && isTypable(first))
         return MasterVerdict::NoUserName;
     if (first.empty() && second.empty())
         return MasterVerdict::NoPassword;
-    if (first == second && !isAscii(first)) // a text outside ASCII is never empty
+    if (first == second && !isTypable(first)) // such a text is never empty
         return MasterVerdict::NotAscii;
     if (first != second)
         return MasterVerdict::PasswordsDiffer;
-    // From here on the password is ASCII: its bytes are its characters.
+    // From here on the password is printable ASCII: its bytes are its characters.
     if (first.size() < minMasterLength)
         return MasterVerdict::TooShort;
     const bool hasLetters = std::any_of(first.begin(), first.end(), [](char c) {
@@ -60,8 +67,6 @@ MasterVerdict judgeMasterPassword(UserName name, std::string_view first, std::st
     });
     const bool hasDigits = holdsClass(first, digits);
     const bool hasSymbols = holdsClass(first, symbols);
-    // A password of control characters only holds none of the classes: it is
-    // refused like a letters-only one rather than accepted.
     // Each rule holds only what the rules before it leave open: past the first,
     // at most one of digits and symbols is missing.
     if (!hasDigits && !hasSymbols)

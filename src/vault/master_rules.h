@@ -17,7 +17,7 @@ enum class MasterVerdict {
     NothingTyped,
     NoUserName,
     NoPassword,
-    NotAscii,        // both passwords equal, and outside ASCII
+    NotAscii,        // both passwords equal, and outside ASCII or holding a control character
     PasswordsDiffer,
     TooShort,        // under 8 characters
     NeedDigitsAndSymbols,

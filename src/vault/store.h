@@ -2,6 +2,7 @@
 // The store file "Passwords": one entry record and an LF per line, in saving order.
 
 #include "vault/directory.h"
+#include "vault/file_mark.h"
 #include "vault/record.h"
 #include "vault/secure.h"
 
@@ -34,14 +35,23 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 // first recorded in the file "store_append" (written whole and synced), which is
 // removed once they are on disk; undoCutAppend, run before anything else by the
 // program's start and every companion command, cuts the store back to that
-// length where the record survived a crash. The caller holds the directory lock.
+// length where the record survived a crash. The record names the store's file by
+// its mark (file_mark.h): a store replaced since (a sync tool's delivery) is never
+// cut. The caller holds the directory lock.
 [[nodiscard]] std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records);
 
 inline constexpr std::string_view appendRecordName = "store_append";
 
+// What "store_append" holds for an append by a writer of `directory` to the store
+// of `store`'s mark, whose length is the one the recovery cuts back to.
+[[nodiscard]] std::string appendRecordContent(const Directory& directory, const FileMark& store);
+
 struct AppendRecovery {
-    std::error_code error; // Error::AppendRecordDamaged, or why the store could not be cut back
+    // Error::AppendRecordDamaged, Error::AppendStoreReplaced (then nothing is
+    // touched), or why the store could not be cut back.
+    std::error_code error;
     bool undone = false;   // a record was found and the store is as it was before that append
+    bool foreign = false;  // the record is another machine's or directory's (writer_tag.h): left alone
 };
 
 // Undoes an append of several records that a crash cut short (see appendRecords);

@@ -5,15 +5,16 @@
 
 #include "vault/errors.h"
 #include "vault/file_io.h"
+#include "vault/file_mark.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
+#include "vault/writer_tag.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -48,18 +49,24 @@ std::error_code truncateTo(int fd, off_t size) { return ::ftruncate(fd, size) ==
 
 const std::string recordName(appendRecordName);
 
-// The record of an append of several lines: the store's length before it, in
-// decimal digits, and an LF.
-std::optional<off_t> parseAppendRecord(std::string_view content)
+// The record of an append of several lines: its writer's tag, and the mark of the
+// store (file_mark.h) over its bytes before the append, the length the recovery
+// cuts it back to.
+constexpr std::string_view writerField = "writer=";
+constexpr std::string_view storeMarkPrefix = "store-";
+
+struct AppendRecord {
+    std::string writer;
+    FileMark store;
+};
+
+std::optional<AppendRecord> parseAppendRecord(std::string_view content)
 {
-    off_t length = 0;
-    const char* const last = content.data() + content.size() - 1;
-    if (content.size() < 2 || *last != '\n' || content.front() < '0' || content.front() > '9')
+    AppendRecord record;
+    if (!takeField(content, writerField, record.writer) || !isWriterTag(record.writer)
+        || !takeMarkLines(content, storeMarkPrefix, record.store) || !content.empty())
         return std::nullopt;
-    const auto [end, error] = std::from_chars(content.data(), last, length);
-    if (error != std::errc() || end != last)
-        return std::nullopt;
-    return length;
+    return record;
 }
 
 // Writes `lines` (whole lines, each ended by its LF) as appendRecord describes;
@@ -98,8 +105,12 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
         return error;
 
     // Written whole (a temporary and a rename) and synced before the first new byte.
-    if (recorded && (error = replaceFile(directory, recordName, std::to_string(boundary) + "\n", privateFileMode)))
-        return error;
+    if (recorded) {
+        FileMark mark;
+        if ((error = markFile(file.get(), info, boundary, mark))
+            || (error = replaceFile(directory, recordName, appendRecordContent(directory, mark), privateFileMode)))
+            return error;
+    }
     const off_t end = boundary + static_cast<off_t>(lines.size());
     error = writeAt(file.get(), lines, boundary);
     if (!error && end < size)
@@ -125,6 +136,14 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
 }
 
 } // namespace
+
+std::string appendRecordContent(const Directory& directory, const FileMark& store)
+{
+    std::string content(writerField);
+    content.append(writerTag(directory)).push_back('\n');
+    appendMarkLines(content, storeMarkPrefix, store);
+    return content;
+}
 
 std::error_code appendRecord(const Directory& directory, std::string_view record)
 {
@@ -153,19 +172,31 @@ std::error_code appendRecords(const Directory& directory, const std::vector<std:
 AppendRecovery undoCutAppend(const Directory& directory)
 {
     AppendRecovery result;
-    const StepRecord stored = readStepRecord(directory, recordName, 32, Error::AppendRecordDamaged);
+    const StepRecord stored = readStepRecord(directory, recordName, 512, Error::AppendRecordDamaged);
     if (!stored.present || (result.error = stored.error))
         return result;
-    const std::optional<off_t> length = parseAppendRecord(stored.content);
-    if (!length) {
+    const std::optional<AppendRecord> record = parseAppendRecord(stored.content);
+    if (!record) {
         result.error = Error::AppendRecordDamaged;
         return result;
     }
+    // Another machine's or directory's, synced here: its store is not this one.
+    if ((result.foreign = record->writer != writerTag(directory)))
+        return result;
+    const FileMark* const mark = &record->store;
     Descriptor file;
     struct stat info {};
-    if ((result.error = openRegularFile(directory, storeName, O_RDWR, file, info)))
+    bool same = false;
+    if ((result.error = openRegularFile(directory, storeName, O_RDWR, file, info))
+        || (result.error = fileHasMark(file.get(), info, *mark, same)))
         return result;
-    if (info.st_size > *length && ((result.error = truncateTo(file.get(), *length)) || (result.error = syncFile(file.get()))))
+    // Another file under the name (a sync tool's delivery) holds nothing of this append: cutting it would lose entries.
+    if (!same) {
+        result.error = Error::AppendStoreReplaced;
+        return result;
+    }
+    if (info.st_size > mark->length
+        && ((result.error = truncateTo(file.get(), mark->length)) || (result.error = syncFile(file.get()))))
         return result;
     if ((result.error = removeStepRecord(directory, recordName)))
         return result;

@@ -58,11 +58,11 @@ StorePreparation prepareEmptyStore(const Directory& directory)
         // Its entries were sealed under a key file that is gone: they cannot be read
         // now, but a restored key file opens them again, so they are kept aside under
         // a backup name before an empty store takes the name.
-        std::string backup;
+        KeptReplace kept;
         result.error = replaceKeepingBackup(directory, storeName, privateFileMode,
-                                            [](int) { return std::error_code{}; }, backup);
+                                            [](int) { return std::error_code{}; }, kept);
         if (!result.error)
-            result.backup = backup;
+            result.backup = kept.backup;
         break;
     }
     }

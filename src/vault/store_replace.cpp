@@ -3,6 +3,7 @@
 #include "vault/errors.h"
 #include "vault/file_io.h"
 #include "vault/record.h"
+#include "vault/removals.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -22,30 +24,43 @@ namespace {
 // 100,000 entries is 150 MB, and gathering it in memory costs more than the copy.
 constexpr std::size_t chunkSize = 1 << 20;
 
-// The offsets of line `number` (from 1) of the first `size` bytes: its first byte
-// and its LF. False, with `error` clear, when there are fewer lines.
-bool findLine(int fd, off_t size, std::size_t number, std::vector<char>& buffer, off_t& begin, off_t& lf,
-              std::error_code& error)
+// A line of the store: its first byte and its LF.
+struct LineSpan {
+    off_t begin = 0;
+    off_t lf = 0;
+};
+
+// The spans of the lines `numbers` (ascending, from 1) of the first `size` bytes.
+// Fails with std::errc::invalid_argument when there are fewer lines.
+std::error_code findLines(int fd, off_t size, const std::vector<std::size_t>& numbers, std::vector<char>& buffer,
+                          std::vector<LineSpan>& spans)
 {
-    begin = 0;
+    off_t begin = 0;
     std::size_t line = 1;
-    for (off_t offset = 0; offset < size;) {
+    for (off_t offset = 0; offset < size && spans.size() < numbers.size();) {
         const auto n = static_cast<std::size_t>(std::min<off_t>(size - offset, chunkSize));
-        if ((error = readAt(fd, buffer.data(), n, offset)))
-            return false;
+        if (const std::error_code error = readAt(fd, buffer.data(), n, offset))
+            return error;
         for (const char* at = buffer.data(); const void* found = std::memchr(at, '\n', static_cast<std::size_t>(buffer.data() + n - at));
              at = static_cast<const char*>(found) + 1) {
             const off_t position = offset + (static_cast<const char*>(found) - buffer.data());
-            if (line == number) {
-                lf = position;
-                return true;
-            }
+            if (spans.size() < numbers.size() && line == numbers[spans.size()])
+                spans.push_back({begin, position});
             ++line;
             begin = position + 1;
         }
         offset += static_cast<off_t>(n);
     }
-    return false;
+    return spans.size() == numbers.size() ? std::error_code{} : std::make_error_code(std::errc::invalid_argument);
+}
+
+// `record` and its LF.
+std::string lineOf(std::string_view record)
+{
+    std::string line;
+    line.reserve(record.size() + 1);
+    line.append(record).push_back('\n');
+    return line;
 }
 
 // Copies `size` bytes of `in` from `offset` to the current offset of `out`.
@@ -63,68 +78,96 @@ std::error_code copyRange(int in, off_t offset, off_t size, int out, std::vector
     return {};
 }
 
-// Rewrites the store with `record` and an LF in place of its bytes [begin, end),
-// which `find` gives in the open store of `size` bytes.
-template <class Find>
-StoreReplace rewriteStore(const Directory& directory, std::optional<std::string_view> record, Find&& find)
+} // namespace
+
+StoreReplace replaceStoreLines(const Directory& directory, const std::vector<LineChange>& changes,
+                               const std::vector<std::string>& appended, RemovalRecord record)
 {
     StoreReplace result;
-    if (record && record->size() > maxRecordSize) {
+    std::vector<std::size_t> numbers;
+    for (const LineChange& change : changes) {
+        if ((change.record && change.record->size() > maxRecordSize)) {
+            result.error = Error::RecordTooLong;
+            return result;
+        }
+        if (change.number == 0 || (!numbers.empty() && change.number <= numbers.back())) {
+            result.error = std::make_error_code(std::errc::invalid_argument);
+            return result;
+        }
+        numbers.push_back(change.number);
+    }
+    if (std::any_of(appended.begin(), appended.end(), [](const std::string& record) { return record.size() > maxRecordSize; })) {
         result.error = Error::RecordTooLong;
         return result;
     }
     Descriptor store;
     struct stat info {};
-    if ((result.error = openRegularFile(directory, storeName, O_RDONLY, store, info)))
-        return result;
     std::vector<char> buffer(chunkSize);
-    off_t begin = 0;
-    off_t end = 0;
-    if (!find(store.get(), info.st_size, buffer, begin, end, result.error)) {
-        if (!result.error)
-            result.error = std::make_error_code(std::errc::invalid_argument);
+    std::vector<LineSpan> spans;
+    if ((result.error = openRegularFile(directory, storeName, O_RDONLY, store, info))
+        || (result.error = findLines(store.get(), info.st_size, numbers, buffer, spans)))
         return result;
+    for (const LineSpan& span : spans) {
+        std::string old(static_cast<std::size_t>(span.lf - span.begin), '\0');
+        if ((result.error = readAt(store.get(), old.data(), old.size(), span.begin)))
+            return result;
+        result.removals.push_back(removalOf(old));
     }
 
+    KeptReplace kept;
     result.error = replaceKeepingBackup(directory, storeName, privateFileMode, [&](int out) {
-        std::error_code error = copyRange(store.get(), 0, begin, out, buffer);
-        if (!error && record) {
-            std::string line;
-            line.reserve(record->size() + 1);
-            line.append(*record).push_back('\n');
-            error = writeAll(out, line);
+        std::error_code error;
+        off_t copied = 0;
+        for (std::size_t i = 0; i < spans.size() && !error; ++i) {
+            error = copyRange(store.get(), copied, spans[i].begin - copied, out, buffer);
+            if (!error && changes[i].record)
+                error = writeAll(out, lineOf(*changes[i].record));
+            copied = spans[i].lf + 1;
         }
-        return error ? error : copyRange(store.get(), end, info.st_size - end, out, buffer);
-    }, result.backup);
+        if (!error)
+            error = copyRange(store.get(), copied, info.st_size - copied, out, buffer);
+        for (auto record = appended.begin(); record != appended.end() && !error; ++record)
+            error = writeAll(out, lineOf(*record));
+        return error;
+    }, kept);
+    result.backup = kept.backup;
+    result.groupLost = kept.groupLost;
+    // Only once the old lines are gone: a list that named a line still in the store would take it out at the next merge.
+    if (!result.error && record == RemovalRecord::Now)
+        result.removalError = addRemovals(directory, result.removals);
     return result;
-}
-
-} // namespace
-
-StoreReplace replaceStoreLine(const Directory& directory, std::size_t number, std::optional<std::string_view> record)
-{
-    return rewriteStore(directory, record, [number](int fd, off_t size, std::vector<char>& buffer, off_t& begin, off_t& end,
-                                                    std::error_code& error) {
-        off_t lf = 0;
-        if (number == 0 || !findLine(fd, size, number, buffer, begin, lf, error))
-            return false;
-        end = lf + 1;
-        return true;
-    });
 }
 
 StoreReplace insertStoreLine(const Directory& directory, std::size_t number, std::string_view record)
 {
-    return rewriteStore(directory, record, [number](int fd, off_t size, std::vector<char>& buffer, off_t& begin, off_t& end,
-                                                    std::error_code& error) {
-        // Right after the LF of the line before; the first line has none.
-        off_t previous = 0;
-        off_t lf = -1;
-        if (number == 0 || (number > 1 && !findLine(fd, size, number - 1, buffer, previous, lf, error)))
-            return false;
-        begin = end = lf + 1;
-        return true;
-    });
+    StoreReplace result;
+    if (record.size() > maxRecordSize) {
+        result.error = Error::RecordTooLong;
+        return result;
+    }
+    if (number == 0) {
+        result.error = std::make_error_code(std::errc::invalid_argument);
+        return result;
+    }
+    Descriptor store;
+    struct stat info {};
+    std::vector<char> buffer(chunkSize);
+    // Right after the LF of the line before; the first line has none.
+    std::vector<LineSpan> before;
+    if ((result.error = openRegularFile(directory, storeName, O_RDONLY, store, info))
+        || (number > 1 && (result.error = findLines(store.get(), info.st_size, {number - 1}, buffer, before))))
+        return result;
+    const off_t at = before.empty() ? 0 : before.front().lf + 1;
+    KeptReplace kept;
+    result.error = replaceKeepingBackup(directory, storeName, privateFileMode, [&](int out) {
+        std::error_code error = copyRange(store.get(), 0, at, out, buffer);
+        if (!error)
+            error = writeAll(out, lineOf(record));
+        return error ? error : copyRange(store.get(), at, info.st_size - at, out, buffer);
+    }, kept);
+    result.backup = kept.backup;
+    result.groupLost = kept.groupLost;
+    return result;
 }
 
 } // namespace vault

@@ -11,6 +11,7 @@
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
+#include "vault/writer_tag.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -65,6 +66,12 @@ std::string replacedStore(const TempDir& dir, bool removing)
     const std::string store = dir.read("Passwords");
     const std::string alphaLine = store.substr(0, store.find('\n') + 1);
     return removing ? alphaLine : alphaLine + recordFor(dir, "omega", std::string(70, 'o')) + "\n";
+}
+
+// The name of a temporary of `name` that a write in `dir` cut short leaves.
+std::string temporaryOf(const TempDir& dir, const std::string& name)
+{
+    return name + ".tmp-" + vault::writerTag(dir.directory()) + "-Ab12Cd";
 }
 
 enum class Cut { Append, KeyFile, Disclaimer, Verdict, StoreBackup, Edit, Remove };
@@ -193,35 +200,35 @@ private slots:
             break;
         }
         case Cut::KeyFile: // written under a temporary name, then renamed over the old one
-            dir.write("Key.tmp-Ab12Cd", prefix(dir.read("Key")));
+            dir.write(temporaryOf(dir, "Key"), prefix(dir.read("Key")));
             break;
         case Cut::Disclaimer:
             std::filesystem::remove(dir.file("user_agreement"));
-            dir.write("user_agreement.tmp-Ab12Cd", prefix(std::string(vault::disclaimerFileText)));
+            dir.write(temporaryOf(dir, "user_agreement"), prefix(std::string(vault::disclaimerFileText)));
             break;
         case Cut::Verdict:
             dir.write("user_agreement", std::string(vault::disclaimerFileText));
-            dir.write("user_agreement.tmp-Ab12Cd", prefix(acceptedAgreement));
+            dir.write(temporaryOf(dir, "user_agreement"), prefix(acceptedAgreement));
             break;
         case Cut::StoreBackup: // the key file is gone: the gate keeps the store aside, then empties it
             std::filesystem::rename(dir.file("Key"), dir.file("old-key"));
             if (bytes >= 1)
-                std::filesystem::create_hard_link(dir.file("Passwords"), dir.file("Passwords.backup-20261217-101500"));
+                std::filesystem::copy_file(dir.file("Passwords"), dir.file("Passwords.backup-20261217-101500")); // a copy, as backups are
             if (bytes >= 2)
-                dir.write("Passwords.tmp-Ab12Cd", "");
+                dir.write(temporaryOf(dir, "Passwords"), "");
             if (bytes >= 3) {
-                std::filesystem::rename(dir.file("Passwords.tmp-Ab12Cd"), dir.file("Passwords"));
+                std::filesystem::rename(dir.file(temporaryOf(dir, "Passwords")), dir.file("Passwords"));
             }
             expected = QStringList{};
             break;
         case Cut::Edit:
         case Cut::Remove: {
             const std::string replaced = replacedStore(dir, cut == Cut::Remove);
-            std::filesystem::create_hard_link(dir.file("Passwords"), dir.file("Passwords.backup-20261217-101500"));
+            std::filesystem::copy_file(dir.file("Passwords"), dir.file("Passwords.backup-20261217-101500")); // a copy, as backups are
             // The sample's store had other salts, so its sizes are only near these: the last row writes the whole.
-            dir.write("Passwords.tmp-Ab12Cd", bytes == whole ? replaced : prefix(replaced));
+            dir.write(temporaryOf(dir, "Passwords"), bytes == whole ? replaced : prefix(replaced));
             if (bytes == whole) {
-                std::filesystem::rename(dir.file("Passwords.tmp-Ab12Cd"), dir.file("Passwords"));
+                std::filesystem::rename(dir.file(temporaryOf(dir, "Passwords")), dir.file("Passwords"));
                 expected = cut == Cut::Edit ? QStringList{"alpha", "omega"} : QStringList{"alpha"};
             }
             break;
@@ -233,9 +240,9 @@ private slots:
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             QVERIFY2(entry.path().filename().string().find(".tmp-") == std::string::npos, "a temporary is left");
 
-        // Before the rename the backup is a second name of the live store, and grows with it.
+        // The backup is a copy: it keeps the confirmed store whatever is saved after it.
         if (cut == Cut::Edit || cut == Cut::Remove)
-            QCOMPARE(dir.read("Passwords.backup-20261217-101500"), bytes == whole ? confirmedStore : dir.read("Passwords"));
+            QCOMPARE(dir.read("Passwords.backup-20261217-101500"), confirmedStore);
         if (cut == Cut::StoreBackup) {
             // Registering again was the only way on; the confirmed entries wait in
             // a backup, byte for byte, for the old key file to be restored.

@@ -248,11 +248,14 @@ private slots:
             dir.write(recordName, "not a record\n");
         else if (damage == "truncate")
             dir.write(recordName, record.substr(0, record.size() - 3));
-        else if (damage == "elsewhere")
-            dir.write(recordName, vault::changeRecordContent({"../../x", "AbCdEf", backupOf(dir, "Key"), backupOf(dir, "Passwords")}));
-        else if (damage == "stamps")
-            dir.write(recordName, vault::changeRecordContent({"AbCdEf", "GhIjKl", "Key.backup-20261217-101500",
-                                                              "Passwords.backup-20261217-101501"}));
+        else if (damage == "elsewhere" || damage == "stamps") {
+            vault::ChangeRecord changed = vault::parseChangeRecord(record).value();
+            if (damage == "elsewhere")
+                changed.keySuffix = "../../x";
+            else
+                changed.storeBackup = "Passwords.backup-20261217-101501";
+            dir.write(recordName, vault::changeRecordContent(changed));
+        }
         else
             for (const std::string& temporary : namesStartingWith(dir.path(), damage.toStdString() + ".tmp-"))
                 std::filesystem::remove(dir.file(temporary));
@@ -279,6 +282,97 @@ private slots:
         std::filesystem::remove(dir.file(recordName));
         QCOMPARE(probe(dir), mainWindow);
         QCOMPARE(whoOpens(dir, piecesOf(shared)), QString("old"));
+    }
+
+    // A sync tool renames another machine's file over Key or Passwords after the cut,
+    // while the record is there: the start and every command leave every file as it
+    // is, name the file, and give the step that brings the old pair back.
+    void fileReplacedAfterTheCutIsNeverTouched_data()
+    {
+        QTest::addColumn<vault::ChangeStep>("step");
+        QTest::addColumn<std::string>("name");
+        using vault::ChangeStep;
+        for (const auto& [step, when] : {std::pair{ChangeStep::RecordWritten, "record written"},
+                                         {ChangeStep::KeyReplaced, "key replaced"},
+                                         {ChangeStep::StoreReplaced, "store replaced"}})
+            for (const char* name : {"Key", "Passwords"})
+                QTest::addRow("%s, %s delivered", when, name) << step << std::string(name);
+    }
+
+    void fileReplacedAfterTheCutIsNeverTouched()
+    {
+        QFETCH(vault::ChangeStep, step);
+        QFETCH(std::string, name);
+        TempDir dir;
+        prepare(dir, false);
+        TempDir other;
+        writeRawStore(other, std::vector<Entry>{{"other", "machine", "entry"}, {"x", "y", "z"}});
+        QVERIFY(!vault::createKeyFile(other.directory(), "Other#Master3").error); // a key of its own
+        QCOMPARE(changeCutAt(dir, step), cutStatus);
+        std::filesystem::copy_file(other.file(name), dir.file("delivered"));
+        std::filesystem::rename(dir.file("delivered"), dir.file(name));
+        const QStringList before = dir.snapshot();
+
+        const QString reason = u("файл ") + QString::fromStdString(name)
+            + u(" заменен после прерванной смены (например, программой синхронизации) и не тронут.");
+        QCOMPARE(probe(dir), (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
+                                          "text: " + reason}));
+        QCOMPARE(dir.snapshot(), before);
+        const Run run = companion(dir, {"list"});
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.err, u("Не удалось завершить прерванную смену мастер-пароля: ") + reason
+                              + u(" Прежние Key и Passwords сохранены как ") + QString::fromStdString(backupOf(dir, "Key"))
+                              + u(" и ") + QString::fromStdString(backupOf(dir, "Passwords"))
+                              + u(": скопируйте их под прежними именами и удалите файл master_change. Ничего не изменено.\n"));
+        QCOMPARE(dir.snapshot(), before);
+    }
+
+    // A record that outlived both renames, its backups deleted since: the files are
+    // the very ones the change wrote, so the start, or a command, only removes the
+    // record. A file missing instead is named, with the step that brings it back.
+    void recordOutlivingItsChangeIsEnded_data()
+    {
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<QString>("missing");
+        for (const auto& [opener, by] : {std::pair{Opener::Program, "the program's start"}, {Opener::Companion, "check"}})
+            for (const char* missing : {"", "Key", "Passwords"})
+                QTest::addRow("%s, %s", by, *missing ? missing : "backups deleted") << opener << QString(missing);
+    }
+
+    void recordOutlivingItsChangeIsEnded()
+    {
+        QFETCH(Opener, opener);
+        QFETCH(QString, missing);
+        TempDir dir;
+        prepare(dir, false);
+        QCOMPARE(changeCutAt(dir, vault::ChangeStep::StoreReplaced), cutStatus);
+        for (const char* name : {"Key", "Passwords"})
+            std::filesystem::remove(dir.file(backupOf(dir, name)));
+        if (!missing.isEmpty())
+            std::filesystem::remove(dir.file(missing.toStdString()));
+        const QStringList before = dir.snapshot();
+        const Run run = opener == Opener::Companion ? companion(dir, {"check"}, newMaster) : Run{};
+        const QStringList windows = opener == Opener::Program ? probe(dir) : QStringList{};
+        if (missing.isEmpty()) {
+            QVERIFY(!dir.exists(std::string(vault::changeRecordName)));
+            QCOMPARE(whoOpens(dir, piecesOf(shared)), QString("new"));
+            if (opener == Opener::Program)
+                QCOMPARE(windows, mainWindow);
+            else
+                QCOMPARE(run.out, QString("Записей: %1\n").arg(shared.size()));
+            return;
+        }
+        QCOMPARE(dir.snapshot(), before);
+        const QString reason = u("файл ") + missing + u(" не найден.");
+        if (opener == Opener::Program) {
+            QCOMPARE(windows, (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
+                                           "text: " + reason}));
+            return;
+        }
+        QCOMPARE(run.status, 4);
+        QVERIFY2(run.err.startsWith(u("Не удалось завершить прерванную смену мастер-пароля: ") + reason
+                                    + u(" Прежние Key и Passwords сохранены как Key.backup-")),
+                 qPrintable(run.err));
     }
 
     // The new pair is read back from its temporaries before anything replaces the

@@ -3,6 +3,8 @@
 
 #include "vault/agreement_file.h"
 #include "vault/store.h"
+#include "vault/writer_tag.h"
+#include "support/cut_append.h"
 #include "support/lock_refusal.h"
 #include "support/temp_dir.h"
 #include "support/test_text.h"
@@ -142,8 +144,7 @@ private slots:
         TempDir dir;
         writeAccepted(dir);
         dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
-        dir.write("Passwords", "entry\nnew entry\nnew en");
-        dir.write(std::string(vault::appendRecordName), "6\n");
+        writeCutAppend(dir, "entry\n", "new entry\nnew en");
         QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
         QCOMPARE(dir.read("Passwords"), std::string("entry\n"));
         QVERIFY(!dir.exists(std::string(vault::appendRecordName)));
@@ -214,17 +215,23 @@ private slots:
         std::filesystem::create_directory(dir.file("synced"));
         dir.write("synced/store", "");
         std::filesystem::create_symlink("synced/store", dir.file("Passwords"));
-        const char* stale[] = {"Key.tmp-AbC123", "user_agreement.tmp-zz09Zq", "Passwords.tmp-000000", "synced/store.tmp-x1Y2z3"};
-        const char* others[] = {"Key.tmp-toolong7", "Key.tmp-ab!123", "Notes.tmp-AbC123", "Key.tmp-Ab12", "synced/Key.tmp-AbC123"};
-        for (const char* name : stale)
+        // This directory's own by their tag; another machine's (synced here) or another
+        // directory's (sharing the synced folder) are not this start's to remove.
+        const std::string own = vault::writerTag(dir.directory()) + "-";
+        const std::string stale[] = {"Key.tmp-" + own + "AbC123", "user_agreement.tmp-" + own + "zz09Zq",
+                                     "Passwords.tmp-" + own + "000000", "synced/store.tmp-" + own + "x1Y2z3"};
+        const std::string others[] = {"Key.tmp-" + own + "toolong7", "Key.tmp-" + own + "ab!123", "Notes.tmp-" + own + "AbC123",
+                                      "Key.tmp-" + own + "Ab12", "synced/Key.tmp-" + own + "AbC123",
+                                      "Key.tmp-0badc0de-AbC123", "synced/store.tmp-0badc0de-x1Y2z3", "Key.tmp-AbC123"};
+        for (const std::string& name : stale)
             dir.write(name, "partial");
-        for (const char* name : others)
+        for (const std::string& name : others)
             dir.write(name, "partial");
         QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
-        for (const char* name : stale)
-            QVERIFY2(!dir.exists(name), name);
-        for (const char* name : others)
-            QVERIFY2(dir.exists(name), name);
+        for (const std::string& name : stale)
+            QVERIFY2(!dir.exists(name), name.c_str());
+        for (const std::string& name : others)
+            QVERIFY2(dir.exists(name), name.c_str());
     }
 };
 

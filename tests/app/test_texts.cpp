@@ -14,6 +14,7 @@
 #include "ui/failure_window.h"
 #include "vault/change_record.h"
 #include "vault/errors.h"
+#include "vault/writer_tag.h"
 #include "vault/store.h"
 #include "support/test_text.h"
 
@@ -232,6 +233,8 @@ QStringList reasonTexts()
         {Error::ForeignOwner, "ForeignOwner"},     {Error::FileChanged, "FileChanged"},
         {Error::ChangeRecordDamaged, "ChangeRecordDamaged"}, {Error::ChangeFileLost, "ChangeFileLost"},
         {Error::ChangeNotVerified, "ChangeNotVerified"}, {Error::AppendRecordDamaged, "AppendRecordDamaged"},
+        {Error::AppendStoreReplaced, "AppendStoreReplaced"}, {Error::ChangeFileReplaced, "ChangeFileReplaced"},
+        {Error::ChangeFileMissing, "ChangeFileMissing"}, {Error::HardLinked, "HardLinked"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},
@@ -323,8 +326,17 @@ QStringList companionChangeTexts()
     // The record of a change cut short after its last rename: the next command only removes it.
     const QStringList backups = QRegularExpression("(Key\\.backup-\\S+) и (Passwords\\.backup-[^;]+)").match(done.err).capturedTexts();
     const std::string record(vault::changeRecordName);
-    if (backups.size() == 3)
-        dir.write(record, vault::changeRecordContent({"AbCdEf", "GhIjKl", backups[1].toStdString(), backups[2].toStdString()}));
+    if (backups.size() == 3) {
+        const vault::Directory directory = dir.directory();
+        const std::string tag = vault::writerTag(directory);
+        vault::ChangeRecord made{tag, tag + "-AbCdEf", tag + "-GhIjKl", backups[1].toStdString(), backups[2].toStdString(),
+                                 {}, {}, {}, {}};
+        const bool marked = !vault::markWholeFile(directory, made.keyBackup, made.oldKey)
+            && !vault::markWholeFile(directory, made.storeBackup, made.oldStore)
+            && !vault::markWholeFile(directory, "Key", made.newKey) && !vault::markWholeFile(directory, "Passwords", made.newStore);
+        if (marked)
+            dir.write(record, vault::changeRecordContent(made));
+    }
     said("finished", companion(dir, {"check"}, changed));
     dir.write(record, "not a record\n");
     said("damaged record", companion(dir, {"check"}, changed));

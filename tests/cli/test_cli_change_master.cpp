@@ -66,20 +66,25 @@ private slots:
     {
         QTest::addColumn<std::vector<judge::Pieces>>("entries");
         QTest::addColumn<bool>("linked");
-        QTest::newRow("entries of every shape") << mixedEntries() << false;
-        QTest::newRow("no entries") << std::vector<judge::Pieces>{} << false;
-        QTest::newRow("one entry") << std::vector<judge::Pieces>{{"mail", "me", "pw"}} << false;
-        QTest::newRow("301 entries") << manyEntries(301) << false;
-        QTest::newRow("Key and Passwords linked from another folder") << mixedEntries() << true;
+        QTest::addColumn<bool>("noStore"); // Key without Passwords: an empty store, as for every command
+        QTest::newRow("entries of every shape") << mixedEntries() << false << false;
+        QTest::newRow("no entries") << std::vector<judge::Pieces>{} << false << false;
+        QTest::newRow("Key without Passwords") << std::vector<judge::Pieces>{} << false << true;
+        QTest::newRow("one entry") << std::vector<judge::Pieces>{{"mail", "me", "pw"}} << false << false;
+        QTest::newRow("301 entries") << manyEntries(301) << false << false;
+        QTest::newRow("Key and Passwords linked from another folder") << mixedEntries() << true << false;
     }
 
     void newPasswordOpensEverythingOldOnlyTheBackups()
     {
         QFETCH(std::vector<judge::Pieces>, entries);
         QFETCH(bool, linked);
+        QFETCH(bool, noStore);
         TempDir dir;
         dir.write("user_agreement", std::string(vault::disclaimerFileText) + std::string(vault::acceptanceLine));
         writeRawStore(dir, entries);
+        if (noStore)
+            std::filesystem::remove(dir.file("Passwords"));
         const std::string oldKey = dir.read("Key");
         const std::string oldStore = dir.read("Passwords");
         if (linked)
@@ -149,6 +154,9 @@ private slots:
         rule("space in the repeat only", "New#pass1\nNew pass#1\n", "Мастер-пароль не может содержать пробелы!");
         rule("nothing typed", "\n\n", "Введите мастер-пароль!");
         rule("not ASCII", twice("Пароль#123"), "Мастер-пароль должен содержать только латинские буквы, цифры и знаки пунктуации!");
+        rule("a TAB", twice("New#\tpass1"), "Мастер-пароль должен содержать только латинские буквы, цифры и знаки пунктуации!");
+        rule("an escape", twice("New#\x1b" "pass1"),
+             "Мастер-пароль должен содержать только латинские буквы, цифры и знаки пунктуации!");
         rule("repeat differs", "New#pass1\nNew#pass2\n", "Мастер-пароли не совпадают!");
         rule("repeat differs, both too short", "Ab#1\nAb#2\n", "Мастер-пароли не совпадают!");
         rule("too short", twice("Ab#1"), "Мастер-пароль слишком короткий, добавьте символов!");

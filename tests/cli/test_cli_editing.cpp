@@ -2,10 +2,13 @@
 
 #include "cli/cli_test.h"
 #include "support/lock_refusal.h"
+#include "vault/writer_tag.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -269,7 +272,65 @@ private slots:
             QVERIFY(!std::filesystem::is_symlink(dir.file(backup)));
             QCOMPARE(dir.read(backup), oldStore);
         }
-        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.file("synced")), {}), 1); // no temporary
+        // No temporary; the list of removals beside the store, where the other machine's merge finds it.
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.file("synced")), {}), arguments[0] == "add" ? 1 : 2);
+        QCOMPARE(std::filesystem::exists(dir.file("synced/Passwords.removed")), arguments[0] != "add");
+    }
+
+    // A store hard-linked in from a synced folder: a replace would leave the synced
+    // name with the old bytes, so edit and remove refuse, saying what to do, and
+    // touch nothing; add, in place, reaches both names.
+    void hardLinkedStoreIsNeverSplit_data() { linkedStoreChangesWhereItLies_data(); }
+
+    void hardLinkedStoreIsNeverSplit()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, more);
+        QFETCH(std::vector<Entry>, after);
+        TempDir dir;
+        writeRawStore(dir, shared);
+        std::filesystem::create_directory(dir.file("synced"));
+        std::filesystem::create_hard_link(dir.file("Passwords"), dir.file("synced/Passwords"));
+        const QStringList before = dir.snapshot();
+        const Run run = companion(dir, arguments, master, more.toStdString());
+        if (arguments[0] == "add") {
+            QCOMPARE(run.status, 0);
+            QCOMPARE(stored(dir), after);
+        } else {
+            QCOMPARE(run.status, 4);
+            QCOMPARE(run.err, u("Не удалось записать файл Passwords: у файла есть другие имена (жесткие ссылки), а замена "
+                                "файла отделила бы их от него. Сделайте вместо жесткой ссылки символическую (ln -sf ПУТЬ "
+                                "ИМЯ) и повторите. Ничего не изменено.\n"));
+            QCOMPARE(dir.snapshot(), before);
+        }
+        QCOMPARE(dir.read("synced/Passwords"), dir.read("Passwords"));
+    }
+
+    // The user's own store in a group the user is not in: edit keeps the owner,
+    // says the group could not be kept, and saves.
+    void ownStoreOfAnotherGroupIsEdited()
+    {
+        constexpr uid_t nobody = 65534;
+        TempDir dir;
+        writeRawStore(dir, shared);
+        for (const char* name : {"Key", "Passwords"})
+            QCOMPARE(::chown(dir.file(name).c_str(), nobody, 0), 0);
+        QCOMPARE(::chmod(dir.path().c_str(), 0777), 0);
+        const Run run = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"edit", "Bank", "--login", "Bob", "--password-stdin"},
+                              QByteArray::fromStdString(master + "\n"), [](QProcess& process) {
+                                  process.setChildProcessModifier([] {
+                                      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                                          ::_exit(99);
+                                  });
+                              });
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(u("Файл Passwords остался вашим, но его прежнюю группу сохранить не удалось (вы не "
+                                    "входите в нее): теперь он в вашей основной группе.\n")),
+                 qPrintable(run.err));
+        struct stat info {};
+        QCOMPARE(::stat(dir.file("Passwords").c_str(), &info), 0);
+        QCOMPARE(info.st_uid, nobody);
+        QCOMPARE(stored(dir)[1], (Entry{"Bank", "Bob", "pw-two"}));
     }
 
     // A write killed partway leaves its temporaries, the store's holding every
@@ -294,20 +355,26 @@ private slots:
         TempDir dir;
         writeRawStore(dir, shared);
         linkFromSynced(dir, {"Passwords"});
-        const char* leftovers[] = {"Key.tmp-AbC123", "synced/Passwords.tmp-x1Y2z3", "user_agreement.tmp-zz09Zq",
-                                   "master_change.tmp-Qw12Er", "store_append.tmp-Zx34Cv"};
-        const char* others[] = {"synced/Passwords.tmp-toolong7", "Passwords.backup-20261217-120000", "Notes.tmp-AbC123"};
-        for (const char* name : leftovers)
+        // This directory's writers' own, by their tag; another machine's or another
+        // directory's (sharing the synced folder) are left alone.
+        const std::string own = vault::writerTag(dir.directory()) + "-";
+        const std::string leftovers[] = {"Key.tmp-" + own + "AbC123", "synced/Passwords.tmp-" + own + "x1Y2z3",
+                                         "user_agreement.tmp-" + own + "zz09Zq", "master_change.tmp-" + own + "Qw12Er",
+                                         "store_append.tmp-" + own + "Zx34Cv"};
+        const std::string others[] = {"synced/Passwords.tmp-" + own + "toolong7", "Passwords.backup-20261217-120000",
+                                      "Notes.tmp-" + own + "AbC123", "synced/Passwords.tmp-0badc0de-x1Y2z3",
+                                      "Key.tmp-0badc0de-AbC123", "Key.tmp-AbC123"};
+        for (const std::string& name : leftovers)
             dir.write(name, "partial");
-        for (const char* name : others)
+        for (const std::string& name : others)
             dir.write(name, "partial");
 
         const Run run = companion(dir, arguments, master, more.toStdString());
         QVERIFY2(run.status == 0, qPrintable(run.err));
-        for (const char* name : leftovers)
-            QVERIFY2(dir.exists(name) != removed, name);
-        for (const char* name : others)
-            QVERIFY2(dir.exists(name), name);
+        for (const std::string& name : leftovers)
+            QVERIFY2(dir.exists(name) != removed, name.c_str());
+        for (const std::string& name : others)
+            QVERIFY2(dir.exists(name), name.c_str());
     }
 
     // Where the file system has no locks at all, the companion works unlocked, as

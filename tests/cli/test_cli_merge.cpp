@@ -2,6 +2,7 @@
 // program on stores sealed by the test, its results opened with OpenSSL.
 
 #include "cli/cli_test.h"
+#include "support/cut_append.h"
 #include "support/raw_sealer.h"
 
 #include <QRegularExpression>
@@ -27,6 +28,7 @@ const std::map<std::string, Entry> named = {
     {"a", {"mail", "me@example.org", "pw-a"}}, {"b", {"bank", "alice", "pw-b"}},    {"c", {"shop", "bob", "pw-c"}},
     {"b1", {"bank", "alice", "pw-b-1"}},       {"b2", {"bank", "alice", "pw-b-2"}}, {"x", {"forum", "x", "pw-x"}},
     {"y", {"cloud", "y", "pw-y"}},
+    {"n1", {"bank\x1b[2J", "al\nice", "pw-n1"}},    {"n2", {"bank\x1b[2J", "al\nice", "pw-n2"}},
 };
 
 // `entry` sealed by the test under `key`, with a nonce and a record salt of its own.
@@ -152,6 +154,10 @@ private slots:
         QTest::newRow("every line sealed again") << "a b c" << "+c +a +x +b" << "a b c x" << Counts{4, 1, 3} << QStringList();
         QTest::newRow("into an empty store") << "" << "a +x" << "a x" << Counts{2, 2, 0} << QStringList();
         QTest::newRow("an empty copy") << "a" << "" << "a" << Counts{0, 0, 0} << QStringList();
+        // Control characters in a name never split the report's line, nor reach the terminal.
+        QTest::newRow("a line feed and an escape in a name")
+            << "a +n1" << "a +n2" << "a n1 n2" << Counts{2, 1, 1}
+            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 3, сервис «bank?[2J», логин «al?ice»: пароли различаются.")};
     }
 
     void mergesACopyGrownApart()
@@ -363,8 +369,7 @@ private slots:
         TempDir dir;
         writeCase(dir, "a b", {{copyName, "a b +x +y"}});
         const std::string store = dir.read("Passwords");
-        dir.write("Passwords", store + ownLines("x") + ownLines("y").substr(0, 40));
-        dir.write("store_append", std::to_string(store.size()) + "\n");
+        writeCutAppend(dir, store, ownLines("x") + ownLines("y").substr(0, 40));
         const Run check = companion(dir, {"check"});
         QCOMPARE(check.status, 0);
         QCOMPARE(check.err, QString::fromUtf8("Прерванное добавление записей отменено: в файле Passwords только записи, "

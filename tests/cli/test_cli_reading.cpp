@@ -64,6 +64,14 @@ private slots:
                                               << QString::fromUtf8("Не удалось вывести запись в стандартный вывод: он закрыт.");
         QTest::newRow("password, output full") << QStringList{"show", "Bank", "--password-only"} << Output::Full
                                                << QString::fromUtf8("Не удалось вывести пароль в стандартный вывод: файл слишком большой.");
+        // A listing, a search, a check or an audit that never reached its reader is no result (nor "nothing found").
+        const QString closed = QString::fromUtf8("Не удалось вывести результат в стандартный вывод: он закрыт.");
+        const QString full = QString::fromUtf8("Не удалось вывести результат в стандартный вывод: файл слишком большой.");
+        for (const QStringList& arguments : {QStringList{"list"}, QStringList{"find", "mail"}, QStringList{"check"},
+                                             QStringList{"audit"}}) {
+            QTest::addRow("%s, output closed", qPrintable(arguments[0])) << arguments << Output::Closed << closed;
+            QTest::addRow("%s, output full", qPrintable(arguments[0])) << arguments << Output::Full << full;
+        }
     }
 
     void entryThatCannotBePrintedFails()

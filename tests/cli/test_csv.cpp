@@ -73,7 +73,8 @@ private slots:
 
     // How a text ends: a CR at the very end ends the last row as a line break
     // does (a CR LF cut short), never a field; a comma at the very end opens one
-    // last, empty field, as it does before a line break.
+    // last, empty field, as it does before a line break. A CR anywhere else, even
+    // just before a comma, is a byte of its field.
     void endOfTheText_data()
     {
         QTest::addColumn<QByteArray>("csv");
@@ -82,6 +83,9 @@ private slots:
         QTest::newRow("CR at the very end") << header + "mail,me,pw\r" << QStringList{"mail", "me", "pw"};
         QTest::newRow("CR at the very end, after quotes") << header + "mail,me,\"pw\"\r" << QStringList{"mail", "me", "pw"};
         QTest::newRow("CR inside a field stays") << header + "mail,me,p\rw" << QStringList{"mail", "me", "p\rw"};
+        QTest::newRow("CR just before a comma stays") << header + "mail,me\r,pw" << QStringList{"mail", "me\r", "pw"};
+        QTest::newRow("CR just before a comma, then CR LF") << header + "mail\r,me,pw\r\n"
+                                                            << QStringList{"mail\r", "me", "pw"};
         QTest::newRow("comma at the very end") << header + "mail,me,pw," << QStringList{"mail", "me", "pw", ""};
         QTest::newRow("comma before CR LF") << header + "mail,me,pw,\r\n" << QStringList{"mail", "me", "pw", ""};
         QTest::newRow("comma, then CR at the very end") << header + "mail,me,pw,\r" << QStringList{"mail", "me", "pw", ""};

@@ -1,8 +1,9 @@
 // The merge's parts, in process: the names sync tools give the copies they keep,
 // which of those are files to read, and a merge cut short at every byte of its append.
 
-#include "cli/conflict_copies.h"
+#include "vault/conflict_copies.h"
 #include "cli/merge.h"
+#include "support/cut_append.h"
 #include "support/temp_dir.h"
 #include "vault/charset.h"
 #include "vault/errors.h"
@@ -92,7 +93,36 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, copy);
-        QCOMPARE(cli::isConflictCopyName(name.toStdString(), "Passwords"), copy);
+        QCOMPARE(vault::isConflictCopyName(name.toStdString(), "Passwords"), copy);
+    }
+
+    // A file with an extension: the tools put their mark before it. A copy of the
+    // list of removals is never one of the store.
+    void conflictCopiesOfAFileWithAnExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<bool>("copy");
+        const QString syncthing = "Passwords.sync-conflict-20261217-101500-ABCDEF2.removed";
+        const QString nextcloud = "Passwords (conflicted copy 2026-12-17 101500).removed";
+        const QString dropbox = "Passwords (Ann's conflicted copy 2026-12-17).removed";
+        for (const QString& name : {syncthing, nextcloud, dropbox}) {
+            QTest::addRow("%s of the list", qPrintable(name)) << name << "Passwords.removed" << true;
+            QTest::addRow("%s of the store", qPrintable(name)) << name << "Passwords" << false;
+        }
+        QTest::newRow("the mark after the extension") << "Passwords.removed.sync-conflict-20261217-101500-ABCDEF2"
+                                                      << "Passwords.removed" << false;
+        QTest::newRow("another extension") << "Passwords.sync-conflict-20261217-101500-ABCDEF2.old" << "Passwords.removed"
+                                           << false;
+        QTest::newRow("a hidden file") << ".stignore.sync-conflict-20261217-101500-ABCDEF2" << ".stignore" << true;
+    }
+
+    void conflictCopiesOfAFileWithAnExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, original);
+        QFETCH(bool, copy);
+        QCOMPARE(vault::isConflictCopyName(name.toStdString(), original.toStdString()), copy);
     }
 
     // A name of the right form that is no file to read is told, not read; a
@@ -109,7 +139,7 @@ private slots:
         dir.write("Passwords.backup-20261217-101500", "");
         dir.write("Key.sync-conflict-20261217-101500-ABCDEF2", "");
 
-        const cli::ConflictCopies found = cli::findConflictCopies(dir.directory(), "Passwords");
+        const vault::ConflictCopies found = vault::findConflictCopies(dir.directory(), "Passwords");
         QVERIFY(!found.error);
         QCOMPARE(found.files, (std::vector<std::string>{"Passwords (conflicted copy 2026-12-17 101500)",
                                                         "Passwords.sync-conflict-20261217-101500-ABCDEF2"}));
@@ -179,8 +209,7 @@ private slots:
             TempDir dir;
             dir.write("Key", sample.read("Key"));
             dir.write(copyName, copy);
-            dir.write(recordName, std::to_string(store.size()) + "\n");
-            dir.write("Passwords", store + append.substr(0, cut));
+            writeCutAppend(dir, store, append.substr(0, cut));
             const vault::AppendRecovery recovery = vault::undoCutAppend(dir.directory());
             QVERIFY2(!recovery.error && recovery.undone, qPrintable(where));
             QVERIFY2(dir.read("Passwords") == store, qPrintable(where));
@@ -194,6 +223,44 @@ private slots:
             QVERIFY2(!dir.exists(recordName), qPrintable(where));
             QVERIFY2(!vault::undoCutAppend(dir.directory()).undone, qPrintable(where)); // nothing left to undo
             QVERIFY2(services(dir, key) == merged, qPrintable(where));
+        }
+    }
+
+    // A sync tool delivers another store after the cut, at every N: renamed over the
+    // name, or written into the same file. The recovery touches nothing (the
+    // delivered store keeps every entry, the record stays) and says why.
+    void storeReplacedAfterTheCutIsNeverCut_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("renamed over the name") << true;
+        QTest::newRow("written into the same file") << false;
+    }
+
+    void storeReplacedAfterTheCutIsNeverCut()
+    {
+        QFETCH(bool, renamed);
+        TempDir sample;
+        QVERIFY(!vault::createKeyFile(sample.directory(), master).error);
+        const vault::VaultKey key = vault::checkMaster(sample.directory(), master).key.value();
+        const std::string store = sealed(key, "alpha") + "\n";
+        const std::string append = sealed(key, "beta") + "\n" + sealed(key, "gamma") + "\n";
+        // The other machine's store: its own first line, then three more entries.
+        const std::string delivered = sealed(key, "alpha") + "\n" + sealed(key, "x") + "\n" + sealed(key, "y") + "\n"
+            + sealed(key, "z") + "\n";
+        for (std::size_t cut = 0; cut <= append.size(); cut += 7) {
+            const QString where = QString("cut at %1").arg(cut);
+            TempDir dir;
+            dir.write("Key", sample.read("Key"));
+            writeCutAppend(dir, store, append.substr(0, cut));
+            if (renamed) {
+                dir.write("Passwords.tmp", delivered);
+                std::filesystem::rename(dir.file("Passwords.tmp"), dir.file("Passwords"));
+            } else {
+                dir.write("Passwords", delivered);
+            }
+            const QStringList before = dir.snapshot();
+            QVERIFY2(vault::undoCutAppend(dir.directory()).error == vault::Error::AppendStoreReplaced, qPrintable(where));
+            QVERIFY2(dir.snapshot() == before, qPrintable(where));
         }
     }
 
@@ -233,6 +300,7 @@ private slots:
         QTest::newRow("not a number") << std::string("twelve\n");
         QTest::newRow("two lines") << std::string("12\n3\n");
         QTest::newRow("too large") << std::string("99999999999999999999999\n");
+        QTest::newRow("a bare length, naming no file") << std::string("12\n");
     }
 
     void damagedAppendRecordTouchesNothing()

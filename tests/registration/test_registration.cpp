@@ -81,8 +81,9 @@ private slots:
         QTest::newRow("different") << "me" << "Abcdef1!" << "Abcdef1?" << MasterVerdict::PasswordsDiffer;
         QTest::newRow("seven characters") << "me" << "Abcde1!" << "Abcde1!" << MasterVerdict::TooShort;
         QTest::newRow("letters only") << "me" << "Abcdefgh" << "Abcdefgh" << MasterVerdict::NeedDigitsAndSymbols;
+        // No field takes one by typing; a paste could: refused as not allowed.
         QTest::newRow("control characters only") << "me" << "\t\t\t\t\t\t\t\t" << "\t\t\t\t\t\t\t\t"
-                                                 << MasterVerdict::NeedDigitsAndSymbols;
+                                                 << MasterVerdict::NotAscii;
         QTest::newRow("digits only") << "me" << "12345678" << "12345678" << MasterVerdict::NeedSymbolsAndLetters;
         QTest::newRow("symbols only") << "me" << "!@#$%^&*" << "!@#$%^&*" << MasterVerdict::NeedDigitsAndLetters;
         QTest::newRow("symbols and letters") << "me" << "Abcdefg!" << "Abcdefg!" << MasterVerdict::NeedDigits;
@@ -115,7 +116,6 @@ private slots:
         QTest::addColumn<QStringList>("outcome");
         const QString good = "Abcdef1!";
         const QString cyrillic = QString::fromUtf8("пароль12!");
-        const QStringList classTooSimple{"Num_sym_2easy1", "Num_sym_2easy2"};
         QTest::newRow("all empty") << "" << "" << "" << QStringList{"No_pass", "No_username"};
         QTest::newRow("no user, equal single character") << "" << "a" << "a" << QStringList{"No_username"};
         QTest::newRow("no user, equal good passwords") << "" << good << good << QStringList{"No_username"};
@@ -133,7 +133,7 @@ private slots:
                                              << QStringList{"Ascii1", "Ascii2"};
         QTest::newRow("7 characters") << "me" << "ab1!cd2" << "ab1!cd2" << QStringList{"Pass_2easy"};
         QTest::newRow("8 characters") << "me" << "ab1!cd2e" << "ab1!cd2e" << QStringList{registered};
-        QTest::newRow("letters only") << "me" << "abcdefgh" << "abcdefgh" << classTooSimple;
+        QTest::newRow("letters only") << "me" << "abcdefgh" << "abcdefgh" << QStringList{"Num_sym_2easy1", "Num_sym_2easy2"};
         QTest::newRow("digits only") << "me" << "12345678" << "12345678" << QStringList{"Sym_Lat_2easy1", "Sym_Lat_2easy2"};
         QTest::newRow("punctuation only") << "me" << "!@#$%^&*" << "!@#$%^&*" << QStringList{"Num_Lat_2easy1", "Num_Lat_2easy2"};
         QTest::newRow("letters and punctuation") << "me" << "abcd!@#$" << "abcd!@#$" << QStringList{"Num_2easy"};
@@ -142,7 +142,8 @@ private slots:
         QTest::newRow("capitals, digits, punctuation") << "me" << "ABCD12!?" << "ABCD12!?" << QStringList{registered};
         QTest::newRow("quote and backslash count") << "me" << "abc1\"\\'x" << "abc1\"\\'x" << QStringList{registered};
         QTest::newRow("space in user name") << QString::fromUtf8("Иван Петров") << good << good << QStringList{registered};
-        QTest::newRow("control characters only") << "me" << QString(8, QChar(1)) << QString(8, QChar(1)) << classTooSimple;
+        QTest::newRow("control characters only") << "me" << QString(8, QChar(1)) << QString(8, QChar(1))
+                                                 << QStringList{"Ascii1", "Ascii2"};
     }
 
     void rules()

@@ -48,6 +48,7 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         const std::string cyrillic = "пароль12!";
         const QString tooSimple = u("Мастер-пароль слишком простой,/");
+        const QStringList notAllowed = QStringList{u("Мастер-пароль должен содержать только/латинские буквы, цифры и знаки пунктуации!")};
         QTest::newRow("space, before anything else") << Missing << std::string("a b") << std::string() << MasterVerdict::SpaceInPassword
                                                      << QStringList{u("Мастер-пароль не может содержать пробелы!")};
         QTest::newRow("space in the repetition") << Typed << std::string("Abcdef1!") << std::string("Abc def1!")
@@ -61,12 +62,10 @@ private slots:
                                                      << QStringList{u("Введите имя пользователя!")};
         QTest::newRow("no user name, different") << Missing << std::string("Abcdef1!") << std::string("x")
                                                   << MasterVerdict::PasswordsDiffer << QStringList{u("Мастер-пароли не совпадают!")};
-        QTest::newRow("no user name, not ASCII") << Missing << cyrillic << cyrillic << MasterVerdict::NotAscii
-                                                 << QStringList{u("Мастер-пароль должен содержать только/латинские буквы, цифры и знаки пунктуации!")};
+        QTest::newRow("no user name, not ASCII") << Missing << cyrillic << cyrillic << MasterVerdict::NotAscii << notAllowed;
         QTest::newRow("no password") << Typed << std::string() << std::string() << MasterVerdict::NoPassword
                                      << QStringList{u("Введите мастер-пароль!")};
-        QTest::newRow("equal, not ASCII") << Typed << cyrillic << cyrillic << MasterVerdict::NotAscii
-                                          << QStringList{u("Мастер-пароль должен содержать только/латинские буквы, цифры и знаки пунктуации!")};
+        QTest::newRow("equal, not ASCII") << Typed << cyrillic << cyrillic << MasterVerdict::NotAscii << notAllowed;
         QTest::newRow("different") << Typed << std::string("Abcdef1!") << std::string("Abcdef1?") << MasterVerdict::PasswordsDiffer
                                    << QStringList{u("Мастер-пароли не совпадают!")};
         QTest::newRow("second empty") << Typed << std::string("Abcdef1!") << std::string() << MasterVerdict::PasswordsDiffer
@@ -75,9 +74,14 @@ private slots:
                                           << QStringList{u("Мастер-пароль слишком короткий, добавьте символов!")};
         QTest::newRow("letters only") << Typed << std::string("Abcdefgh") << std::string("Abcdefgh") << MasterVerdict::NeedDigitsAndSymbols
                                       << QStringList{tooSimple + u("добавьте цифр и допустимых знаков пунктцации!")};
-        QTest::newRow("control characters only") << Typed << std::string(8, '\t') << std::string(8, '\t')
-                                                 << MasterVerdict::NeedDigitsAndSymbols
-                                                 << QStringList{tooSimple + u("добавьте цифр и допустимых знаков пунктцации!")};
+        // No window's field takes a control character: only a pipe or a paste gives one.
+        for (const auto& [name, password] : {std::pair{"control characters only", std::string(8, '\t')},
+                                             {"a TAB among the rest", std::string("Abcd\tef1!")},
+                                             {"an escape among the rest", std::string("Abcd\x1b" "ef1!")},
+                                             {"a DEL among the rest", std::string("Abcd\x7f" "ef1!")}})
+            QTest::newRow(name) << Typed << password << password << MasterVerdict::NotAscii << notAllowed;
+        QTest::newRow("no user name, a TAB") << Missing << std::string("Abcd\tef1!") << std::string("Abcd\tef1!")
+                                             << MasterVerdict::NotAscii << notAllowed;
         QTest::newRow("digits only") << Typed << std::string("12345678") << std::string("12345678") << MasterVerdict::NeedSymbolsAndLetters
                                      << QStringList{tooSimple + u("добавьте знаков пунктуации и символов латинского алфавита!")};
         QTest::newRow("symbols only") << Typed << std::string("!@#$%^&*") << std::string("!@#$%^&*") << MasterVerdict::NeedDigitsAndLetters

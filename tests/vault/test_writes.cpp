@@ -4,6 +4,7 @@
 
 #include "support/raw_sealer.h"
 #include "support/temp_dir.h"
+#include "vault/agreement_file.h"
 #include "vault/errors.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
@@ -12,6 +13,7 @@
 
 #include <QTest>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,7 +22,8 @@
 #include <filesystem>
 #include <functional>
 
-enum class Writer { Append, AppendSeveral, Edit, Remove, KeyFile, PrepareStore };
+// Agreement, whose kind allows 0644, is in the tables of modes only.
+enum class Writer { Append, AppendSeveral, Edit, Remove, KeyFile, PrepareStore, Agreement };
 Q_DECLARE_METATYPE(Writer)
 
 namespace {
@@ -59,17 +62,19 @@ Written write(Writer writer, const vault::Directory& directory)
     case Writer::AppendSeveral:
         return {vault::appendRecords(directory, {gammaRecord, gammaRecord}), {}};
     case Writer::Edit: {
-        const vault::StoreReplace replaced = vault::replaceStoreLine(directory, 1, gammaRecord);
+        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, gammaRecord}}, {});
         return {replaced.error, replaced.backup};
     }
     case Writer::Remove: {
-        const vault::StoreReplace replaced = vault::replaceStoreLine(directory, 1, std::nullopt);
+        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, std::nullopt}}, {});
         return {replaced.error, replaced.backup};
     }
     case Writer::KeyFile: {
         const vault::KeyFileWrite written = vault::createKeyFile(directory, "New#pass2");
         return {written.error, written.backup.value_or("")};
     }
+    case Writer::Agreement:
+        return {vault::appendVerdict(directory, true), {}};
     case Writer::PrepareStore: {
         const vault::StorePreparation prepared = vault::prepareEmptyStore(directory);
         return {prepared.error, prepared.backup.value_or("")};
@@ -78,8 +83,14 @@ Written write(Writer writer, const vault::Directory& directory)
     return {};
 }
 
-std::string fileOf(Writer writer) { return writer == Writer::KeyFile ? "Key" : "Passwords"; }
-std::string oldContentOf(Writer writer) { return writer == Writer::KeyFile ? oldKey : oldStore; }
+std::string fileOf(Writer writer)
+{
+    return writer == Writer::KeyFile ? "Key" : writer == Writer::Agreement ? "user_agreement" : "Passwords";
+}
+std::string oldContentOf(Writer writer)
+{
+    return writer == Writer::KeyFile ? oldKey : writer == Writer::Agreement ? std::string(vault::disclaimerFileText) : oldStore;
+}
 
 // Whether `content` is what `writer` makes of the old file.
 bool isNewContent(Writer writer, const std::string& content)
@@ -91,6 +102,7 @@ bool isNewContent(Writer writer, const std::string& content)
     case Writer::Remove: return content == beta;
     case Writer::KeyFile: return vault::checkKeyFileContent(content, "New#pass2").outcome == vault::MasterCheck::Outcome::Match;
     case Writer::PrepareStore: return content.empty();
+    case Writer::Agreement: return vault::isAccepted(content);
     }
     return false;
 }
@@ -144,6 +156,35 @@ QString errorText(std::error_code error) { return QString("%1:%2").arg(error.cat
 class TestWrites : public QObject {
     Q_OBJECT
 private slots:
+    // A file kept elsewhere and hard-linked in: a replace would split the names, so
+    // it is refused with every byte as it was; an append, in place, reaches both.
+    void hardLinkedFileIsNeverSplit_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        addWriterRows([](QTestData&, Writer) {});
+    }
+
+    void hardLinkedFileIsNeverSplit()
+    {
+        QFETCH(Writer, writer);
+        TempDir dir;
+        const std::string name = fileOf(writer);
+        std::filesystem::create_directory(dir.file("synced"));
+        dir.write("synced/" + name, oldContentOf(writer));
+        std::filesystem::permissions(dir.file("synced/" + name), std::filesystem::perms(0600));
+        std::filesystem::create_hard_link(dir.file("synced/" + name), dir.file(name));
+        const QStringList before = dir.snapshot();
+        const Written written = write(writer, dir.directory());
+        if (writer == Writer::Append || writer == Writer::AppendSeveral) {
+            QVERIFY(!written.error);
+            QVERIFY(isNewContent(writer, dir.read(name)));
+        } else {
+            QCOMPARE(written.error, make_error_code(vault::Error::HardLinked));
+            QCOMPARE(dir.snapshot(), before);
+        }
+        QCOMPARE(statOf(dir.file(name)).st_ino, statOf(dir.file("synced/" + name)).st_ino);
+    }
+
     // A file kept elsewhere (a synced folder) and linked in is the one that changes:
     // the link stays, the backup is a real copy beside it, and no temporary is left.
     void linkedFileIsWrittenWhereItLies_data()
@@ -181,6 +222,8 @@ private slots:
         QStringList expected{QString::fromStdString(name), "synced", QString::fromStdString("synced/" + name)};
         if (absoluteChain)
             expected << "hop";
+        if (writer == Writer::Edit || writer == Writer::Remove) // the old line's removal, beside the store it was in
+            expected << QString::fromStdString("synced/" + name + ".removed");
         if (!written.backup.empty()) {
             QVERIFY(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file(written.backup))));
             QCOMPARE(dir.read(written.backup), oldContentOf(writer));
@@ -205,6 +248,9 @@ private slots:
         addWriterRows([](QTestData& row, Writer) { row << 0600u << 0600u; });
         QTest::newRow("edit of a group-readable store") << Writer::Edit << 0640u << 0600u;
         QTest::newRow("append to a group-readable store") << Writer::Append << 0640u << 0640u;
+        // The agreement may be 0644 by its kind: one made private stays private.
+        QTest::newRow("agreement of mode 0600") << Writer::Agreement << 0600u << 0600u;
+        QTest::newRow("agreement of mode 0644") << Writer::Agreement << 0644u << 0644u;
     }
 
     void ownerAndModeAreKept()
@@ -229,6 +275,39 @@ private slots:
             QCOMPARE(info.st_gid, gid_t(nobody));
             QCOMPARE(info.st_mode & 0777, file == name ? modeAfter : 0600u);
         }
+    }
+
+    // The user's own file in a group the user is not in: the owner is kept, the
+    // group cannot be (only a member or root may give it), and the write goes on.
+    void ownFileOfAnotherGroupKeepsItsOwner_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<unsigned>("modeAfter");
+        QTest::newRow("edit") << Writer::Edit << 0600u;
+        QTest::newRow("key file") << Writer::KeyFile << 0600u;
+        QTest::newRow("agreement") << Writer::Agreement << 0640u;
+    }
+
+    void ownFileOfAnotherGroupKeepsItsOwner()
+    {
+        QFETCH(Writer, writer);
+        QFETCH(unsigned, modeAfter);
+        TempDir dir;
+        const std::string name = fileOf(writer);
+        dir.write(name, oldContentOf(writer));
+        QCOMPARE(::chown(dir.file(name).c_str(), nobody, 0), 0);
+        QCOMPARE(::chmod(dir.file(name).c_str(), 0640), 0);
+        QCOMPARE(::chmod(dir.path().c_str(), 0777), 0);
+        const QString given = inChild([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(2);
+        }, [&] { return write(writer, dir.directory()).error; });
+        QCOMPARE(given, QString("ok"));
+        QVERIFY(isNewContent(writer, dir.read(name)));
+        const struct stat info = statOf(dir.file(name));
+        QCOMPARE(info.st_uid, nobody);
+        QCOMPARE(info.st_gid, gid_t(nobody));
+        QCOMPARE(info.st_mode & 0777, modeAfter);
     }
 
     // A file its owner made read-only is refused by every write, root's included.

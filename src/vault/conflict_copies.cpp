@@ -1,6 +1,6 @@
 // Invariant: a name counts only when it is exactly one of the tools' forms, digits
 // where the tools write digits; only a regular file (or a link to one) is a copy.
-#include "cli/conflict_copies.h"
+#include "vault/conflict_copies.h"
 
 #include "vault/errors.h"
 #include "vault/file_io.h"
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace cli {
+namespace vault {
 
 namespace {
 
@@ -82,17 +82,21 @@ bool isDropboxSuffix(std::string_view rest)
 
 bool isConflictCopyName(std::string_view name, std::string_view original)
 {
-    if (!takePrefix(name, original))
+    // The extension: from the last dot on, unless the name starts there (a hidden file).
+    const std::size_t dot = original.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos || dot == 0 ? std::string_view() : original.substr(dot);
+    if (!takePrefix(name, original.substr(0, original.size() - extension.size())) || !name.ends_with(extension))
         return false;
+    name.remove_suffix(extension.size());
     return isSyncthingSuffix(name) || isNextcloudSuffix(name) || isDropboxSuffix(name);
 }
 
-ConflictCopies findConflictCopies(const vault::Directory& directory, std::string_view original)
+ConflictCopies findConflictCopies(const Directory& directory, std::string_view original)
 {
     ConflictCopies found;
     DIR* listing = ::fdopendir(::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing) {
-        found.error = vault::lastError();
+        found.error = lastError();
         return found;
     }
     std::vector<std::string> names;
@@ -107,10 +111,10 @@ ConflictCopies findConflictCopies(const vault::Directory& directory, std::string
         std::error_code why;
         if (::fstatat(directory.fd(), name.c_str(), &info, 0) != 0)
             why = errno == ENOENT && ::fstatat(directory.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                ? make_error_code(vault::Error::DanglingLink)
-                : vault::lastError();
+                ? make_error_code(Error::DanglingLink)
+                : lastError();
         else if (!S_ISREG(info.st_mode))
-            why = vault::Error::NotRegularFile;
+            why = Error::NotRegularFile;
         if (why)
             found.skipped.emplace_back(std::move(name), why);
         else
@@ -119,4 +123,4 @@ ConflictCopies findConflictCopies(const vault::Directory& directory, std::string
     return found;
 }
 
-} // namespace cli
+} // namespace vault

@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-namespace cli {
+namespace vault {
 
-// Whether `name` is a conflict copy of the file `original` (one without an
-// extension, as the store is), named exactly as one of these tools names it:
+// Whether `name` is a conflict copy of the file `original`, named exactly as one of
+// these tools names it (for "NAME.EXT" the tools put the mark between NAME and
+// ".EXT", so a copy of "Passwords.removed" is never one of "Passwords"):
 //   Syncthing:          ORIGINAL.sync-conflict-YYYYMMDD-HHMMSS-XXXXXXX
 //                       (XXXXXXX: the short ID of a device, capitals and digits)
 //   Nextcloud, ownCloud: ORIGINAL (conflicted copy YYYY-MM-DD HHMMSS)
@@ -32,6 +33,6 @@ struct ConflictCopies {
 };
 
 // The conflict copies of `original` in `directory`.
-[[nodiscard]] ConflictCopies findConflictCopies(const vault::Directory& directory, std::string_view original);
+[[nodiscard]] ConflictCopies findConflictCopies(const Directory& directory, std::string_view original);
 
-} // namespace cli
+} // namespace vault

@@ -1,0 +1,109 @@
+#include "vault/file_mark.h"
+
+#include "vault/codec.h"
+#include "vault/file_io.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+
+#include <charconv>
+#include <memory>
+#include <vector>
+
+namespace vault {
+
+namespace {
+
+constexpr std::size_t chunkSize = 1 << 20;
+
+// Hex SHA-256 of the first `length` bytes of `fd`.
+std::error_code digestOf(int fd, off_t length, std::string& digest)
+{
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return std::make_error_code(std::errc::not_enough_memory);
+    std::vector<char> buffer(chunkSize);
+    for (off_t offset = 0; offset < length;) {
+        const auto size = static_cast<std::size_t>(std::min<off_t>(length - offset, chunkSize));
+        if (const std::error_code error = readAt(fd, buffer.data(), size, offset))
+            return error;
+        if (EVP_DigestUpdate(context.get(), buffer.data(), size) != 1)
+            return std::make_error_code(std::errc::not_enough_memory);
+        offset += static_cast<off_t>(size);
+    }
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context.get(), bytes, &size) != 1)
+        return std::make_error_code(std::errc::not_enough_memory);
+    digest.clear();
+    appendHex(digest, bytes, size);
+    return {};
+}
+
+template <class Number>
+bool parseNumber(const std::string& text, Number& number)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return !text.empty() && text.front() != '-' && error == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+std::error_code markFile(int fd, const struct stat& info, off_t length, FileMark& mark)
+{
+    mark = FileMark{info.st_dev, info.st_ino, length, {}};
+    return digestOf(fd, length, mark.digest);
+}
+
+std::error_code markWholeFile(const Directory& directory, const std::string& name, FileMark& mark)
+{
+    Descriptor file;
+    struct stat info {};
+    if (const std::error_code error = openRegularFile(directory, name, O_RDONLY, file, info))
+        return error;
+    return markFile(file.get(), info, info.st_size, mark);
+}
+
+std::error_code fileHasMark(int fd, const struct stat& info, const FileMark& mark, bool& same)
+{
+    same = false;
+    if (info.st_dev != mark.device || info.st_ino != mark.inode || info.st_size < mark.length)
+        return {};
+    std::string digest;
+    if (const std::error_code error = digestOf(fd, mark.length, digest))
+        return error;
+    same = digest == mark.digest;
+    return {};
+}
+
+void appendMarkLines(std::string& content, std::string_view prefix, const FileMark& mark)
+{
+    const std::pair<std::string_view, std::string> fields[] = {{"device=", std::to_string(mark.device)},
+                                                              {"inode=", std::to_string(mark.inode)},
+                                                              {"length=", std::to_string(mark.length)},
+                                                              {"digest=", mark.digest}};
+    for (const auto& [field, value] : fields)
+        content.append(prefix).append(field).append(value).push_back('\n');
+}
+
+bool takeMarkLines(std::string_view& text, std::string_view prefix, FileMark& mark)
+{
+    const std::string start(prefix);
+    std::string device, inode, length;
+    return takeField(text, start + "device=", device) && takeField(text, start + "inode=", inode)
+        && takeField(text, start + "length=", length) && takeField(text, start + "digest=", mark.digest)
+        && parseNumber(device, mark.device) && parseNumber(inode, mark.inode) && parseNumber(length, mark.length)
+        && mark.digest.size() == 64 && mark.digest.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool takeField(std::string_view& text, std::string_view field, std::string& value)
+{
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos || text.substr(0, field.size()) != field)
+        return false;
+    value = text.substr(field.size(), end - field.size());
+    text.remove_prefix(end + 1);
+    return true;
+}
+
+} // namespace vault

@@ -1,0 +1,44 @@
+#pragma once
+// What names one file as a record of a write of several steps found it: where it
+// is (device and inode) and what its first bytes held (their length and SHA-256).
+// A recovery acts on the file its record was made for, and on no other: a file a
+// sync tool renamed over the name, or rewrote, does not match.
+
+#include "vault/directory.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vault {
+
+struct FileMark {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t length = 0;
+    std::string digest; // hex SHA-256 of the first `length` bytes
+};
+
+// The mark of the open file `fd` (of `info`) over its first `length` bytes.
+[[nodiscard]] std::error_code markFile(int fd, const struct stat& info, off_t length, FileMark& mark);
+
+// The mark of the whole file `name` leads to in `directory`.
+[[nodiscard]] std::error_code markWholeFile(const Directory& directory, const std::string& name, FileMark& mark);
+
+// Whether the open file `fd` (of `info`) is the file of `mark`, holding its bytes
+// first: the same device and inode, at least `length` bytes, and those digest alike.
+[[nodiscard]] std::error_code fileHasMark(int fd, const struct stat& info, const FileMark& mark, bool& same);
+
+// The mark as the lines "<prefix>device=", "inode=", "length=" and "digest=", each
+// with its value and an LF.
+void appendMarkLines(std::string& content, std::string_view prefix, const FileMark& mark);
+// Reads those lines at the start of `text` into `mark` and moves past them.
+[[nodiscard]] bool takeMarkLines(std::string_view& text, std::string_view prefix, FileMark& mark);
+
+// Reads the line "<field><value>\n" at the start of `text` into `value`, and moves past it.
+[[nodiscard]] bool takeField(std::string_view& text, std::string_view field, std::string& value);
+
+} // namespace vault

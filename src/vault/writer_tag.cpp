@@ -1,0 +1,47 @@
+#include "vault/writer_tag.h"
+
+#include "vault/codec.h"
+
+#include <openssl/sha.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace vault {
+
+namespace {
+
+constexpr std::size_t tagDigits = 8;
+
+std::string machineId()
+{
+    std::string id;
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (std::getline(std::ifstream(path), id) && !id.empty())
+            return id;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+} // namespace
+
+std::string writerTag(const Directory& directory)
+{
+    struct stat info {};
+    ::fstat(directory.fd(), &info);
+    const std::string identity = machineId() + ':' + std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(identity.data()), identity.size(), digest);
+    std::string tag;
+    appendHex(tag, digest, tagDigits / 2);
+    return tag;
+}
+
+bool isWriterTag(std::string_view text)
+{
+    return text.size() == tagDigits && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+} // namespace vault
