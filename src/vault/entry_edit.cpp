@@ -126,7 +126,9 @@ EntryWrite restoreEntry(const Directory& directory, const EntryWrite& removal)
     // Appended as a new entry is, with no backup: nothing is replaced. Its place is
     // found again by its bytes whenever it is needed.
     result.line.number = 0;
-    return finished({appendRecord(directory, removal.removedLine), {}}, directory, std::move(result));
+    StoreReplace appended;
+    appended.error = appendRecord(directory, removal.removedLine);
+    return finished(appended, directory, std::move(result));
 }
 
 std::error_code keepRemoved(const Directory& directory, const EntryWrite& removal)

@@ -10,6 +10,7 @@
 #include "vault/entry_rules.h"
 #include "vault/errors.h"
 #include "vault/password_generator.h"
+#include "vault/removals.h"
 #include "vault/store_replace.h"
 
 #include <QAction>
@@ -341,6 +342,31 @@ private slots:
         menu = driver::openContextMenu(entry, QContextMenuEvent::Mouse);
         QVERIFY(itemsOf(menu).contains(editItem) && !itemsOf(menu).contains(removedItem));
         menu->close();
+        // A line put back is no removal: a merge must leave it in the store.
+        QVERIFY(vault::readRemovals(fixture.dir->directory()).lines.empty());
+    }
+
+    // A removal goes into the list of removals once its notice is closed, when it
+    // can no longer be taken back; a change at once.
+    void finalRemovalsAreListed()
+    {
+        ui::Window* entry = entryWindow(1);
+        QVERIFY(entry);
+        const auto old = linesOf(fixture.dir->read("Passwords"));
+        ui::Window* notice = confirm(open(entry, Action::Remove), Action::Remove);
+        QVERIFY(notice);
+        QVERIFY(vault::readRemovals(fixture.dir->directory()).lines.empty());
+        notice->close();
+        QCOMPARE(vault::readRemovals(fixture.dir->directory()).lines,
+                 (std::unordered_set<std::string>{vault::removalOf(old[1])}));
+
+        ui::Window* list = fixture.openList(master);
+        QVERIFY(list);
+        ui::Window* edit = open(MainWindowFixture::showEntry(list, 0), Action::Edit);
+        QVERIFY(gui::type(edit, "login", "changed"));
+        QVERIFY(confirm(edit, Action::Edit));
+        QCOMPARE(vault::readRemovals(fixture.dir->directory()).lines,
+                 (std::unordered_set<std::string>{vault::removalOf(old[1]), vault::removalOf(old[0])}));
     }
 
     void restoreAfterALaterAddGoesToTheEnd()
