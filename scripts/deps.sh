@@ -38,7 +38,8 @@ packages=(
   "orca                all"   # the screen reader whose speech the tests read
   "zenity              all"   # a GTK password entry, Orca's key echo heard as control
   "xdotool             all"   # types and clicks on the Xvfb
-  "xclip               all"   # reads what the entry window copied
+  "xclip               all"   # reads what the entry window and the companion's clip copied
+  "wl-clipboard        all"   # wl-copy and wl-paste: the clipboard of the Wayland clip test
   "man-db              all"   # renders the manual pages in their test
   "bash-completion     all"   # the companion's completion, in its test
   "appstream           all"   # validates the AppStream metainfo

@@ -32,6 +32,7 @@ inline constexpr std::string_view newPassword = "--new-password";
 inline constexpr std::string_view breaches = "--breaches";
 inline constexpr std::string_view dryRun = "--dry-run";
 inline constexpr std::string_view key = "--key";
+inline constexpr std::string_view seconds = "--seconds";
 inline constexpr std::string_view endOfOptions = "--";
 } // namespace option
 
