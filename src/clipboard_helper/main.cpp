@@ -5,7 +5,9 @@
 // Without a reachable display it ends without answering.
 
 #include "clipboard_helper/display_choice.h"
+#include "clipboard_helper/qt_clipboard.h"
 #include "clipboard_helper/secret_keeper.h"
+#include "clipboard_helper/wayland_clipboard.h"
 #include "vault/process.h"
 #include "vault/secure.h"
 
@@ -18,6 +20,7 @@
 
 #include <charconv>
 #include <csignal>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -68,19 +71,31 @@ int main(int argc, char** argv)
     if (platform.isEmpty())
         return 1;
     qputenv("QT_QPA_PLATFORM", platform);
+    // The focus window of Wayland is one pixel, with no title bar to draw.
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 
     const vault::SecureString secret = readSecret();
     int qtArgc = 1; // the seconds are no option of Qt's
     QGuiApplication application(qtArgc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    clipboard_helper::SecretKeeper keeper(QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size())),
+    std::unique_ptr<clipboard_helper::SessionClipboard> clipboard;
+    if (platform == "wayland") {
+        auto wayland = std::make_unique<clipboard_helper::WaylandClipboard>();
+        if (!wayland->usable())
+            return 1;
+        clipboard = std::move(wayland);
+    } else {
+        clipboard = std::make_unique<clipboard_helper::QtClipboard>();
+    }
+    clipboard_helper::SecretKeeper keeper(*clipboard, QByteArray(secret.data(), static_cast<qsizetype>(secret.size())),
                                           std::chrono::seconds(seconds));
     QObject::connect(&keeper, &clipboard_helper::SecretKeeper::finished, &application, &QCoreApplication::quit);
-    if (!keeper.put())
-        return 1;
-    if (!answerReady()) {
-        keeper.giveBack();
-        return 1;
-    }
+    QObject::connect(&keeper, &clipboard_helper::SecretKeeper::taken, &application, [&keeper](bool held) {
+        if (!held)
+            QCoreApplication::exit(1);
+        else if (!answerReady()) // the companion gave up waiting: the secret goes at once
+            keeper.giveBack();
+    });
+    keeper.start();
     return QGuiApplication::exec();
 }

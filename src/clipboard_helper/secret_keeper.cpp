@@ -3,84 +3,63 @@
 #include "ui/secret_clipboard.h"
 #include "ui/wipe.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-
 namespace clipboard_helper {
 
-namespace {
-
-// A copy of every format of `data` that can be read now: the owner that offers
-// them may be gone by the time they are given back.
-std::unique_ptr<QMimeData> copyOf(const QMimeData* data)
-{
-    if (!data || data->formats().isEmpty())
-        return nullptr;
-    auto copy = std::make_unique<QMimeData>();
-    for (const QString& format : data->formats())
-        copy->setData(format, data->data(format));
-    return copy;
-}
-
-} // namespace
-
-SecretKeeper::SecretKeeper(QString secret, std::chrono::seconds lifetime)
-    : secret_(std::move(secret))
+SecretKeeper::SecretKeeper(SessionClipboard& clipboard, QByteArray secret, std::chrono::seconds lifetime)
+    : clipboard_(clipboard)
+    , secret_(std::move(secret))
 {
     lifetime_.setSingleShot(true);
     lifetime_.setInterval(lifetime);
     connect(&lifetime_, &QTimer::timeout, this, &SecretKeeper::giveBack);
+    // Someone else copied: what they copied stays, and there is nothing left to serve.
+    connect(&clipboard_, &SessionClipboard::lost, this, [this] {
+        holdsSecret_ = false;
+        lifetime_.stop();
+        emit finished();
+    });
 }
 
 SecretKeeper::~SecretKeeper() { ui::wipeShared(secret_); }
 
-bool SecretKeeper::put()
+void SecretKeeper::start()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    earlier_ = copyOf(clipboard->mimeData(QClipboard::Clipboard));
-    auto* data = new QMimeData;
-    data->setText(secret_);
-    data->setData(ui::SecretClipboard::secretHint(), QByteArrayLiteral("secret"));
-    clipboard->setMimeData(data, QClipboard::Clipboard);
-    holdsSecret_ = clipboard->ownsClipboard();
-    if (!holdsSecret_)
-        return false;
-    // Connected only now: taking the clipboard above is a change too.
-    connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            clipboardChanged();
-    });
-    lifetime_.start();
-    return true;
+    clipboard_.whenReachable([this] { take(); });
+}
+
+void SecretKeeper::take()
+{
+    earlier_ = clipboard_.content();
+    clipboard_.offer({{QStringLiteral("text/plain;charset=utf-8"), secret_},
+                      {QStringLiteral("text/plain"), secret_},
+                      {ui::SecretClipboard::secretHint(), QByteArrayLiteral("secret")}});
+    holdsSecret_ = clipboard_.owns();
+    clipboard_.release();
+    if (holdsSecret_)
+        lifetime_.start();
+    emit taken(holdsSecret_);
 }
 
 void SecretKeeper::giveBack()
 {
     lifetime_.stop();
-    if (!holdsSecret_)
-        return;
-    holdsSecret_ = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    // Replacing the secret's data deletes it; the text it shared with secret_ is wiped here.
-    if (earlier_)
-        clipboard->setMimeData(earlier_.release(), QClipboard::Clipboard);
-    else
-        clipboard->clear(QClipboard::Clipboard);
-    ui::wipeShared(secret_);
-    // With the earlier content given back, it is served until someone takes the clipboard.
-    if (!clipboard->ownsClipboard())
-        emit finished();
+    if (holdsSecret_)
+        clipboard_.whenReachable([this] { restore(); });
 }
 
-void SecretKeeper::clipboardChanged()
+void SecretKeeper::restore()
 {
-    if (QGuiApplication::clipboard()->ownsClipboard())
-        return;
-    // Someone else copied: what they copied stays, and there is nothing left to serve.
-    holdsSecret_ = false;
-    lifetime_.stop();
-    emit finished();
+    // Someone may have copied while the clipboard was being reached.
+    if (holdsSecret_) {
+        holdsSecret_ = false;
+        clipboard_.offer(earlier_);
+        // Replacing the secret's data dropped the clipboard's copies, which shared these bytes.
+        ui::wipeShared(secret_);
+    }
+    clipboard_.release();
+    // With the earlier content given back, it is served until someone takes the clipboard.
+    if (!clipboard_.owns())
+        emit finished();
 }
 
 } // namespace clipboard_helper

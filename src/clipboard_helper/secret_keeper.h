@@ -1,43 +1,44 @@
 #pragma once
 // Holds a secret on the clipboard for a while, marked secret for clipboard
 // managers, then gives back what the clipboard held before; leaves the
-// clipboard alone once someone else has taken it. finished() says when there is
-// nothing left to serve.
+// clipboard alone once someone else has taken it. taken() says whether the
+// clipboard holds the secret, finished() that there is nothing left to serve.
+
+#include "clipboard_helper/session_clipboard.h"
 
 #include <QObject>
-#include <QString>
 #include <QTimer>
 
 #include <chrono>
-#include <memory>
-
-class QMimeData;
 
 namespace clipboard_helper {
 
 class SecretKeeper : public QObject {
     Q_OBJECT
 public:
-    // `secret` is kept as given, and wiped: it must share its characters with no one.
-    SecretKeeper(QString secret, std::chrono::seconds lifetime);
+    // `secret` is kept as given, and wiped: it must share its bytes with no one.
+    SecretKeeper(SessionClipboard& clipboard, QByteArray secret, std::chrono::seconds lifetime);
     ~SecretKeeper() override;
     SecretKeeper(const SecretKeeper&) = delete;
     SecretKeeper& operator=(const SecretKeeper&) = delete;
 
-    // Remembers the clipboard's content and puts the secret in its place; false
-    // when the clipboard could not be taken.
-    [[nodiscard]] bool put();
-    // Gives back the earlier content now, or empties the clipboard when there was none.
+    // Remembers the clipboard's content and puts the secret in its place.
+    void start();
+    // Gives back the earlier content, or empties the clipboard when there was
+    // none, if the clipboard still holds the secret.
     void giveBack();
 
 signals:
+    void taken(bool held);
     void finished();
 
 private:
-    void clipboardChanged();
+    void take();
+    void restore();
 
-    QString secret_;
-    std::unique_ptr<QMimeData> earlier_; // every format the clipboard held before; null when it held none
+    SessionClipboard& clipboard_;
+    QByteArray secret_;
+    ClipboardContent earlier_;
     QTimer lifetime_;
     bool holdsSecret_ = false;
 };

@@ -207,8 +207,8 @@ QStringList reasonTexts()
 QStringList companionHelpTexts()
 {
     QStringList texts;
-    for (const QString command : {"", "check", "list", "find", "show", "add", "edit", "remove", "generate", "export",
-                                  "import", "salvage", "audit", "merge", "change-master", "help"}) {
+    for (const QString command : {"", "check", "list", "find", "show", "clip", "add", "edit", "remove", "generate",
+                                  "export", "import", "salvage", "audit", "merge", "change-master", "help"}) {
         const QString label = command.isEmpty() ? QString("companion") : "companion " + command;
         QProcess companion;
         companion.start(PASSWORD_MANAGER_CLI, command.isEmpty() ? QStringList{"--help"} : QStringList{command, "--help"});
