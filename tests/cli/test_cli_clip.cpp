@@ -76,9 +76,13 @@ private slots:
         QTest::addColumn<DisplayKind>("kind");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("secret");
+        QTest::addColumn<QString>("told");
         for (const auto& [kind, name] : {std::pair{DisplayKind::X11, "X11"}, std::pair{DisplayKind::Wayland, "Wayland"}}) {
-            QTest::addRow("%s, password by name", name) << kind << QStringList{"mail"} << password;
-            QTest::addRow("%s, login by number", name) << kind << QStringList{"--number", "1", "--login"} << login;
+            QTest::addRow("%s, password by name", name)
+                << kind << QStringList{"mail"} << password << QString::fromUtf8("Пароль в буфере обмена на 30 с.\n");
+            QTest::addRow("%s, login by number for 5 s", name)
+                << kind << QStringList{"--number", "1", "--login", "--seconds", "5"} << login
+                << QString::fromUtf8("Логин в буфере обмена на 5 с.\n");
         }
     }
     void putsSecretMarked()
@@ -86,13 +90,15 @@ private slots:
         QFETCH(DisplayKind, kind);
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, secret);
+        QFETCH(QString, told);
         const PrivateDisplay display(kind);
         QVERIFY2(display.problem().isEmpty(), qPrintable(display.problem()));
         TempDir dir;
         writeStore(dir, {entry});
         const Run run = clip(display, dir, arguments);
         QCOMPARE(run.status, 0);
-        QVERIFY(!run.out.toUtf8().contains(secret) && !run.err.toUtf8().contains(secret));
+        QCOMPARE(run.out, told);
+        QCOMPARE(run.err, QString());
         QVERIFY(!helperShows(secret));
         QCOMPARE(pasted(display), secret);
         QVERIFY2(display.offeredTypes().contains("x-kde-passwordManagerHint"), qPrintable(display.offeredTypes().join(' ')));
@@ -179,6 +185,22 @@ private slots:
         });
         QCOMPARE(run.status, 0);
         QCOMPARE(pasted(display), password);
+    }
+
+    // A time that is not a number of seconds from 1 to 3600: refused before anything else.
+    void secondsOutOfRange_data()
+    {
+        QTest::addColumn<QString>("seconds");
+        for (const char* seconds : {"0", "3601", "2s", ""})
+            QTest::newRow(seconds) << QString(seconds);
+    }
+    void secondsOutOfRange()
+    {
+        QFETCH(QString, seconds);
+        TempDir dir;
+        const Run run = runIn(dir.path(), PASSWORD_MANAGER_CLI, {"clip", "mail", "--seconds", seconds});
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err, QString::fromUtf8("Секунды — целое число от 1 до 3600: ") + seconds + ".\n");
     }
 
     // No display to reach: said plainly, with status 4, and no entry read in vain.
