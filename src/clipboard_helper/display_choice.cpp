@@ -1,16 +1,18 @@
 #include "clipboard_helper/display_choice.h"
 
+#include <QByteArrayList>
 #include <QtGlobal>
 
 namespace clipboard_helper {
 
 QByteArray sessionPlatform()
 {
+    QByteArrayList platforms;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return QByteArrayLiteral("wayland");
+        platforms << QByteArrayLiteral("wayland");
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        return QByteArrayLiteral("xcb");
-    return {};
+        platforms << QByteArrayLiteral("xcb");
+    return platforms.join(';');
 }
 
 } // namespace clipboard_helper

@@ -7,7 +7,9 @@
 
 namespace clipboard_helper {
 
-// "wayland" when WAYLAND_DISPLAY is set, else "xcb" when DISPLAY is set, else empty.
+// "wayland" when WAYLAND_DISPLAY is set, then "xcb" when DISPLAY is set (Qt tries
+// them in turn: a Wayland session without Qt's Wayland plug-in still has X11);
+// empty when neither is.
 [[nodiscard]] QByteArray sessionPlatform();
 
 } // namespace clipboard_helper

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     QGuiApplication application(qtArgc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     std::unique_ptr<clipboard_helper::SessionClipboard> clipboard;
-    if (platform == "wayland") {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         auto wayland = std::make_unique<clipboard_helper::WaylandClipboard>();
         if (!wayland->usable())
             return 1;
