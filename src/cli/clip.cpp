@@ -33,7 +33,8 @@ int clip(Session& session)
     std::signal(SIGPIPE, SIG_IGN);
     unsigned seconds = defaultSeconds;
     if (const auto given = session.options.value(option::seconds); given && !parseSeconds(*given, seconds))
-        return session.fail(Usage, "Секунды — целое число от 1 до " + std::to_string(maxSeconds) + ": " + *given + ".");
+        return session.fail(Usage,
+                            "Секунды — целое число от 1 до " + std::to_string(maxSeconds) + ": " + *given + ".");
     const std::string helper = clipboardHelperPath();
     if (::access(helper.c_str(), X_OK) != 0)
         return session.fail(FileFailure, "Не найдена программа буфера обмена " + helper + ".");
@@ -43,7 +44,8 @@ int clip(Session& session)
         return status;
     const bool login = session.options.has(option::login);
     if (!startClipboardHelper(helper, piece(entries[chosen], login ? 1 : 2), seconds))
-        return session.fail(FileFailure, "Буфер обмена недоступен: нет дисплея X11 или Wayland (DISPLAY, WAYLAND_DISPLAY).");
+        return session.fail(FileFailure,
+                            "Буфер обмена недоступен: нет дисплея X11 или Wayland (DISPLAY, WAYLAND_DISPLAY).");
     // Told, not checked: the clipboard holds the secret whether or not anyone reads this.
     session.out << (login ? "Логин" : "Пароль") << " в буфере обмена на " << seconds << " с.\n" << std::flush;
     return Done;

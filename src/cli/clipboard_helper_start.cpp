@@ -1,5 +1,7 @@
 #include "cli/clipboard_helper_start.h"
 
+#include "vault/file_io.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -33,26 +35,14 @@ constexpr auto answerPatience = std::chrono::seconds(10);
     ::_exit(127);
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // The helper's one line, read until it ends, the helper closes the pipe or the patience runs out.
 std::string readAnswer(int fd)
 {
     std::string answer;
     const auto deadline = std::chrono::steady_clock::now() + answerPatience;
     while (answer.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd ready{fd, POLLIN, 0};
@@ -96,7 +86,7 @@ bool startClipboardHelper(const std::string& program, std::string_view secret, u
     ::close(answer[1]);
     if (child > 0)
         ::waitpid(child, nullptr, 0); // the first child ends as soon as it has forked the helper
-    const bool handed = child > 0 && writeAll(input[1], secret);
+    const bool handed = child > 0 && !vault::writeAll(input[1], secret);
     ::close(input[1]);
     const bool ready = handed && readAnswer(answer[0]) == "ready\n";
     ::close(answer[0]);

@@ -1,6 +1,7 @@
 #include "clipboard_helper/wayland_clipboard.h"
 
 #include "clipboard_helper/qt_clipboard.h"
+#include "vault/file_io.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace clipboard_helper {
@@ -51,7 +51,9 @@ void dropOffer(wl_data_offer* offer)
 
 const wl_data_device_listener deviceListener = {
     [](void*, wl_data_device*, wl_data_offer*) {},
-    [](void*, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer* offer) { dropOffer(offer); },
+    [](void*, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer* offer) {
+        dropOffer(offer);
+    },
     [](void*, wl_data_device*) {},
     [](void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
     [](void*, wl_data_device*) {},
@@ -187,15 +189,9 @@ void WaylandClipboard::sendRequested(const char* type, int fd)
                                     [&](const auto& entry) { return entry.first == wanted; });
     if (found != offered_.cend()) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        const QByteArray& bytes = found->second;
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                break;
-            done += written;
-        }
+        // Not checked: a reader gone before the end has what it asked for.
+        static_cast<void>(vault::writeAll(fd, std::string_view(found->second.constData(),
+                                                               static_cast<std::size_t>(found->second.size()))));
     }
     ::close(fd);
 }

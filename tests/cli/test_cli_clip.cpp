@@ -101,7 +101,8 @@ private slots:
         QCOMPARE(run.err, QString());
         QVERIFY(!helperShows(secret));
         QCOMPARE(pasted(display), secret);
-        QVERIFY2(display.offeredTypes().contains("x-kde-passwordManagerHint"), qPrintable(display.offeredTypes().join(' ')));
+        const QStringList types = display.offeredTypes();
+        QVERIFY2(types.contains("x-kde-passwordManagerHint"), qPrintable(types.join(' ')));
         QCOMPARE(display.paste("x-kde-passwordManagerHint").value_or("<nothing>"), QByteArray("secret"));
     }
 
@@ -209,7 +210,8 @@ private slots:
         QTest::addColumn<QStringList>("variables");
         QTest::newRow("none set") << QStringList{};
         QTest::newRow("X11 display not running") << QStringList{"DISPLAY=:4093"};
-        QTest::newRow("Wayland socket missing") << QStringList{"WAYLAND_DISPLAY=wayland-none", "XDG_RUNTIME_DIR=/nonexistent"};
+        QTest::newRow("Wayland socket missing")
+            << QStringList{"WAYLAND_DISPLAY=wayland-none", "XDG_RUNTIME_DIR=/nonexistent"};
     }
     void noReachableDisplay()
     {

@@ -74,7 +74,8 @@ PrivateDisplay::PrivateDisplay(DisplayKind kind) : kind_(kind)
     weston_.start("weston", {"--backend=x11-backend.so", "--socket=" + socket_, "--idle-time=0", "--width=640",
                              "--height=480"});
     const QDeadlineTimer deadline(20'000);
-    while (!QFile::exists(runtime_.filePath(socket_)) && !deadline.hasExpired() && weston_.state() != QProcess::NotRunning)
+    while (!QFile::exists(runtime_.filePath(socket_)) && !deadline.hasExpired()
+           && weston_.state() != QProcess::NotRunning)
         QThread::msleep(50);
     if (!QFile::exists(runtime_.filePath(socket_)))
         problem_ = "weston did not start";
