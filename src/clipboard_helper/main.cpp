@@ -12,6 +12,7 @@
 #include "vault/secure.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <openssl/crypto.h>
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
         else if (!answerReady()) // the companion gave up waiting: the secret goes at once
             keeper.giveBack();
     });
-    keeper.start();
+    // Started from the event loop, so that an end decided at once (on X11) ends the loop.
+    QTimer::singleShot(0, &keeper, &clipboard_helper::SecretKeeper::start);
     return QGuiApplication::exec();
 }

@@ -63,6 +63,17 @@ void addDisplayRows()
     QTest::newRow("Wayland") << DisplayKind::Wayland;
 }
 
+// Makes standard output and error a pipe whose reader is gone; runs in the child.
+void closeOutputs()
+{
+    int closed[2];
+    if (::pipe(closed) != 0)
+        ::_exit(99);
+    ::close(closed[0]);
+    ::dup2(closed[1], STDOUT_FILENO);
+    ::dup2(closed[1], STDERR_FILENO);
+}
+
 QByteArray pasted(const PrivateDisplay& display) { return display.paste().value_or("<nothing>"); }
 
 } // namespace
@@ -165,6 +176,22 @@ private slots:
         QCOMPARE(pasted(display), QByteArray("copied before"));
     }
 
+    // A helper whose companion stopped waiting takes the secret back at once, and ends.
+    void helperUnheardTakesSecretBack_data() { addDisplayRows(); }
+    void helperUnheardTakesSecretBack()
+    {
+        QFETCH(DisplayKind, kind);
+        const PrivateDisplay display(kind);
+        QVERIFY2(display.problem().isEmpty(), qPrintable(display.problem()));
+        TempDir dir;
+        const Run run = runIn(dir.path(), PASSWORD_MANAGER_CLIPBOARD, {"600"}, password, [&](QProcess& process) {
+            process.setProcessEnvironment(display.environment());
+            process.setChildProcessModifier(closeOutputs);
+        });
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pasted(display), QByteArray("<nothing>"));
+    }
+
     // Standard output and error that are pipes nobody reads change nothing.
     void closedPipesDoNotMatter_data() { addDisplayRows(); }
     void closedPipesDoNotMatter()
@@ -174,16 +201,7 @@ private slots:
         QVERIFY2(display.problem().isEmpty(), qPrintable(display.problem()));
         TempDir dir;
         writeStore(dir, {entry});
-        const Run run = clip(display, dir, {"mail"}, [](QProcess& process) {
-            process.setChildProcessModifier([] {
-                int closed[2];
-                if (::pipe(closed) != 0)
-                    ::_exit(99);
-                ::close(closed[0]);
-                ::dup2(closed[1], STDOUT_FILENO);
-                ::dup2(closed[1], STDERR_FILENO);
-            });
-        });
+        const Run run = clip(display, dir, {"mail"}, [](QProcess& process) { process.setChildProcessModifier(closeOutputs); });
         QCOMPARE(run.status, 0);
         QCOMPARE(pasted(display), password);
     }
