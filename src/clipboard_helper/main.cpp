@@ -58,6 +58,8 @@ bool answerReady()
 
 int main(int argc, char** argv)
 {
+    // The answer must not land in the display's connection, opened later.
+    vault::takeClosedStandardDescriptors();
     // Its memory holds a secret: no core file, no reading by other processes.
     static_cast<void>(vault::protectProcess());
     // A companion gone before the answer must not kill the helper while it holds the clipboard.

@@ -177,16 +177,34 @@ private slots:
     }
 
     // A helper whose companion stopped waiting takes the secret back at once, and ends.
-    void helperUnheardTakesSecretBack_data() { addDisplayRows(); }
+    void helperUnheardTakesSecretBack_data()
+    {
+        QTest::addColumn<DisplayKind>("kind");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("X11, pipes nobody reads") << DisplayKind::X11 << false;
+        QTest::newRow("X11, outputs closed") << DisplayKind::X11 << true;
+        QTest::newRow("Wayland, pipes nobody reads") << DisplayKind::Wayland << false;
+        QTest::newRow("Wayland, outputs closed") << DisplayKind::Wayland << true;
+    }
     void helperUnheardTakesSecretBack()
     {
         QFETCH(DisplayKind, kind);
+        QFETCH(bool, closed);
         const PrivateDisplay display(kind);
         QVERIFY2(display.problem().isEmpty(), qPrintable(display.problem()));
         TempDir dir;
         const Run run = runIn(dir.path(), PASSWORD_MANAGER_CLIPBOARD, {"600"}, password, [&](QProcess& process) {
-            process.setProcessEnvironment(display.environment());
-            process.setChildProcessModifier(closeOutputs);
+            QProcessEnvironment environment = display.environment();
+            // Its status is read here: D-Bus and Qt's display plug-ins leave allocations at exit, outside our code.
+            environment.insert("LSAN_OPTIONS", "detect_leaks=0");
+            process.setProcessEnvironment(environment);
+            if (closed)
+                process.setChildProcessModifier([] {
+                    ::close(STDOUT_FILENO);
+                    ::close(STDERR_FILENO);
+                });
+            else
+                process.setChildProcessModifier(closeOutputs);
         });
         QCOMPARE(run.status, 0);
         QCOMPARE(pasted(display), QByteArray("<nothing>"));
