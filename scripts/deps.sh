@@ -16,6 +16,7 @@ packages=(
   "libzxcvbn-dev       run"   # the companion's audit estimates password strength with zxcvbn
   "qt6-translations-l10n run" # Qt's own texts (context menus) in Russian
   "go-md2man           run"   # the manual pages, from Markdown
+  "libwayland-dev      run"   # the clipboard helper's own Wayland selection: Qt 6.4's never has a focus serial
   "clang               all"   # the fuzzing build
   "libclang-rt-dev     all"   # libFuzzer and the sanitizer runtimes for clang
   "keepassxc           all"   # the companion's round trips through KeePassXC
@@ -28,7 +29,7 @@ packages=(
   "fonts-dejavu-core   all"   # standing in for them
   "dpkg-dev            all"   # dpkg-shlibdeps: the Debian package's dependencies
   "lintian             all"   # checks the Debian package
-  "qt6-base-private-dev all"  # in-process accessibility tests switch Qt's accessibility on
+  "qt6-base-private-dev run"  # Qt's Wayland connection for the clipboard helper; in-process accessibility tests
   "xvfb                all"   # the X server of the accessibility tests
   "openbox             all"   # a window manager there, so that windows take the focus
   "dbus-daemon         all"   # their private session bus
@@ -38,7 +39,8 @@ packages=(
   "orca                all"   # the screen reader whose speech the tests read
   "zenity              all"   # a GTK password entry, Orca's key echo heard as control
   "xdotool             all"   # types and clicks on the Xvfb
-  "xclip               all"   # reads what the entry window copied
+  "xclip               all"   # reads what the entry window and the companion's clip copied
+  "wl-clipboard        all"   # wl-copy and wl-paste: the clipboard of the Wayland clip test
   "man-db              all"   # renders the manual pages in their test
   "bash-completion     all"   # the companion's completion, in its test
   "appstream           all"   # validates the AppStream metainfo

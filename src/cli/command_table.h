@@ -37,6 +37,8 @@ struct CommandRow {
     int (*handler)(Session&);
     std::string_view help;
     bool repeatsLastArgument = false; // the last argument may be given any number of times
+    // Its own options that it takes bare, though the option table gives them a value.
+    std::vector<std::string_view> flags = {};
 };
 
 // Every command, in the order the general help lists them.
@@ -46,6 +48,8 @@ struct CommandRow {
 // Every option, with the commands it belongs to.
 [[nodiscard]] std::span<const OptionRow> optionTable();
 [[nodiscard]] const OptionRow* findOption(std::string_view name);
+// How `option` is given on the command line of `row` (of no command when null).
+[[nodiscard]] OptionKind kindOf(const OptionRow& option, const CommandRow* row);
 // Whether an option belongs on the command line of `row` (of no command when null).
 [[nodiscard]] bool belongsTo(const OptionRow& option, const CommandRow* row);
 

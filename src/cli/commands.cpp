@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 20> optionRows = {{
+const std::array<OptionRow, 21> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -47,6 +47,7 @@ const std::array<OptionRow, 20> optionRows = {{
     {option::key, OptionKind::Value},
     {option::acceptAgreement, OptionKind::Flag},
     {option::keepRemoved, OptionKind::Flag},
+    {option::seconds, OptionKind::Value},
 }};
 
 const std::vector<CommandRow> commands = {
@@ -55,6 +56,7 @@ const std::vector<CommandRow> commands = {
     {"list", {option::numbers}, 0, {}, list, help::list},
     {"find", {}, 1, {"ТЕКСТ"}, find, help::find},
     {"show", {option::number, option::passwordOnly}, 0, {"СЕРВИС"}, show, help::show},
+    {"clip", {option::number, option::login, option::seconds}, 0, {"СЕРВИС"}, clip, help::clip, false, {option::login}},
     {"add", {option::generate}, 2, {"СЕРВИС", "ЛОГИН"}, add, help::add},
     {"edit", {option::number, option::service, option::login, option::newPassword, option::generate}, 0, {"СЕРВИС"}, edit,
      help::edit},
@@ -110,6 +112,13 @@ const OptionRow* findOption(std::string_view name)
         name = option::help;
     const auto found = std::find_if(optionRows.begin(), optionRows.end(), [name](const OptionRow& o) { return o.name == name; });
     return found == optionRows.end() ? nullptr : &*found;
+}
+
+OptionKind kindOf(const OptionRow& option, const CommandRow* row)
+{
+    if (row && std::find(row->flags.begin(), row->flags.end(), option.name) != row->flags.end())
+        return OptionKind::Flag;
+    return option.kind;
 }
 
 bool belongsTo(const OptionRow& option, const CommandRow* row)
@@ -179,13 +188,9 @@ int find(Session& session)
 
 int show(Session& session)
 {
-    if (session.options.has(option::number) && !session.options.arguments.empty())
-        return session.fail(Usage, "Укажите СЕРВИС или --number N, но не оба.");
     vault::Entries entries;
     std::size_t chosen = 0;
-    if (const int status = session.readEntries(entries); status != Done)
-        return status;
-    if (const int status = session.chooseEntry(entries, chosen); status != Done)
+    if (const int status = session.readChosenEntry(entries, chosen); status != Done)
         return status;
     const vault::Pieces& entry = entries[chosen];
     if (session.options.has(option::passwordOnly))

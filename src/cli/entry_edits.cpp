@@ -55,8 +55,8 @@ struct ChosenEntry {
 // Fills `chosen`.
 int lockAndChoose(Session& session, ChosenEntry& chosen)
 {
-    if (session.options.has(option::number) && !session.options.arguments.empty())
-        return session.fail(Usage, "Укажите СЕРВИС или --number N, но не оба.");
+    if (const int status = session.entryNamedOnce(); status != Done)
+        return status;
     if (const int status = session.lockAndUnlock(chosen.key); status != Done)
         return status;
     if (const int status = session.readEntries(chosen.key, chosen.entries); status != Done)

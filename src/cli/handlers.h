@@ -10,6 +10,7 @@ int check(Session& session);
 int list(Session& session);
 int find(Session& session);
 int show(Session& session);
+int clip(Session& session);
 int generate(Session& session);
 int salvage(Session& session);
 int add(Session& session);

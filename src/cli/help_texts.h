@@ -12,6 +12,7 @@ extern const std::string_view check;
 extern const std::string_view list;
 extern const std::string_view find;
 extern const std::string_view show;
+extern const std::string_view clip;
 extern const std::string_view add;
 extern const std::string_view edit;
 extern const std::string_view remove;

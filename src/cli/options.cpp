@@ -64,14 +64,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, c
             problem = "Неизвестный параметр " + name + ".";
             return std::nullopt;
         }
+        // The command, when it was named before the option, may take it bare.
+        const OptionKind kind = kindOf(*option, words.empty() ? nullptr : findCommand(words.front()));
         std::string value;
         if (equals != std::string::npos) {
-            if (option->kind == OptionKind::Flag) {
+            if (kind == OptionKind::Flag) {
                 problem = "Параметр " + name + " не принимает значения.";
                 return std::nullopt;
             }
             value = argument.substr(equals + 1);
-        } else if (option->kind == OptionKind::Value) {
+        } else if (kind == OptionKind::Value) {
             if (i + 1 == arguments.size()) {
                 problem = "После " + name + " нужно значение.";
                 return std::nullopt;

@@ -34,6 +34,7 @@ inline constexpr std::string_view dryRun = "--dry-run";
 inline constexpr std::string_view key = "--key";
 inline constexpr std::string_view acceptAgreement = "--accept-agreement";
 inline constexpr std::string_view keepRemoved = "--keep-removed";
+inline constexpr std::string_view seconds = "--seconds";
 inline constexpr std::string_view endOfOptions = "--";
 } // namespace option
 

@@ -187,6 +187,22 @@ int Session::readEntries(vault::Entries& entries)
     return readEntries(key, entries);
 }
 
+int Session::entryNamedOnce()
+{
+    if (options.has(option::number) && !options.arguments.empty())
+        return fail(Usage, "Укажите СЕРВИС или --number N, но не оба.");
+    return Done;
+}
+
+int Session::readChosenEntry(vault::Entries& entries, std::size_t& index)
+{
+    if (const int status = entryNamedOnce(); status != Done)
+        return status;
+    if (const int status = readEntries(entries); status != Done)
+        return status;
+    return chooseEntry(entries, index);
+}
+
 int Session::chooseEntry(const vault::Entries& entries, std::size_t& index)
 {
     if (const auto number = options.value(option::number)) {

@@ -67,6 +67,12 @@ public:
     // by --number; a failure when there is no such entry or the name is held by several.
     [[nodiscard]] int chooseEntry(const vault::Entries& entries, std::size_t& index);
 
+    // A usage failure when the command names its entry both by SERVICE and by --number.
+    [[nodiscard]] int entryNamedOnce();
+
+    // Every entry, read with the key asked for, and the index of the one the command names.
+    [[nodiscard]] int readChosenEntry(vault::Entries& entries, std::size_t& index);
+
     // Takes the directory lock, so that neither the program nor another companion
     // writes the store between our reads and our write, then unlocks as unlock() does.
     // A failure when the lock is held elsewhere or cannot be taken; on a file

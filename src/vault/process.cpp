@@ -2,8 +2,10 @@
 
 #include "vault/secure.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -24,6 +26,14 @@ std::error_code protectProcess()
     if (const std::error_code keyPage = reserveKeyPage(); !error)
         error = keyPage;
     return error;
+}
+
+void takeClosedStandardDescriptors()
+{
+    // The lowest free number is the one taken, and the loop goes upwards.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::fcntl(fd, F_GETFD) < 0)
+            static_cast<void>(::open("/dev/null", O_RDONLY));
 }
 
 } // namespace vault

@@ -13,4 +13,10 @@ namespace vault {
 // the page of vault keys in memory (reserveKeyPage). The first failure is returned.
 [[nodiscard]] std::error_code protectProcess();
 
+// A standard descriptor started closed (">&-") is taken by /dev/null, read-only:
+// no file or connection opened later gets its number, so nothing meant for
+// standard output lands in it, and writing to it fails as writing to a closed
+// one does.
+void takeClosedStandardDescriptors();
+
 } // namespace vault

@@ -14,7 +14,7 @@ void printOptions(const cli::CommandRow* row)
     for (const cli::OptionRow& option : cli::optionTable())
         if (cli::belongsTo(option, row)) {
             std::cout << ' ' << option.name;
-            if (option.kind == cli::OptionKind::OptionalValue)
+            if (cli::kindOf(option, row) == cli::OptionKind::OptionalValue)
                 std::cout << ' ' << option.name << '=';
         }
     std::cout << '\n';

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package, lints it (no error, no warning), checks its
-# AppStream metainfo, unpacks it into a scratch root and starts the programs
-# from there: the program shows its first window (the disclaimer, which writes
-# the agreement file before it opens) and keeps running.
+# AppStream metainfo, unpacks it into a scratch root, finds the companion's
+# clipboard helper there and starts the programs from there: the program shows
+# its first window (the disclaimer, which writes the agreement file before it
+# opens) and keeps running.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 deb=$("$repo/scripts/package.sh" | tail -n 1)
@@ -18,6 +19,9 @@ appstreamcli validate --no-net --pedantic "$scratch/root/usr/share/metainfo/$id.
 [[ -f $scratch/root/usr/share/applications/$id.desktop ]] || { echo "no desktop entry $id.desktop"; exit 1; }
 export HOME=$scratch/home XDG_DATA_HOME=
 "$scratch/root/usr/bin/password-manager-cli" --help > /dev/null
+# The companion finds its clipboard helper beside itself.
+helper=$scratch/root/usr/libexec/password-manager/password-manager-clipboard
+[[ -x $helper ]] || { echo "no clipboard helper at ${helper#"$scratch/root"}"; exit 1; }
 
 QT_QPA_PLATFORM=offscreen "$scratch/root/usr/bin/password-manager" & program=$!
 agreement=$HOME/.local/share/password-manager/user_agreement
