@@ -46,8 +46,9 @@ int clip(Session& session)
     if (!startClipboardHelper(helper, piece(entries[chosen], login ? 1 : 2), seconds))
         return session.fail(FileFailure,
                             "Буфер обмена недоступен: нет дисплея X11 или Wayland (DISPLAY, WAYLAND_DISPLAY).");
-    // Told, not checked: the clipboard holds the secret whether or not anyone reads this.
-    session.out << (login ? "Логин" : "Пароль") << " в буфере обмена на " << seconds << " с.\n" << std::flush;
+    // On stderr, as every confirmation, and not checked: the clipboard holds the
+    // secret whether or not anyone reads this.
+    session.err << (login ? "Логин" : "Пароль") << " в буфере обмена на " << seconds << " с.\n" << std::flush;
     return Done;
 }
 

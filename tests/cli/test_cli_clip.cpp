@@ -108,8 +108,8 @@ private slots:
         writeStore(dir, {entry});
         const Run run = clip(display, dir, arguments);
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.out, told);
-        QCOMPARE(run.err, QString());
+        QCOMPARE(run.err, told);
+        QCOMPARE(run.out, QString());
         QVERIFY(!helperShows(secret));
         QCOMPARE(pasted(display), secret);
         const QStringList types = display.offeredTypes();
