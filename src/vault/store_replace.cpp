@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vault {
@@ -78,10 +79,20 @@ std::error_code copyRange(int in, off_t offset, off_t size, int out, std::vector
     return {};
 }
 
+// Replaces the store with what `write` writes, the earlier one kept as a backup; fills `result`.
+template <class Write>
+void replaceStore(const Directory& directory, StoreReplace& result, Write&& write)
+{
+    KeptReplace kept;
+    result.error = replaceKeepingBackup(directory, storeName, privateFileMode, std::forward<Write>(write), kept);
+    result.backup = kept.backup;
+    result.groupLost = kept.groupLost;
+}
+
 } // namespace
 
 StoreReplace replaceStoreLines(const Directory& directory, const std::vector<LineChange>& changes,
-                               const std::vector<std::string>& appended, RemovalRecord record)
+                               const std::vector<std::string>& appended, RemovalRecord listing)
 {
     StoreReplace result;
     std::vector<std::size_t> numbers;
@@ -114,8 +125,7 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
         result.removals.push_back(removalOf(old));
     }
 
-    KeptReplace kept;
-    result.error = replaceKeepingBackup(directory, storeName, privateFileMode, [&](int out) {
+    replaceStore(directory, result, [&](int out) {
         std::error_code error;
         off_t copied = 0;
         for (std::size_t i = 0; i < spans.size() && !error; ++i) {
@@ -129,11 +139,9 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
         for (auto record = appended.begin(); record != appended.end() && !error; ++record)
             error = writeAll(out, lineOf(*record));
         return error;
-    }, kept);
-    result.backup = kept.backup;
-    result.groupLost = kept.groupLost;
+    });
     // Only once the old lines are gone: a list that named a line still in the store would take it out at the next merge.
-    if (!result.error && record == RemovalRecord::Now)
+    if (!result.error && listing == RemovalRecord::Now)
         result.removalError = addRemovals(directory, result.removals);
     return result;
 }
@@ -158,15 +166,12 @@ StoreReplace insertStoreLine(const Directory& directory, std::size_t number, std
         || (number > 1 && (result.error = findLines(store.get(), info.st_size, {number - 1}, buffer, before))))
         return result;
     const off_t at = before.empty() ? 0 : before.front().lf + 1;
-    KeptReplace kept;
-    result.error = replaceKeepingBackup(directory, storeName, privateFileMode, [&](int out) {
+    replaceStore(directory, result, [&](int out) {
         std::error_code error = copyRange(store.get(), 0, at, out, buffer);
         if (!error)
             error = writeAll(out, lineOf(record));
         return error ? error : copyRange(store.get(), at, info.st_size - at, out, buffer);
-    }, kept);
-    result.backup = kept.backup;
-    result.groupLost = kept.groupLost;
+    });
     return result;
 }
 

@@ -48,7 +48,7 @@ struct LineChange {
 // the directory lock, so that no one appends meanwhile.
 [[nodiscard]] StoreReplace replaceStoreLines(const Directory& directory, const std::vector<LineChange>& changes,
                                              const std::vector<std::string>& appended,
-                                             RemovalRecord record = RemovalRecord::Now);
+                                             RemovalRecord listing = RemovalRecord::Now);
 
 // Rewrites the store with `record` and an LF as its line `number` (from 1), the
 // lines from there on moving down one; number one past the last line puts it at
