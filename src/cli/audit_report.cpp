@@ -2,7 +2,7 @@
 // password; each finding of the text is one line, whatever a name holds.
 #include "cli/audit_report.h"
 
-#include "cli/password_strength.h"
+#include "housekeeping/password_strength.h"
 #include "failure_text/failure_text.h"
 
 #include <algorithm>
@@ -11,6 +11,9 @@
 #include <cstdio>
 
 namespace cli {
+
+// The store's upkeep is shared with the windows; the companion tells its results.
+using namespace housekeeping;
 
 namespace {
 

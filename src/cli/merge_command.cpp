@@ -1,10 +1,10 @@
 // Invariant: merge writes only by one append of the whole plan, under the
 // directory lock, after every copy was judged whole; a dry run and every refusal
 // write nothing, and the copies are only ever read.
-#include "cli/conflict_copies.h"
+#include "housekeeping/conflict_copies.h"
 #include "cli/damaged_lines.h"
 #include "cli/handlers.h"
-#include "cli/merge.h"
+#include "housekeeping/merge.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
 #include "vault/file_io.h"
@@ -13,6 +13,9 @@
 #include <filesystem>
 
 namespace cli {
+
+// The store's upkeep is shared with the windows; the companion tells its results.
+using namespace housekeeping;
 
 namespace {
 

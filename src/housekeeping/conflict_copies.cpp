@@ -1,6 +1,6 @@
 // Invariant: a name counts only when it is exactly one of the tools' forms, digits
 // where the tools write digits; only a regular file (or a link to one) is a copy.
-#include "cli/conflict_copies.h"
+#include "housekeeping/conflict_copies.h"
 
 #include "vault/errors.h"
 #include "vault/file_io.h"
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace cli {
+namespace housekeeping {
 
 namespace {
 
@@ -119,4 +119,4 @@ ConflictCopies findConflictCopies(const vault::Directory& directory, std::string
     return found;
 }
 
-} // namespace cli
+} // namespace housekeeping

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-namespace cli {
+namespace housekeeping {
 
 // A copy to merge: where it lies, and the name the report gives it.
 struct CopyFile {
@@ -73,4 +73,4 @@ struct MergePlan {
 [[nodiscard]] MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& key,
                                   const vault::VaultKey* otherKey, const std::vector<CopyFile>& copies);
 
-} // namespace cli
+} // namespace housekeeping

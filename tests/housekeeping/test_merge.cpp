@@ -1,8 +1,8 @@
 // The merge's parts, in process: the names sync tools give the copies they keep,
 // which of those are files to read, and a merge cut short at every byte of its append.
 
-#include "cli/conflict_copies.h"
-#include "cli/merge.h"
+#include "housekeeping/conflict_copies.h"
+#include "housekeeping/merge.h"
 #include "support/temp_dir.h"
 #include "vault/charset.h"
 #include "vault/errors.h"
@@ -92,7 +92,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, copy);
-        QCOMPARE(cli::isConflictCopyName(name.toStdString(), "Passwords"), copy);
+        QCOMPARE(housekeeping::isConflictCopyName(name.toStdString(), "Passwords"), copy);
     }
 
     // A name of the right form that is no file to read is told, not read; a
@@ -109,7 +109,7 @@ private slots:
         dir.write("Passwords.backup-20261217-101500", "");
         dir.write("Key.sync-conflict-20261217-101500-ABCDEF2", "");
 
-        const cli::ConflictCopies found = cli::findConflictCopies(dir.directory(), "Passwords");
+        const housekeeping::ConflictCopies found = housekeeping::findConflictCopies(dir.directory(), "Passwords");
         QVERIFY(!found.error);
         QCOMPARE(found.files, (std::vector<std::string>{"Passwords (conflicted copy 2026-12-17 101500)",
                                                         "Passwords.sync-conflict-20261217-101500-ABCDEF2"}));
@@ -140,7 +140,7 @@ private slots:
         changed[alpha.size() / 2] = changed[alpha.size() / 2] == '4' ? '5' : '4';
         dir.write("Passwords", alpha + "\n");
         dir.write("copy", gamma + "\n" + changed + "\n" + fixed("alpha") + "\n");
-        const cli::MergePlan plan = cli::planMerge(dir.directory(), key, nullptr, {{dir.directory(), "copy", "copy"}});
+        const housekeeping::MergePlan plan = housekeeping::planMerge(dir.directory(), key, nullptr, {{dir.directory(), "copy", "copy"}});
         QVERIFY(!plan.refused());
         QCOMPARE(plan.records, std::vector<std::string>{gamma});
         QCOMPARE(plan.copies[0].present, std::size_t{2});
@@ -165,7 +165,7 @@ private slots:
         const std::string copyName = "Passwords.sync-conflict-20261217-101500-ABCDEF2";
         sample.write("Passwords", store);
         sample.write(copyName, copy);
-        const cli::MergePlan plan = cli::planMerge(sample.directory(), key, nullptr, {{sample.directory(), copyName, copyName}});
+        const housekeeping::MergePlan plan = housekeeping::planMerge(sample.directory(), key, nullptr, {{sample.directory(), copyName, copyName}});
         QVERIFY(!plan.refused());
         QCOMPARE(plan.records.size(), std::size_t{3});
         std::string append;
@@ -186,7 +186,7 @@ private slots:
             QVERIFY2(dir.read("Passwords") == store, qPrintable(where));
             QVERIFY2(!dir.exists(recordName), qPrintable(where));
 
-            const cli::MergePlan next = cli::planMerge(dir.directory(), key, nullptr, {{dir.directory(), copyName, copyName}});
+            const housekeeping::MergePlan next = housekeeping::planMerge(dir.directory(), key, nullptr, {{dir.directory(), copyName, copyName}});
             QVERIFY(!next.refused());
             QCOMPARE(next.records.size(), std::size_t{3});
             QVERIFY(!vault::appendRecords(dir.directory(), next.records));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace housekeeping {
 
 struct EntryFindings {
     std::size_t number = 0; // from 1, in saved order
@@ -36,4 +36,4 @@ struct Audit {
 // is a list. A fault of the list, or of SHA-1, stops the audit.
 [[nodiscard]] Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breaches);
 
-} // namespace cli
+} // namespace housekeeping

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace cli {
+namespace housekeeping {
 
 // Whether `name` is a conflict copy of the file `original` (one without an
 // extension, as the store is), named exactly as one of these tools names it:
@@ -34,4 +34,4 @@ struct ConflictCopies {
 // The conflict copies of `original` in `directory`.
 [[nodiscard]] ConflictCopies findConflictCopies(const vault::Directory& directory, std::string_view original);
 
-} // namespace cli
+} // namespace housekeeping

@@ -1,6 +1,6 @@
 // Invariant: zxcvbn sees each password once, and the stacks it ran on are
 // overwritten before its threads end.
-#include "cli/password_strength.h"
+#include "housekeeping/password_strength.h"
 
 #include <openssl/crypto.h>
 #include <zxcvbn.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-namespace cli {
+namespace housekeeping {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::vector<double> estimateBits(const std::vector<const char*>& passwords)
     return bits;
 }
 
-} // namespace cli
+} // namespace housekeeping

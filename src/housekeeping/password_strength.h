@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace cli {
+namespace housekeeping {
 
 // A password estimated below this many bits is weak.
 inline constexpr double strongBits = 65;
@@ -14,4 +14,4 @@ inline constexpr double strongBits = 65;
 // processor's cores. zxcvbn reads each up to its first NUL.
 [[nodiscard]] std::vector<double> estimateBits(const std::vector<const char*>& passwords);
 
-} // namespace cli
+} // namespace housekeeping

@@ -1,9 +1,8 @@
 // Invariant: every distinct password is estimated and looked up once, and its
 // SHA-1 (what the list is searched with) is wiped after its lookup.
-#include "cli/audit.h"
+#include "housekeeping/audit.h"
 
-#include "cli/password_strength.h"
-#include "cli/session.h"
+#include "housekeeping/password_strength.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -15,7 +14,7 @@
 #include <numeric>
 #include <system_error>
 
-namespace cli {
+namespace housekeeping {
 
 namespace {
 
@@ -104,4 +103,4 @@ Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breac
     return audit;
 }
 
-} // namespace cli
+} // namespace housekeeping
