@@ -31,14 +31,16 @@ constexpr std::size_t passwordsPerThread = 64;
 
 } // namespace
 
-std::vector<double> estimateBits(const std::vector<const char*>& passwords)
+std::vector<double> estimateBits(const std::vector<const char*>& passwords, Progress* progress)
 {
     std::vector<double> bits(passwords.size());
     std::atomic<std::size_t> next{0};
     const auto estimate = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < passwords.size();) {
+        for (std::size_t i; (i = next.fetch_add(1)) < passwords.size() && !(progress && progress->stop);) {
             const double estimated = ZxcvbnMatch(passwords[i], nullptr, nullptr);
             bits[i] = std::isfinite(estimated) ? estimated : 0;
+            if (progress)
+                progress->done.fetch_add(1, std::memory_order_relaxed);
         }
         wipeStack();
     };

@@ -2,7 +2,12 @@
 
 #include "failure_text/failure_text.h"
 #include "ui/vault_text.h"
+#include "ui/accessibility.h"
 #include "ui/window.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -16,6 +21,24 @@ void openMessageWindow(const QString& title, const QString& headline, const QStr
     window->button(QStringLiteral("Failure_Close"), ButtonStyle::Primary, QStringLiteral("Закрыть"), headerFont(10),
                    topLeft(160, 85, 100, 40), [window] { window->close(); });
     window->open();
+}
+
+void openLinesWindow(const QString& title, const QStringList& lines)
+{
+    // The first line is the headline, as in the message window.
+    const auto fontOf = [](qsizetype line) { return line == 0 ? headerFont(11) : textFont(10); };
+    int width = 420;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        width = std::max(width, QFontMetrics(fontOf(i)).horizontalAdvance(lines[i]) + 40);
+    const int lineHeight = 22;
+    const int buttonTop = 30 + lineHeight * int(lines.size());
+    Window* window = Window::application(title, {width, buttonTop + 60});
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        window->text({width / 2, 30 + lineHeight * int(i)}, lines[i], fontOf(i));
+    window->button(QStringLiteral("Lines_Close"), ButtonStyle::Primary, QStringLiteral("Закрыть"), headerFont(10),
+                   topLeft(width / 2 - 50, buttonTop, 100, 40), [window] { window->close(); });
+    window->open();
+    announceNotice(window, lines.join(u' '));
 }
 
 void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error)

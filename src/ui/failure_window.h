@@ -3,6 +3,7 @@
 // could not be read or written, or anything else the user must be told.
 
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
 #include <system_error>
@@ -15,6 +16,10 @@ QString reasonText(std::error_code error);
 // A window titled `title` with a bold headline, a detail line and a button
 // "Закрыть" that closes it.
 void openMessageWindow(const QString& title, const QString& headline, const QString& detail);
+
+// A window titled `title` with `lines` of text, one under the other, as wide as
+// the longest needs, and a button "Закрыть"; screen readers are told the lines.
+void openLinesWindow(const QString& title, const QStringList& lines);
 
 // "Не удалось <action> файл «name»:" and the reason, titled "Ошибка".
 void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error);

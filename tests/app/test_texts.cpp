@@ -120,6 +120,25 @@ QStringList changeWindowsTexts(ui::Window* entry)
     return texts;
 }
 
+// The list window's menu and the master-password change it opens, done once.
+QStringList listMenuTexts(ui::Window* list)
+{
+    QStringList texts{"list | tool tip | \"" + list->toolTip() + '"'};
+    texts << menuTexts("list", list);
+    ui::Window* report = driver::chooseFromMenu(list, u("Проверить пароли…"));
+    auto* progress = gui::child<QLabel>(report, "Report_Progress");
+    if (!progress || !QTest::qWaitFor([progress] { return progress->text().startsWith(u("Записей")); }))
+        return texts << "<no report>";
+    texts << textsOf("report", report);
+    ui::Window* change = driver::chooseFromMenu(list, u("Сменить мастер-пароль…"));
+    texts << textsOf("master change", change);
+    if (!gui::fill(change, {{"Master_Current", "Abcdef1!"}, {"Master_New", "Abcdef2!"}, {"Master_Repeat", "Abcdef2!"}}))
+        return texts << "<no change window>";
+    // The backups' names hold the moment of the change.
+    return texts << textsOf("master changed", gui::clickForWindow(change, "Master_Change"))
+                        .replaceInStrings(QRegularExpression("\\d{8}-\\d{6}(-\\d+)?"), "YYYYMMDD-HHMMSS");
+}
+
 // The texts of every window, reached the way a user reaches them.
 QStringList everyWindowsTexts()
 {
@@ -187,6 +206,7 @@ QStringList everyWindowsTexts()
     texts << "entry | tool tip | \"" + entryWindow->toolTip() + '"';
     texts << "main | tool tip Sh_Pass | \"" + gui::child<QWidget>(main, "Sh_Pass")->toolTip() + '"';
     texts << changeWindowsTexts(entryWindow);
+    texts << listMenuTexts(list);
     gui::closeAll();
 
     const auto opened = [](auto open) {
@@ -289,7 +309,7 @@ QStringList companionChangeTexts()
     QStringList texts;
     const auto said = [&texts](const char* what, const Run& run) {
         // The backups' time stamps change from run to run.
-        const QString err = QString(run.err).replace(QRegularExpression("\\d{8}-\\d{6}"), "YYYYMMDD-HHMMSS");
+        const QString err = QString(run.err).replace(QRegularExpression("\\d{8}-\\d{6}(-\\d+)?"), "YYYYMMDD-HHMMSS");
         for (const QString& line : err.split('\n', Qt::SkipEmptyParts))
             texts << QString("companion change-master | ") + what + " | \"" + line + '"';
     };
