@@ -7,6 +7,7 @@
 #include "manager/known_entry.h"
 #include "manager/master_change_window.h"
 #include "manager/master_step.h"
+#include "manager/sync_copies.h"
 #include "ui/drop_down.h"
 #include "ui/failure_window.h"
 #include "ui/secret_text.h"
@@ -85,6 +86,7 @@ struct ListedEntries {
     vault::StoreRead read;
     std::vector<bool> removed;
     double masterBits = 0; // zxcvbn's estimate of the master password they were unlocked with
+    vault::VaultKey key;   // for merging the sync tools' copies
 };
 
 // The decrypted entries live as long as the list window holding them.
@@ -127,6 +129,8 @@ void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEnt
         menu.addAction(QStringLiteral("Проверить пароли…"), window,
                        [directory, listed] { openHealthReport(directory, listed->read.entries, listed->masterBits); });
         menu.addAction(QStringLiteral("Сменить мастер-пароль…"), window, [directory] { openMasterChangeWindow(directory); });
+        if (syncCopiesExist(directory))
+            menu.addAction(QStringLiteral("Объединить копии…"), window, [directory, listed] { offerSyncCopies(directory, listed->key); });
     });
 
     // The entries follow what this program writes, line by line.
@@ -171,7 +175,7 @@ void openUnlockDialog(const vault::Directory& directory)
         const std::optional<vault::VaultKey> key = unlockWithMaster(directory, master->text(), masterSlots);
         if (!key)
             return;
-        auto listed = std::make_shared<ListedEntries>(ListedEntries{vault::readRecords(directory, *key, true), {}});
+        auto listed = std::make_shared<ListedEntries>(ListedEntries{vault::readRecords(directory, *key, true), {}, 0, *key});
         // An unreadable or damaged store is told in a failure window; the dialog stays open.
         if (listed->read.outcome != vault::StoreRead::Outcome::Ok)
             return openFailureWindow(QStringLiteral("прочитать"), vault::storeFileName, listed->read.error);
@@ -180,6 +184,7 @@ void openUnlockDialog(const vault::Directory& directory)
         listed->masterBits = housekeeping::estimateBits({typed.c_str()}).front();
         dialog->close();
         openListWindow(directory, listed);
+        offerSyncCopies(directory, *key);
     };
     dialog->button(QStringLiteral("Show"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(91, 170, 150, 50), unlock);

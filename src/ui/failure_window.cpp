@@ -23,20 +23,24 @@ void openMessageWindow(const QString& title, const QString& headline, const QStr
     window->open();
 }
 
-void openLinesWindow(const QString& title, const QStringList& lines)
+Window* linesWindow(const QString& title, const QStringList& lines, int below)
 {
-    // The first line is the headline, as in the message window.
     const auto fontOf = [](qsizetype line) { return line == 0 ? headerFont(11) : textFont(10); };
     int width = 420;
     for (qsizetype i = 0; i < lines.size(); ++i)
         width = std::max(width, QFontMetrics(fontOf(i)).horizontalAdvance(lines[i]) + 40);
     const int lineHeight = 22;
-    const int buttonTop = 30 + lineHeight * int(lines.size());
-    Window* window = Window::application(title, {width, buttonTop + 60});
+    Window* window = Window::application(title, {width, 30 + lineHeight * int(lines.size()) + below});
     for (qsizetype i = 0; i < lines.size(); ++i)
         window->text({width / 2, 30 + lineHeight * int(i)}, lines[i], fontOf(i));
+    return window;
+}
+
+void openLinesWindow(const QString& title, const QStringList& lines)
+{
+    Window* window = linesWindow(title, lines, 60);
     window->button(QStringLiteral("Lines_Close"), ButtonStyle::Primary, QStringLiteral("Закрыть"), headerFont(10),
-                   topLeft(width / 2 - 50, buttonTop, 100, 40), [window] { window->close(); });
+                   topLeft(window->width() / 2 - 50, window->height() - 60, 100, 40), [window] { window->close(); });
     window->open();
     announceNotice(window, lines.join(u' '));
 }

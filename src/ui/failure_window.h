@@ -10,6 +10,8 @@
 
 namespace ui {
 
+class Window;
+
 // The reason for a failed file operation, in Russian.
 QString reasonText(std::error_code error);
 
@@ -17,8 +19,12 @@ QString reasonText(std::error_code error);
 // "Закрыть" that closes it.
 void openMessageWindow(const QString& title, const QString& headline, const QString& detail);
 
-// A window titled `title` with `lines` of text, one under the other, as wide as
-// the longest needs, and a button "Закрыть"; screen readers are told the lines.
+// An application window titled `title` with `lines` of text (the first a
+// headline), one under the other, as wide as the longest needs, and `below`
+// pixels under them for the caller's buttons; not yet open.
+Window* linesWindow(const QString& title, const QStringList& lines, int below);
+
+// linesWindow with a button "Закрыть", opened; screen readers are told the lines.
 void openLinesWindow(const QString& title, const QStringList& lines);
 
 // "Не удалось <action> файл «name»:" and the reason, titled "Ошибка".

@@ -6,13 +6,16 @@
 
 #include "app/gate.h"
 #include "app/program.h"
+#include "manager/sync_copies.h"
 #include "cli/cli_test.h"
 #include "failure_text/failure_text.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
 #include "ui/failure_window.h"
 #include "vault/change_record.h"
+#include "vault/charset.h"
 #include "vault/errors.h"
+#include "vault/key_file.h"
 #include "vault/store.h"
 #include "support/test_text.h"
 
@@ -139,6 +142,29 @@ QStringList listMenuTexts(ui::Window* list)
                         .replaceInStrings(QRegularExpression("\\d{8}-\\d{6}(-\\d+)?"), "YYYYMMDD-HHMMSS");
 }
 
+// The notice of a sync tool's copy after an unlock, and the merge it offers, with a conflict.
+QStringList syncCopyTexts()
+{
+    TempDir dir;
+    if (vault::createKeyFile(dir.directory(), "Abcdef1!").error)
+        return {"<no key file>"};
+    const vault::VaultKey key = vault::checkMaster(dir.directory(), "Abcdef1!").key.value();
+    const auto record = [&key](const char* password) {
+        return vault::encodeRecord(key, vault::makeSalt(), "mail", "me", password).value() + '\n';
+    };
+    dir.write("Passwords", record("pw"));
+    dir.write("Passwords.sync-conflict-20261217-101500-ABCDEFG", record("pw2"));
+    const auto before = gui::openWindows();
+    manager::offerSyncCopies(dir.directory(), key);
+    const auto opened = gui::newWindows(before);
+    ui::Window* notice = opened.size() == 1 ? opened.front() : nullptr;
+    QStringList texts = textsOf("sync copies", notice);
+    if (notice)
+        texts << textsOf("sync merged", gui::clickForWindow(notice, "Sync_Merge"));
+    gui::closeAll();
+    return texts;
+}
+
 // The texts of every window, reached the way a user reaches them.
 QStringList everyWindowsTexts()
 {
@@ -217,6 +243,7 @@ QStringList everyWindowsTexts()
     };
     texts << textsOf("failure", opened([] { ui::openFailureWindow(u("прочитать"), "Key", std::make_error_code(std::errc::no_such_file_or_directory)); }));
     texts << textsOf("backup", opened([] { ui::openBackupNotice("Passwords", "Passwords.backup-20261217-101500"); }));
+    texts << syncCopyTexts();
     texts << textsOf("already open", opened([&dir] {
         const vault::Directory holder = dir.directory();
         static_cast<void>(holder.lockExclusively());
