@@ -51,6 +51,21 @@ void openFailureWindow(const QString& action, std::string_view fileName, std::er
                       QStringLiteral("Не удалось %1 файл «%2»:").arg(action, textOf(fileName)), reasonText(error));
 }
 
+void openKeylessStoreNotice(std::string_view backupName)
+{
+    const QString backup = textOf(backupName);
+    const QStringList lines{
+        QStringLiteral("Файла Key нет, а в файле Passwords были записи."),
+        QStringLiteral("Без Key их не прочитать: в нем соль, из которой мастер-пароль дает ключ записей,"),
+        QStringLiteral("и новый Key с тем же мастер-паролем даст другой ключ."),
+        QStringLiteral("Записи сохранены в файле «%1».").arg(backup),
+        QStringLiteral("Чтобы вернуть их, закройте программу, положите прежний файл Key рядом с Passwords"),
+        QStringLiteral("(из своей резервной копии или с другого компьютера) и переименуйте"),
+        QStringLiteral("«%1» в Passwords вместо нового, пустого файла.").arg(backup),
+    };
+    openLinesWindow(QStringLiteral("Резервная копия"), lines);
+}
+
 void openBackupNotice(std::string_view fileName, std::string_view backupName)
 {
     openMessageWindow(QStringLiteral("Резервная копия"),

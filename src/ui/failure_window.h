@@ -30,6 +30,10 @@ void openLinesWindow(const QString& title, const QStringList& lines);
 // "Не удалось <action> файл «name»:" and the reason, titled "Ошибка".
 void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error);
 
+// Tells why the entries of a store without its key file cannot be read, that
+// they are kept in `backupName`, and how to get them back.
+void openKeylessStoreNotice(std::string_view backupName);
+
 // Tells which backup now keeps the earlier content of `fileName`.
 void openBackupNotice(std::string_view fileName, std::string_view backupName);
 

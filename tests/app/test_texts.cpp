@@ -243,6 +243,7 @@ QStringList everyWindowsTexts()
     };
     texts << textsOf("failure", opened([] { ui::openFailureWindow(u("прочитать"), "Key", std::make_error_code(std::errc::no_such_file_or_directory)); }));
     texts << textsOf("backup", opened([] { ui::openBackupNotice("Passwords", "Passwords.backup-20261217-101500"); }));
+    texts << textsOf("keyless store", opened([] { ui::openKeylessStoreNotice("Passwords.backup-20261217-101500"); }));
     texts << syncCopyTexts();
     texts << textsOf("already open", opened([&dir] {
         const vault::Directory holder = dir.directory();
