@@ -5,6 +5,7 @@
 #include "support/main_window_fixture.h"
 #include "support/test_text.h"
 
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -57,6 +58,52 @@ private slots:
     void initTestCase() { gui::initialise(); }
     void init() { QVERIFY(fixture.open(master)); }
     void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
+
+    // The list window's menu offers the merge while copies exist; from the keyboard its first item is active.
+    void listMenuOffersTheMerge_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("how");
+        for (const bool copy : {false, true})
+            for (const char* how : {"mouse", "menu", "shift+f10"})
+                QTest::addRow("%s, %s", copy ? "a copy" : "no copy", how) << copy << QString(how);
+    }
+
+    void listMenuOffersTheMerge()
+    {
+        QFETCH(bool, copy);
+        QFETCH(QString, how);
+        QVERIFY(fixture.save(master, "mail", "anna", "pw-a"));
+        QVERIFY(!unlock().isEmpty());
+        ui::Window* list = gui::window(u("Сохраненные пароли"));
+        QVERIFY(list);
+        if (copy)
+            fixture.dir->write("Passwords.sync-conflict-20261217-101500-ABCDEFG",
+                               records(*fixture.dir, master, {{"bank", "boris", "pw-b"}}));
+        QMenu* menu = nullptr;
+        if (how == "shift+f10") {
+            QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+            for (QMenu* open : list->findChildren<QMenu*>())
+                menu = open->isVisible() ? open : menu;
+        } else {
+            menu = driver::openContextMenu(list, how == "mouse" ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard);
+        }
+        QVERIFY(menu);
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            items << action->text();
+        QStringList expected{u("Проверить пароли…"), u("Сменить мастер-пароль…")};
+        if (copy)
+            expected << u("Объединить копии…");
+        QCOMPARE(items, expected);
+        QCOMPARE(menu->activeAction(), how == "mouse" ? nullptr : menu->actions().front());
+        menu->close();
+        if (!copy)
+            return;
+        ui::Window* notice = driver::chooseFromMenu(list, u("Объединить копии…"));
+        QVERIFY(notice);
+        QCOMPARE(notice->windowTitle(), noticeTitle);
+    }
 
     void copiesAreToldAndMerged_data()
     {
