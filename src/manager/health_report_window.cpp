@@ -65,8 +65,9 @@ QStringList findingsOf(const housekeeping::EntryFindings& entry)
     if (!entry.reusedWith.empty())
         findings << QStringLiteral("Тот же пароль, что у записей %1.").arg(numbers(entry.reusedWith));
     if (entry.weak)
+        // Rounded down, with the decimal comma, as the companion writes it.
         findings << QStringLiteral("Слабый пароль: %1 бит по оценке zxcvbn, нужно не меньше %2.")
-                        .arg(std::floor(entry.bits * 10) / 10)
+                        .arg(QString::number(std::floor(entry.bits * 10) / 10, 'f', 1).replace(u'.', u','))
                         .arg(housekeeping::strongBits);
     if (!entry.namesakes.empty())
         findings << QStringLiteral("Тот же сервис и логин, что у записей %1.").arg(numbers(entry.namesakes));

@@ -71,7 +71,8 @@ private slots:
                                                u("2 bank anna: Тот же пароль, что у записей 1.")};
         QTest::newRow("weak") << std::vector<Entry3>{{"mail", "anna", "qwerty"}, {"bank", "anna", strong2}}
                               << QStringList{u("1 mail anna: Слабый пароль: %1 бит по оценке zxcvbn, нужно не меньше 65.")
-                                                 .arg(std::floor(housekeeping::estimateBits({"qwerty"}).front() * 10) / 10)};
+                                                 .arg(QString::number(std::floor(housekeeping::estimateBits({"qwerty"}).front() * 10) / 10, 'f', 1)
+                                                          .replace('.', ','))};
         QTest::newRow("namesakes") << std::vector<Entry3>{{"mail", "anna", strong1}, {"mail", "anna", strong2}}
                                    << QStringList{u("1 mail anna: Тот же сервис и логин, что у записей 2."),
                                                   u("2 mail anna: Тот же сервис и логин, что у записей 1.")};
