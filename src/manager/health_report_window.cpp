@@ -26,9 +26,9 @@ namespace {
 // One audit on its own thread, owned by its window: destroyed with it, it stops the audit and waits.
 class AuditJob : public QObject {
 public:
-    AuditJob(QObject* window, const vault::Entries& entries, std::optional<breach_list::BreachList> list)
-        : QObject(window), entries_(entries), list_(std::move(list)), worker_([this] {
-              audit_ = housekeeping::auditEntries(entries_, list_ ? &*list_ : nullptr, &progress_);
+    AuditJob(QObject* window, std::shared_ptr<const vault::Entries> entries, std::optional<breach_list::BreachList> list)
+        : QObject(window), entries_(std::move(entries)), list_(std::move(list)), worker_([this] {
+              audit_ = housekeeping::auditEntries(*entries_, list_ ? &*list_ : nullptr, &progress_);
               finished_ = true;
           })
     {
@@ -45,7 +45,7 @@ private:
     housekeeping::Progress progress_;
     std::atomic<bool> finished_{false};
     housekeeping::Audit audit_;
-    vault::Entries entries_;
+    std::shared_ptr<const vault::Entries> entries_; // the window's snapshot, shared by its audits
     std::optional<breach_list::BreachList> list_;
     std::jthread worker_; // last: it starts once everything it uses is there, and ends first
 };
@@ -79,18 +79,15 @@ QStringList findingsOf(const housekeeping::EntryFindings& entry)
 // Fills `table` with a row for each entry with findings; the number of such entries.
 int fillTable(QTreeWidget* table, const housekeeping::Audit& audit)
 {
+    QList<QTreeWidgetItem*> rows; // added at once: one by one, a large store's rows would take long
+    for (const housekeeping::EntryFindings& entry : audit.entries)
+        if (const QStringList findings = findingsOf(entry); !findings.isEmpty())
+            rows << new QTreeWidgetItem(QStringList{QString::number(entry.number), ui::textOf(entry.service),
+                                                    ui::textOf(entry.login), findings.join(u' ')});
     table->clear();
-    int found = 0;
-    for (const housekeeping::EntryFindings& entry : audit.entries) {
-        const QStringList findings = findingsOf(entry);
-        if (findings.isEmpty())
-            continue;
-        ++found;
-        new QTreeWidgetItem(table, {QString::number(entry.number), ui::textOf(entry.service), ui::textOf(entry.login),
-                                    findings.join(u' ')});
-    }
+    table->addTopLevelItems(rows);
     table->resizeColumnToContents(0);
-    return found;
+    return int(rows.size());
 }
 
 } // namespace
@@ -117,7 +114,7 @@ void openHealthReport(const vault::Directory& directory, vault::Entries entries,
     // Starts an audit, with the list or without, in place of any before it.
     const auto start = [=](std::optional<breach_list::BreachList> list) {
         delete current->data();
-        auto* job = new AuditJob(window, *shared, std::move(list));
+        auto* job = new AuditJob(window, shared, std::move(list));
         *current = job;
         progress->setText(QStringLiteral("Проверено паролей: 0"));
         progress->adjustSize();
