@@ -7,10 +7,15 @@
 #include "ui/accessibility.h"
 #include "ui/busy_cursor.h"
 #include "ui/failure_window.h"
+#include "ui/typed_secret.h"
 #include "ui/vault_text.h"
 #include "ui/window.h"
 #include "vault/file_io.h"
+#include "vault/key_file.h"
 #include "vault/store.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace manager {
 
@@ -28,14 +33,17 @@ std::vector<housekeeping::CopyFile> findCopies(const vault::Directory& directory
     return copies;
 }
 
-// Why a copy cannot be merged, in a sentence; empty for one that can.
-QString copyProblem(const housekeeping::CopyMerge& copy, const QString& name)
+// Why a copy cannot be merged, in a sentence; empty for one that can, and for
+// one under another master password when that password is asked for.
+QString copyProblem(const housekeeping::CopyMerge& copy, const QString& name, bool otherAsked)
 {
     using Verdict = housekeeping::CopyMerge::Verdict;
     switch (copy.verdict) {
     case Verdict::Merged: return copy.damaged.empty() ? QString() : QStringLiteral("В копии «%1» есть поврежденные строки.").arg(name);
     case Verdict::OtherKey:
-        return QStringLiteral("Копия «%1» сохранена под другим мастер-паролем: здесь ее не прочитать.").arg(name);
+        return otherAsked ? QString()
+                          : QStringLiteral("Копия «%1» сохранена под другим мастер-паролем, а копии файла Key рядом нет: "
+                                           "здесь ее не прочитать.").arg(name);
     case Verdict::Unreadable:
     case Verdict::TheStore:
     case Verdict::NotAStore:
@@ -46,13 +54,14 @@ QString copyProblem(const housekeeping::CopyMerge& copy, const QString& name)
 }
 
 // The reasons a plan cannot be carried out, one line each.
-QStringList planProblems(const housekeeping::MergePlan& plan, const std::vector<housekeeping::CopyFile>& copies)
+QStringList planProblems(const housekeeping::MergePlan& plan, const std::vector<housekeeping::CopyFile>& copies,
+                         bool otherAsked = false)
 {
     QStringList problems;
     if (plan.storeError || !plan.storeDamaged.empty())
         problems << QStringLiteral("Файл Passwords не прочитать целиком.");
     for (std::size_t i = 0; i < plan.copies.size(); ++i)
-        if (const QString problem = copyProblem(plan.copies[i], ui::textOf(copies[i].label)); !problem.isEmpty())
+        if (const QString problem = copyProblem(plan.copies[i], ui::textOf(copies[i].label), otherAsked); !problem.isEmpty())
             problems << problem;
     return problems;
 }
@@ -81,6 +90,33 @@ void tellMerged(const housekeeping::MergePlan& plan)
     ui::openLinesWindow(QStringLiteral("Копии объединены"), lines);
 }
 
+// The sync tool's copies of Key beside the file that Key is: the other machine's key files.
+std::vector<std::pair<vault::Directory, std::string>> keyCopies(const vault::Directory& directory)
+{
+    std::vector<std::pair<vault::Directory, std::string>> copies;
+    const vault::FileLocation key = vault::locateFile(directory, std::string(vault::keyFileName));
+    if (!key.error)
+        for (std::string& name : housekeeping::findConflictCopies(key.directory, key.name).files)
+            copies.emplace_back(key.directory, std::move(name));
+    return copies;
+}
+
+// The key that `typed` opens in one of the copies of Key, if any.
+std::optional<vault::VaultKey> otherKeyOf(const vault::Directory& directory, const QString& typed)
+{
+    if (!ui::isAscii(typed))
+        return std::nullopt;
+    const vault::SecureString password = ui::secureLatin1(typed);
+    for (const auto& [folder, name] : keyCopies(directory)) {
+        std::string content;
+        if (vault::readRegularFile(folder, name, vault::maxKeyFileSize, content))
+            continue;
+        if (vault::MasterCheck check = vault::checkKeyFileContent(content, {password.data(), password.size()}); check.key)
+            return std::move(check.key);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool syncCopiesExist(const vault::Directory& directory) { return !findCopies(directory).empty(); }
@@ -97,20 +133,40 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
                               .arg(copies.size())
                               .arg(plan.records.size());
     QStringList lines{count};
-    const QStringList problems = planProblems(plan, copies);
+    const bool otherKeyed = std::any_of(plan.copies.begin(), plan.copies.end(), [](const housekeeping::CopyMerge& copy) {
+        return copy.verdict == housekeeping::CopyMerge::Verdict::OtherKey;
+    });
+    // The other machine's password opens its copy only with its Key, which the sync tool also kept.
+    const bool otherAsked = otherKeyed && !keyCopies(directory).empty();
+    const QStringList problems = planProblems(plan, copies, otherAsked);
     lines << problems;
+    if (otherAsked)
+        lines << QStringLiteral("Часть копий сохранена под другим мастер-паролем: введите его, чтобы объединить и их.");
     if (problems.isEmpty())
         lines << QStringLiteral("Объединение добавит их в файл Passwords; список покажет их, когда вы откроете его заново.");
-    Window* notice = linesWindow(QStringLiteral("Копии от синхронизации"), lines, 60);
+    const int fieldSpace = otherAsked ? 60 : 0;
+    Window* notice = linesWindow(QStringLiteral("Копии от синхронизации"), lines, 60 + fieldSpace);
     const int buttonTop = notice->height() - 60;
     const int middle = notice->width() / 2;
-    auto merge = [directory, key, notice] {
+    QLineEdit* otherMaster = nullptr;
+    Slot wrongOther;
+    if (otherAsked) {
+        otherMaster = notice->maskedField(QStringLiteral("Sync_Other_Master"), centred(middle, buttonTop - 25, 230, 35));
+        otherMaster->setAccessibleName(QStringLiteral("Мастер-пароль копии"));
+        wrongOther = notice->slot("Sync_Other_Wrong", {middle, buttonTop - 52}, QStringLiteral("Неверный мастер-пароль копии!"),
+                                  textFont(9));
+    }
+    auto merge = [directory, key, notice, otherMaster, wrongOther] {
+        notice->hideSlots();
+        std::optional<vault::VaultKey> otherKey;
+        if (otherMaster && !(otherKey = otherKeyOf(directory, otherMaster->text())))
+            return wrongOther.show();
         const std::vector<housekeeping::CopyFile> now = findCopies(directory);
         housekeeping::MergePlan planned;
         std::error_code error;
         {
             const BusyCursor busy;
-            planned = housekeeping::planMerge(directory, key, nullptr, now);
+            planned = housekeeping::planMerge(directory, key, otherKey ? &*otherKey : nullptr, now);
             if (!planned.refused())
                 error = vault::appendRecords(directory, planned.records);
         }

@@ -162,6 +162,19 @@ QStringList syncCopyTexts()
     if (notice)
         texts << textsOf("sync merged", gui::clickForWindow(notice, "Sync_Merge"));
     gui::closeAll();
+    // A copy from a machine of another master password, whose Key the sync tool kept too.
+    TempDir other;
+    if (vault::createKeyFile(other.directory(), "Other#2").error)
+        return texts << "<no other key file>";
+    const vault::VaultKey otherKey = vault::checkMaster(other.directory(), "Other#2").key.value();
+    dir.write("Passwords.sync-conflict-20261217-101500-ABCDEFG",
+              vault::encodeRecord(otherKey, vault::makeSalt(), "bank", "me", "pw3").value() + '\n');
+    dir.write("Key.sync-conflict-20261217-101500-ABCDEFG", other.read("Key"));
+    const auto beforeOther = gui::openWindows();
+    manager::offerSyncCopies(dir.directory(), key);
+    const auto openedOther = gui::newWindows(beforeOther);
+    texts << textsOf("sync copies other key", openedOther.size() == 1 ? openedOther.front() : nullptr);
+    gui::closeAll();
     return texts;
 }
 

@@ -109,37 +109,43 @@ private slots:
     {
         QTest::addColumn<std::vector<std::vector<Entry3>>>("copies");
         QTest::addColumn<bool>("otherKey");
+        QTest::addColumn<bool>("keyCopy"); // the sync tool also kept the other machine's Key
         QTest::addColumn<QString>("told");   // the notice's line after the count, or nothing without a notice
         QTest::addColumn<QStringList>("merged"); // the lines of the window after «Объединить», when it is offered
         QTest::addColumn<int>("after");          // entries in the store once merged
         const Entry3 own{"mail", "anna", "pw-a"};
         const QString reopen = u("Откройте список заново, чтобы увидеть новые записи.");
         const QString deletable = u("Копии не изменены: теперь их можно удалить.");
-        QTest::newRow("no copy") << std::vector<std::vector<Entry3>>{} << false << QString() << QStringList{} << 1;
+        QTest::newRow("no copy") << std::vector<std::vector<Entry3>>{} << false << false << QString() << QStringList{} << 1;
         QTest::newRow("one copy")
-            << std::vector<std::vector<Entry3>>{{own, {"bank", "boris", "pw-b"}}} << false
+            << std::vector<std::vector<Entry3>>{{own, {"bank", "boris", "pw-b"}}} << false << false
             << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1.")
             << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."), reopen, deletable} << 2;
         QTest::newRow("two copies")
-            << std::vector<std::vector<Entry3>>{{own, {"bank", "boris", "pw-b"}}, {{"shop", "vera", "pw-c"}}} << false
+            << std::vector<std::vector<Entry3>>{{own, {"bank", "boris", "pw-b"}}, {{"shop", "vera", "pw-c"}}} << false << false
             << u("Найдены копии файла Passwords от программы синхронизации: 2. Записей, которых нет у вас: 2.")
             << QStringList{u("В файл Passwords добавлено записей: 2 (было 1, стало 3)."), reopen, deletable} << 3;
         QTest::newRow("a conflict")
-            << std::vector<std::vector<Entry3>>{{{"mail", "anna", "pw-other"}}} << false
+            << std::vector<std::vector<Entry3>>{{{"mail", "anna", "pw-other"}}} << false << false
             << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1.")
             << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."),
                            u("Конфликт: записи 1, 2, сервис «mail», логин «anna»: пароли различаются."),
                            u("При конфликте сохранены обе записи: откройте лишнюю в списке и удалите ее."), reopen, deletable} << 2;
-        QTest::newRow("a copy under another key")
-            << std::vector<std::vector<Entry3>>{{{"bank", "boris", "pw-b"}}} << true
+        QTest::newRow("a copy under another key, without its Key")
+            << std::vector<std::vector<Entry3>>{{{"bank", "boris", "pw-b"}}} << true << false
             << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 0.")
             << QStringList{} << 1;
+        QTest::newRow("a copy under another key, with its Key")
+            << std::vector<std::vector<Entry3>>{{{"bank", "boris", "pw-b"}}} << true << true
+            << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 0.")
+            << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."), reopen, deletable} << 2;
     }
 
     void copiesAreToldAndMerged()
     {
         QFETCH(std::vector<std::vector<Entry3>>, copies);
         QFETCH(bool, otherKey);
+        QFETCH(bool, keyCopy);
         QFETCH(QString, told);
         QFETCH(QStringList, merged);
         QFETCH(int, after);
@@ -151,6 +157,8 @@ private slots:
             names.push_back("Passwords.sync-conflict-2026121" + std::to_string(i) + "-101500-ABCDEFG");
             fixture.dir->write(names.back(), otherKey ? records(other, otherMaster, copies[i]) : records(*fixture.dir, master, copies[i]));
         }
+        if (keyCopy)
+            fixture.dir->write("Key.sync-conflict-20261210-101500-ABCDEFG", other.read("Key"));
         std::vector<std::string> before;
         for (const std::string& name : names)
             before.push_back(fixture.dir->read(name));
@@ -164,11 +172,17 @@ private slots:
         QCOMPARE(textsOf(notice).front(), told);
         QCOMPARE(gui::child<QPushButton>(notice, "Sync_Merge") != nullptr, !merged.isEmpty());
         QCOMPARE(textsOf(notice).contains(offer), !merged.isEmpty());
-        if (otherKey)
-            QVERIFY(textsOf(notice).contains(u("Копия «%1» сохранена под другим мастер-паролем: здесь ее не прочитать.")
-                                                 .arg(QString::fromStdString(names.front()))));
+        if (otherKey && !keyCopy)
+            QVERIFY(textsOf(notice).contains(u("Копия «%1» сохранена под другим мастер-паролем, а копии файла Key рядом нет: "
+                                               "здесь ее не прочитать.").arg(QString::fromStdString(names.front()))));
         if (merged.isEmpty())
             return;
+        if (keyCopy) { // the other machine's password, wrong first
+            QVERIFY(gui::type(notice, "Sync_Other_Master", QString::fromStdString(master)));
+            QCOMPARE(gui::clickForWindow(notice, "Sync_Merge"), nullptr);
+            QCOMPARE(gui::shownSlots(notice), QStringList{"Sync_Other_Wrong"});
+            gui::child<QLineEdit>(notice, "Sync_Other_Master")->setText(QString::fromStdString(otherMaster));
+        }
         ui::Window* result = gui::clickForWindow(notice, "Sync_Merge");
         QVERIFY(result);
         QCOMPARE(result->windowTitle(), u("Копии объединены"));
