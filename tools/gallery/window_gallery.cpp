@@ -4,10 +4,14 @@
 
 #include "app/gate.h"
 #include "driver/window_driver.h"
+#include "manager/sync_copies.h"
 #include "ui/event_loop.h"
 #include "ui/failure_window.h"
 #include "ui/kit.h"
 #include "ui/window.h"
+#include "vault/charset.h"
+#include "vault/key_file.h"
+#include "vault/record.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -144,6 +149,22 @@ int main(int argc, char** argv)
     const auto before = driver::openWindows();
     ui::openKeylessStoreNotice("Passwords.backup-20261217-101500");
     gallery.shoot(driver::newWindows(before).value(0), "21-keyless-store");
+
+    // A sync tool's copy with entries of its own, told and merged.
+    const vault::VaultKey key = vault::checkMaster(directory, "Secret#2026").key.value();
+    std::string copy;
+    for (const auto& [service, password] : {std::pair{"mail", "Other#2026"}, {"shop", "Shop#2026"}})
+        copy += vault::encodeRecord(key, vault::makeSalt(), service, "anna@example.org", password).value_or(std::string()) + '\n';
+    {
+        QFile file(work.filePath("Passwords.sync-conflict-20261217-101500-ABCDEFG"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(copy.data(), qint64(copy.size()));
+    }
+    const auto beforeCopies = driver::openWindows();
+    manager::offerSyncCopies(directory, key);
+    ui::Window* copies = driver::newWindows(beforeCopies).value(0);
+    gallery.shoot(copies, "22-sync-copies");
+    gallery.shoot(driver::press(copies, "Sync_Merge"), "23-sync-merged");
 
     for (ui::Window* w : driver::openWindows())
         w->close();
