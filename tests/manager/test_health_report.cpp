@@ -127,6 +127,25 @@ private slots:
         QCOMPARE(rows(window), QStringList{u("1 mail anna: Пароль есть в списке утечек: 42.")});
         QVERIFY(gui::child<QLabel>(window, "Report_Progress")->text().endsWith(u("Проверено по списку утечек.")));
     }
+
+    // A file not in the format is refused in a window of its own; the report stays as it was.
+    void fileNotAListIsTold()
+    {
+        ui::Window* window = report({{"mail", "anna", strong1}});
+        QVERIFY(window);
+        fixture.dir->write("notes.txt", "not a breach list\n");
+        QVERIFY(gui::click(window, "Report_Breaches"));
+        auto* chooser = window->findChild<QFileDialog*>();
+        QVERIFY(chooser);
+        const auto before = gui::openWindows();
+        emit chooser->fileSelected(QString::fromStdString(fixture.dir->file("notes.txt").string()));
+        chooser->close();
+        const auto opened = gui::newWindows(before);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.front()->windowTitle(), u("Ошибка"));
+        QCOMPARE(rows(window), QStringList{});
+        QCOMPARE(gui::child<QLabel>(window, "Report_Progress")->text(), u("Записей: 1, с находками: 0."));
+    }
 };
 
 QTEST_MAIN(TestHealthReport)
