@@ -3,13 +3,13 @@
 // it; the change itself is vault::changeMasterPassword, the companion's own.
 #include "manager/master_change_window.h"
 
+#include "failure_text/failure_text.h"
 #include "manager/master_step.h"
 #include "ui/busy_cursor.h"
 #include "ui/failure_window.h"
 #include "ui/typed_secret.h"
 #include "ui/vault_text.h"
 #include "ui/window.h"
-#include "failure_text/failure_text.h"
 #include "vault/key_file.h"
 #include "vault/master_change.h"
 #include "vault/master_rules.h"
