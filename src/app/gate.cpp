@@ -55,7 +55,7 @@ bool openFirstWindow(const vault::Directory& directory)
     }
     registration::openRegistrationWindow(directory, [directory] { manager::openMainWindow(directory); });
     if (prepared.backup)
-        ui::openBackupNotice(storeFile, *prepared.backup);
+        ui::openKeylessStoreNotice(*prepared.backup);
     return true;
 }
 

@@ -1,11 +1,14 @@
 // Invariant: the audit writes no file, and says nothing on stdout until every
 // finding is known; a breach list that fails refuses the whole audit.
-#include "cli/audit.h"
+#include "housekeeping/audit.h"
 #include "cli/audit_report.h"
 #include "cli/handlers.h"
 #include "cli/session.h"
 
 namespace cli {
+
+// The store's upkeep is shared with the windows; the companion tells its results.
+using namespace housekeeping;
 
 int audit(Session& session)
 {

@@ -3,8 +3,7 @@
 #include "cli/audit_report.h"
 
 #include "cli/one_line.h"
-
-#include "cli/password_strength.h"
+#include "housekeeping/password_strength.h"
 #include "failure_text/failure_text.h"
 
 #include <algorithm>
@@ -13,6 +12,9 @@
 #include <cstdio>
 
 namespace cli {
+
+// The store's upkeep is shared with the windows; the companion tells its results.
+using namespace housekeeping;
 
 namespace {
 

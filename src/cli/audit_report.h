@@ -3,14 +3,14 @@
 // to a script (one JSON object); neither ever holds a password. And why a
 // breach list cannot be used, in Russian.
 
-#include "cli/audit.h"
+#include "housekeeping/audit.h"
 
 #include <string>
 
 namespace cli {
 
-[[nodiscard]] std::string auditText(const Audit& audit);
-[[nodiscard]] std::string auditJson(const Audit& audit);
+[[nodiscard]] std::string auditText(const housekeeping::Audit& audit);
+[[nodiscard]] std::string auditJson(const housekeeping::Audit& audit);
 
 // Why the list `path` cannot be used: what was found and at which byte (from 0).
 [[nodiscard]] std::string breachListProblem(const std::string& path, const breach_list::Fault& fault);

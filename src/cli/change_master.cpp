@@ -14,25 +14,6 @@
 
 namespace cli {
 
-namespace {
-
-// What the change was doing when it failed, as the start of its message.
-std::string failedStage(vault::ChangeStage stage)
-{
-    switch (stage) {
-    case vault::ChangeStage::ReadingStore: return "Не удалось прочитать файл Passwords: ";
-    case vault::ChangeStage::WritingKey: return "Не удалось записать файл Key: ";
-    case vault::ChangeStage::WritingStore: return "Не удалось записать файл Passwords: ";
-    case vault::ChangeStage::ReadingBack: return "Не удалось проверить новые Key и Passwords: ";
-    case vault::ChangeStage::KeepingBackups: return "Не удалось сохранить копии Key и Passwords: ";
-    case vault::ChangeStage::WritingRecord: return "Не удалось записать файл " + std::string(vault::changeRecordName) + ": ";
-    case vault::ChangeStage::Replacing: return "Не удалось заменить Key и Passwords: ";
-    }
-    return {};
-}
-
-} // namespace
-
 int changeMaster(Session& session)
 {
     vault::VaultKey key;
@@ -55,12 +36,9 @@ int changeMaster(Session& session)
     if (!change.damagedLines.empty())
         return tellDamagedStore(session, change.damagedLines);
     if (change.error)
-        return session.fail(FileFailure, failedStage(change.stage) + failure_text::failureText(change.error)
-                                             + (change.finishesLater ? " Смена будет завершена при следующем запуске "
-                                                                       "менеджера паролей или password-manager-cli."
-                                                                     : " Ничего не изменено."));
-    session.err << "Мастер-пароль изменен. Прежние Key и Passwords сохранены как " << change.keyBackup << " и "
-                << change.storeBackup << "; прежний мастер-пароль открывает теперь только их.\n";
+        return session.fail(FileFailure, vault::failedStageText(change.stage) + " " + failure_text::failureText(change.error)
+                                             + std::string(vault::failureConsequenceText(change.finishesLater)));
+    session.err << vault::changedText(change) << '\n';
     return Done;
 }
 

@@ -5,7 +5,7 @@
 #include "vault/conflict_copies.h"
 #include "cli/damaged_lines.h"
 #include "cli/handlers.h"
-#include "cli/merge.h"
+#include "housekeeping/merge.h"
 #include "cli/one_line.h"
 #include "cli/removal_notes.h"
 #include "cli/session.h"
@@ -18,6 +18,9 @@
 #include <filesystem>
 
 namespace cli {
+
+// The store's upkeep is shared with the windows; the companion tells its results.
+using namespace housekeeping;
 
 namespace {
 

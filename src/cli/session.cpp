@@ -20,11 +20,6 @@
 
 namespace cli {
 
-std::string_view piece(const vault::Pieces& pieces, std::size_t index)
-{
-    return index < pieces.size() ? std::string_view(pieces[index].data(), pieces[index].size()) : std::string_view();
-}
-
 bool parseLength(const std::string& text, std::size_t& length)
 {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);

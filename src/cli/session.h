@@ -114,7 +114,4 @@ private:
 // Why `text` is not a generated password's length.
 [[nodiscard]] std::string lengthProblem(const std::string& text);
 
-// Piece `index` of an entry as text; empty when the entry has fewer pieces.
-[[nodiscard]] std::string_view piece(const vault::Pieces& pieces, std::size_t index);
-
 } // namespace cli

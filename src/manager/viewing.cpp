@@ -1,12 +1,17 @@
 #include "manager/viewing.h"
 
+#include "housekeeping/password_strength.h"
 #include "manager/entry_text.h"
 #include "manager/entry_windows.h"
+#include "manager/health_report_window.h"
 #include "manager/known_entry.h"
+#include "manager/master_change_window.h"
 #include "manager/master_step.h"
+#include "manager/sync_copies.h"
 #include "ui/drop_down.h"
 #include "ui/failure_window.h"
 #include "ui/secret_text.h"
+#include "ui/typed_secret.h"
 #include "ui/window.h"
 #include "vault/store.h"
 
@@ -80,6 +85,8 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
 struct ListedEntries {
     vault::StoreRead read;
     std::vector<bool> removed;
+    double masterBits = 0; // zxcvbn's estimate of the master password they were unlocked with
+    vault::VaultKey key;   // for merging the sync tools' copies
 };
 
 // The decrypted entries live as long as the list window holding them.
@@ -117,6 +124,14 @@ void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEnt
     };
     window->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(126, 185, 150, 50), openChosen);
+    window->setToolTip(QStringLiteral("Правая кнопка мыши или клавиша меню: проверить пароли, сменить мастер-пароль"));
+    window->setContextMenu([directory, window, listed](QMenu& menu) {
+        menu.addAction(QStringLiteral("Проверить пароли…"), window,
+                       [directory, listed] { openHealthReport(directory, listed->read.entries, listed->masterBits); });
+        menu.addAction(QStringLiteral("Сменить мастер-пароль…"), window, [directory] { openMasterChangeWindow(directory); });
+        if (syncCopiesExist(directory))
+            menu.addAction(QStringLiteral("Объединить копии…"), window, [directory, listed] { offerSyncCopies(directory, listed->key); });
+    });
 
     // The entries follow what this program writes, line by line.
     const auto forLine = [listed](const vault::LineIdentity& line, const std::function<void(std::size_t)>& update) {
@@ -160,13 +175,16 @@ void openUnlockDialog(const vault::Directory& directory)
         const std::optional<vault::VaultKey> key = unlockWithMaster(directory, master->text(), masterSlots);
         if (!key)
             return;
-        auto listed = std::make_shared<ListedEntries>(ListedEntries{vault::readRecords(directory, *key, true), {}});
+        auto listed = std::make_shared<ListedEntries>(ListedEntries{vault::readRecords(directory, *key, true), {}, 0, *key});
         // An unreadable or damaged store is told in a failure window; the dialog stays open.
         if (listed->read.outcome != vault::StoreRead::Outcome::Ok)
             return openFailureWindow(QStringLiteral("прочитать"), vault::storeFileName, listed->read.error);
         listed->removed.resize(listed->read.entries.size());
+        const vault::SecureString typed = secureLatin1(master->text()); // ASCII: it matched
+        listed->masterBits = housekeeping::estimateBits({typed.c_str()}).front();
         dialog->close();
         openListWindow(directory, listed);
+        offerSyncCopies(directory, *key);
     };
     dialog->button(QStringLiteral("Show"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(91, 170, 150, 50), unlock);

@@ -3,11 +3,14 @@
 // could not be read or written, or anything else the user must be told.
 
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
 #include <system_error>
 
 namespace ui {
+
+class Window;
 
 // The reason for a failed file operation, in Russian.
 QString reasonText(std::error_code error);
@@ -16,8 +19,20 @@ QString reasonText(std::error_code error);
 // "Закрыть" that closes it.
 void openMessageWindow(const QString& title, const QString& headline, const QString& detail);
 
+// An application window titled `title` with `lines` of text (the first a
+// headline), one under the other, as wide as the longest needs, and `below`
+// pixels under them for the caller's buttons; not yet open.
+Window* linesWindow(const QString& title, const QStringList& lines, int below);
+
+// linesWindow with a button "Закрыть", opened; screen readers are told the lines.
+void openLinesWindow(const QString& title, const QStringList& lines);
+
 // "Не удалось <action> файл «name»:" and the reason, titled "Ошибка".
 void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error);
+
+// Tells why the entries of a store without its key file cannot be read, that
+// they are kept in `backupName`, and how to get them back.
+void openKeylessStoreNotice(std::string_view backupName);
 
 // Tells which backup now keeps the earlier content of `fileName`.
 void openBackupNotice(std::string_view fileName, std::string_view backupName);

@@ -305,4 +305,17 @@ QComboBox* Window::dropDown(const QString& name, QRect placement, const QStringL
     return box;
 }
 
+QTreeWidget* Window::table(const QString& name, QRect placement, const QStringList& headers, const QString& accessibleName)
+{
+    auto* table = new QTreeWidget(this);
+    table->setObjectName(name);
+    table->setGeometry(placement);
+    table->setHeaderLabels(headers);
+    table->setRootIsDecorated(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAccessibleName(accessibleName);
+    table->setFont(textFont(10));
+    return table;
+}
+
 } // namespace ui

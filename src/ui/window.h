@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
@@ -90,6 +91,9 @@ public:
     // Read-only, nothing chosen at first; items may repeat, told apart by their
     // details when given (see DropDown).
     QComboBox* dropDown(const QString& name, QRect placement, const QStringList& items, const QStringList& details = {});
+    // A read-only table of rows under `headers`, named `accessibleName` for screen
+    // readers, which read each row cell by cell with its header.
+    QTreeWidget* table(const QString& name, QRect placement, const QStringList& headers, const QString& accessibleName);
 
 signals:
     void closing();

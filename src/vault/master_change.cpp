@@ -313,4 +313,30 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
     return result;
 }
 
+std::string failedStageText(ChangeStage stage)
+{
+    switch (stage) {
+    case ChangeStage::ReadingStore: return "Не удалось прочитать файл Passwords:";
+    case ChangeStage::WritingKey: return "Не удалось записать файл Key:";
+    case ChangeStage::WritingStore: return "Не удалось записать файл Passwords:";
+    case ChangeStage::ReadingBack: return "Не удалось проверить новые Key и Passwords:";
+    case ChangeStage::KeepingBackups: return "Не удалось сохранить копии Key и Passwords:";
+    case ChangeStage::WritingRecord: return "Не удалось записать файл " + std::string(changeRecordName) + ":";
+    case ChangeStage::Replacing: return "Не удалось заменить Key и Passwords:";
+    }
+    return {};
+}
+
+std::string_view failureConsequenceText(bool finishesLater)
+{
+    return finishesLater ? " Смена будет завершена при следующем запуске менеджера паролей или password-manager-cli."
+                         : " Ничего не изменено.";
+}
+
+std::string changedText(const MasterChange& change)
+{
+    return "Мастер-пароль изменен. Прежние Key и Passwords сохранены как " + change.keyBackup + " и "
+        + change.storeBackup + "; прежний мастер-пароль открывает теперь только их.";
+}
+
 } // namespace vault

@@ -48,6 +48,13 @@ struct MasterChange {
 [[nodiscard]] MasterChange changeMasterPassword(const Directory& directory, const VaultKey& currentKey,
                                                 std::string_view newPassword);
 
+// How a change went, in the Russian words both front-ends tell it: what it was
+// doing when it failed (ending with ":"), what a failure leaves (starting with a
+// space), and what a success did.
+[[nodiscard]] std::string failedStageText(ChangeStage stage);
+[[nodiscard]] std::string_view failureConsequenceText(bool finishesLater);
+[[nodiscard]] std::string changedText(const MasterChange& change);
+
 // The file operations of a change, in order; after each, the directory is in a
 // state that a cut (a kill, a power loss) could leave.
 enum class ChangeStep {

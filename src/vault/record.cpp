@@ -88,6 +88,11 @@ std::string innerSeparator(std::string_view salt)
     return line;
 }
 
+std::string_view piece(const Pieces& pieces, std::size_t index)
+{
+    return index < pieces.size() ? std::string_view(pieces[index].data(), pieces[index].size()) : std::string_view();
+}
+
 std::size_t recordSize(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
                         std::size_t passwordSize)
 {

@@ -31,6 +31,9 @@ inline constexpr std::size_t maxRecordSize = std::size_t{256} << 20;
 // The decrypted pieces of a record: normally service name, login and password.
 using Pieces = std::vector<SecureString, CleansingAllocator<SecureString>>;
 
+// Piece `index` of an entry as text; empty when the entry has fewer pieces.
+[[nodiscard]] std::string_view piece(const Pieces& pieces, std::size_t index);
+
 // The length of the entry record that encodeRecord makes from fields of these sizes.
 [[nodiscard]] std::size_t recordSize(std::size_t saltSize, std::size_t serviceSize, std::size_t loginSize,
                                       std::size_t passwordSize);

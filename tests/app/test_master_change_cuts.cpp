@@ -5,6 +5,8 @@
 // refused by both, touching nothing, and the backups bring the old pair back.
 
 #include "cli/cli_test.h"
+#include "manager/master_change_window.h"
+#include "support/gui_test.h"
 #include "support/pair_judge.h"
 #include "support/test_text.h"
 #include "vault/agreement_file.h"
@@ -37,9 +39,21 @@ void cutHere(vault::ChangeStep step)
         ::_exit(cutStatus); // as a kill would: no destructor runs, nothing is cleaned up
 }
 
+// Changes the master password from the window «Смена мастер-пароля»; whether it
+// told the change done.
+bool changeFromWindow(const vault::Directory& directory)
+{
+    manager::openMasterChangeWindow(directory);
+    ui::Window* window = gui::window(u("Смена мастер-пароля"));
+    const QString next = QString::fromStdString(newMaster);
+    return gui::fill(window, {{"Master_Current", QString::fromStdString(master)}, {"Master_New", next}, {"Master_Repeat", next}})
+        && gui::clickForWindow(window, "Master_Change") == gui::window(u("Мастер-пароль изменен"));
+}
+
 // Changes the master password of `dir` in a child process that dies right after
-// `step`, or runs to the end without one; the child's exit status.
-int changeCutAt(const TempDir& dir, std::optional<vault::ChangeStep> step)
+// `step`, or runs to the end without one, by the vault's function itself or from
+// the window; the child's exit status.
+int changeCutAt(const TempDir& dir, std::optional<vault::ChangeStep> step, bool fromWindow = false)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -48,6 +62,8 @@ int changeCutAt(const TempDir& dir, std::optional<vault::ChangeStep> step)
             vault::setChangeStepHook(cutHere);
         }
         const vault::Directory directory = dir.directory();
+        if (fromWindow)
+            ::_exit(changeFromWindow(directory) ? 0 : 1);
         const vault::MasterCheck check = vault::checkMaster(directory, master);
         if (!check.key)
             ::_exit(2);
@@ -150,6 +166,9 @@ Q_DECLARE_METATYPE(std::optional<vault::ChangeStep>)
 class TestMasterChangeCuts : public QObject {
     Q_OBJECT
 private slots:
+    // The windows' kit, for the changes made from the window.
+    void initTestCase() { gui::initialise(); }
+
     // Cut after each file operation, then started: before the record of the change
     // is durable the old pair opens, from then on the new one, each whole; nothing
     // of the change is left behind, and links stay links.
@@ -159,6 +178,7 @@ private slots:
         QTest::addColumn<Opener>("opener");
         QTest::addColumn<bool>("linked");
         QTest::addColumn<QString>("opens");
+        QTest::addColumn<bool>("fromWindow");
         using vault::ChangeStep;
         const std::pair<std::optional<ChangeStep>, const char*> steps[] = {
             {ChangeStep::KeyTemporaryMade, "key's temporary made"},
@@ -173,13 +193,13 @@ private slots:
             {ChangeStep::RecordRemoved, "record removed"},
             {std::nullopt, "not cut"},
         };
-        for (const auto& [step, name] : steps)
+        for (const auto& [step, name] : steps) {
+            const QString opens = !step || *step >= ChangeStep::RecordWritten ? "new" : "old";
             for (const bool linked : {false, true})
-                for (const auto& [opener, by] : {std::pair{Opener::Program, "the program's start"}, {Opener::Companion, "check"}}) {
-                    const bool forward = !step || *step >= ChangeStep::RecordWritten;
-                    QTest::addRow("%s, %s%s", name, by, linked ? ", linked" : "")
-                        << step << opener << linked << QString(forward ? "new" : "old");
-                }
+                for (const auto& [opener, by] : {std::pair{Opener::Program, "the program's start"}, {Opener::Companion, "check"}})
+                    QTest::addRow("%s, %s%s", name, by, linked ? ", linked" : "") << step << opener << linked << opens << false;
+            QTest::addRow("%s from the window, the program's start", name) << step << Opener::Program << false << opens << true;
+        }
     }
 
     void everyCutLeavesOnePairWhole()
@@ -188,9 +208,10 @@ private slots:
         QFETCH(Opener, opener);
         QFETCH(bool, linked);
         QFETCH(QString, opens);
+        QFETCH(bool, fromWindow);
         TempDir dir;
         prepare(dir, linked);
-        QCOMPARE(changeCutAt(dir, step), step ? cutStatus : 0);
+        QCOMPARE(changeCutAt(dir, step, fromWindow), step ? cutStatus : 0);
         const bool recorded = step && *step >= vault::ChangeStep::RecordWritten && *step < vault::ChangeStep::RecordRemoved;
         QCOMPARE(dir.exists(std::string(vault::changeRecordName)), recorded);
 
@@ -425,5 +446,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMasterChangeCuts)
+QTEST_MAIN(TestMasterChangeCuts)
 #include "test_master_change_cuts.moc"

@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -196,10 +197,14 @@ private slots:
             QVERIFY(gui::window(registrationTitle));
             QCOMPARE(storeState(dir), Store::Empty);
             QCOMPARE(dir.mode("Passwords"), 0600u);
+            // Why the entries cannot be read, where they are kept and how to get them back.
             const auto& texts = notice->canvas()->items();
-            QCOMPARE(texts[0]->text, QString::fromUtf8("Прежний файл «Passwords» сохранен как"));
-            QVERIFY(texts[1]->text.startsWith(QString::fromUtf8("«Passwords.backup-")));
-            const std::string backup = texts[1]->text.mid(1, texts[1]->text.size() - 2).toStdString();
+            QCOMPARE(texts[1]->text, QString::fromUtf8("Без Key их не прочитать: в нем соль, из которой мастер-пароль дает ключ записей,"));
+            const QRegularExpression kept(QString::fromUtf8("^Записи сохранены в файле «(Passwords\\.backup-[^»]+)»\\.$"));
+            const QRegularExpressionMatch named = kept.match(texts[3]->text);
+            QVERIFY2(named.hasMatch(), qUtf8Printable(texts[3]->text));
+            const std::string backup = named.captured(1).toStdString();
+            QCOMPARE(texts[6]->text, QString::fromUtf8("«%1» в Passwords вместо нового, пустого файла.").arg(named.captured(1)));
             QCOMPARE(dir.read(backup), content);
             QCOMPARE(dir.mode(backup), 0600u);
             QCOMPARE(gui::overflows(notice), QStringList());

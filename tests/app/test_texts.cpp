@@ -6,6 +6,7 @@
 
 #include "app/gate.h"
 #include "app/program.h"
+#include "manager/sync_copies.h"
 #include "cli/cli_test.h"
 #include "cli/command_table.h"
 #include "failure_text/failure_text.h"
@@ -13,7 +14,9 @@
 #include "support/temp_dir.h"
 #include "ui/failure_window.h"
 #include "vault/change_record.h"
+#include "vault/charset.h"
 #include "vault/errors.h"
+#include "vault/key_file.h"
 #include "vault/writer_tag.h"
 #include "vault/store.h"
 #include "support/test_text.h"
@@ -122,6 +125,61 @@ QStringList changeWindowsTexts(ui::Window* entry)
     return texts;
 }
 
+// The list window's menu and the master-password change it opens, done once.
+QStringList listMenuTexts(ui::Window* list)
+{
+    QStringList texts{"list | tool tip | \"" + list->toolTip() + '"'};
+    texts << menuTexts("list", list);
+    ui::Window* report = driver::chooseFromMenu(list, u("Проверить пароли…"));
+    auto* progress = gui::child<QLabel>(report, "Report_Progress");
+    if (!progress || !QTest::qWaitFor([progress] { return progress->text().startsWith(u("Записей")); }))
+        return texts << "<no report>";
+    texts << textsOf("report", report);
+    ui::Window* change = driver::chooseFromMenu(list, u("Сменить мастер-пароль…"));
+    texts << textsOf("master change", change);
+    if (!gui::fill(change, {{"Master_Current", "Abcdef1!"}, {"Master_New", "Abcdef2!"}, {"Master_Repeat", "Abcdef2!"}}))
+        return texts << "<no change window>";
+    // The backups' names hold the moment of the change.
+    return texts << textsOf("master changed", gui::clickForWindow(change, "Master_Change"))
+                        .replaceInStrings(QRegularExpression("\\d{8}-\\d{6}(-\\d+)?"), "YYYYMMDD-HHMMSS");
+}
+
+// The notice of a sync tool's copy after an unlock, and the merge it offers, with a conflict.
+QStringList syncCopyTexts()
+{
+    TempDir dir;
+    if (vault::createKeyFile(dir.directory(), "Abcdef1!").error)
+        return {"<no key file>"};
+    const vault::VaultKey key = vault::checkMaster(dir.directory(), "Abcdef1!").key.value();
+    const auto record = [&key](const char* password) {
+        return vault::encodeRecord(key, vault::makeSalt(), "mail", "me", password).value() + '\n';
+    };
+    dir.write("Passwords", record("pw"));
+    dir.write("Passwords.sync-conflict-20261217-101500-ABCDEFG", record("pw2"));
+    const auto before = gui::openWindows();
+    manager::offerSyncCopies(dir.directory(), key);
+    const auto opened = gui::newWindows(before);
+    ui::Window* notice = opened.size() == 1 ? opened.front() : nullptr;
+    QStringList texts = textsOf("sync copies", notice);
+    if (notice)
+        texts << textsOf("sync merged", gui::clickForWindow(notice, "Sync_Merge"));
+    gui::closeAll();
+    // A copy from a machine of another master password, whose Key the sync tool kept too.
+    TempDir other;
+    if (vault::createKeyFile(other.directory(), "Other#2").error)
+        return texts << "<no other key file>";
+    const vault::VaultKey otherKey = vault::checkMaster(other.directory(), "Other#2").key.value();
+    dir.write("Passwords.sync-conflict-20261217-101500-ABCDEFG",
+              vault::encodeRecord(otherKey, vault::makeSalt(), "bank", "me", "pw3").value() + '\n');
+    dir.write("Key.sync-conflict-20261217-101500-ABCDEFG", other.read("Key"));
+    const auto beforeOther = gui::openWindows();
+    manager::offerSyncCopies(dir.directory(), key);
+    const auto openedOther = gui::newWindows(beforeOther);
+    texts << textsOf("sync copies other key", openedOther.size() == 1 ? openedOther.front() : nullptr);
+    gui::closeAll();
+    return texts;
+}
+
 // The texts of every window, reached the way a user reaches them.
 QStringList everyWindowsTexts()
 {
@@ -189,6 +247,7 @@ QStringList everyWindowsTexts()
     texts << "entry | tool tip | \"" + entryWindow->toolTip() + '"';
     texts << "main | tool tip Sh_Pass | \"" + gui::child<QWidget>(main, "Sh_Pass")->toolTip() + '"';
     texts << changeWindowsTexts(entryWindow);
+    texts << listMenuTexts(list);
     gui::closeAll();
 
     const auto opened = [](auto open) {
@@ -199,6 +258,8 @@ QStringList everyWindowsTexts()
     };
     texts << textsOf("failure", opened([] { ui::openFailureWindow(u("прочитать"), "Key", std::make_error_code(std::errc::no_such_file_or_directory)); }));
     texts << textsOf("backup", opened([] { ui::openBackupNotice("Passwords", "Passwords.backup-20261217-101500"); }));
+    texts << textsOf("keyless store", opened([] { ui::openKeylessStoreNotice("Passwords.backup-20261217-101500"); }));
+    texts << syncCopyTexts();
     texts << textsOf("already open", opened([&dir] {
         const vault::Directory holder = dir.directory();
         static_cast<void>(holder.lockExclusively());
@@ -314,7 +375,7 @@ QStringList companionChangeTexts()
     QStringList texts;
     const auto said = [&texts](const char* what, const Run& run) {
         // The backups' time stamps change from run to run.
-        const QString err = QString(run.err).replace(QRegularExpression("\\d{8}-\\d{6}"), "YYYYMMDD-HHMMSS");
+        const QString err = QString(run.err).replace(QRegularExpression("\\d{8}-\\d{6}(-\\d+)?"), "YYYYMMDD-HHMMSS");
         for (const QString& line : err.split('\n', Qt::SkipEmptyParts))
             texts << QString("companion change-master | ") + what + " | \"" + line + '"';
     };

@@ -4,14 +4,22 @@
 
 #include "app/gate.h"
 #include "driver/window_driver.h"
+#include "manager/sync_copies.h"
 #include "ui/event_loop.h"
+#include "ui/failure_window.h"
 #include "ui/kit.h"
 #include "ui/window.h"
+#include "vault/charset.h"
+#include "vault/key_file.h"
+#include "vault/record.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -123,6 +131,40 @@ int main(int argc, char** argv)
     gallery.fill(remove, {{"Master", "Secret#2026"}});
     gallery.shoot(remove, "16-remove");
     gallery.shoot(driver::press(remove, "Remove"), "17-removed-notice");
+
+    // The list window's menu and the windows it opens; the notice of a store left without its key.
+    QMenu* listMenu = driver::openContextMenu(list, QContextMenuEvent::Keyboard);
+    gallery.shoot(listMenu, "18-list-menu");
+    listMenu->close();
+    ui::Window* report = driver::chooseFromMenu(list, QString::fromUtf8("Проверить пароли…"));
+    const QLabel* progress = report->findChild<QLabel*>("Report_Progress");
+    QElapsedTimer waited;
+    waited.start();
+    while (!progress->text().startsWith(QString::fromUtf8("Записей")) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    gallery.shoot(report, "19-password-report");
+    ui::Window* change = driver::chooseFromMenu(list, QString::fromUtf8("Сменить мастер-пароль…"));
+    gallery.fill(change, {{"Master_Current", "Secret#2026"}, {"Master_New", "Renewed#2027"}, {"Master_Repeat", "Renewed#2027"}});
+    gallery.shoot(change, "20-master-change");
+    const auto before = driver::openWindows();
+    ui::openKeylessStoreNotice("Passwords.backup-20261217-101500");
+    gallery.shoot(driver::newWindows(before).value(0), "21-keyless-store");
+
+    // A sync tool's copy with entries of its own, told and merged.
+    const vault::VaultKey key = vault::checkMaster(directory, "Secret#2026").key.value();
+    std::string copy;
+    for (const auto& [service, password] : {std::pair{"mail", "Other#2026"}, {"shop", "Shop#2026"}})
+        copy += vault::encodeRecord(key, vault::makeSalt(), service, "anna@example.org", password).value_or(std::string()) + '\n';
+    {
+        QFile file(work.filePath("Passwords.sync-conflict-20261217-101500-ABCDEFG"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(copy.data(), qint64(copy.size()));
+    }
+    const auto beforeCopies = driver::openWindows();
+    manager::offerSyncCopies(directory, key);
+    ui::Window* copies = driver::newWindows(beforeCopies).value(0);
+    gallery.shoot(copies, "22-sync-copies");
+    gallery.shoot(driver::press(copies, "Sync_Merge"), "23-sync-merged");
 
     for (ui::Window* w : driver::openWindows())
         w->close();

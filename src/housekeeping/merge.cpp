@@ -2,9 +2,8 @@
 // list of removals; it adds a copy's entry only when no entry of the store or of
 // the plan so far equals it and its line is not on that list, once, in the copy's
 // order, as the copy's own bytes under the store's key, sealed anew under it otherwise.
-#include "cli/merge.h"
+#include "housekeeping/merge.h"
 
-#include "cli/session.h"
 #include "vault/charset.h"
 #include "vault/removals.h"
 #include "vault/store.h"
@@ -16,7 +15,7 @@
 #include <cstring>
 #include <optional>
 
-namespace cli {
+namespace housekeeping {
 
 namespace {
 
@@ -355,4 +354,4 @@ MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& ke
     return plan;
 }
 
-} // namespace cli
+} // namespace housekeeping

@@ -2,7 +2,7 @@
 // which of those are files to read, and a merge cut short at every byte of its append.
 
 #include "vault/conflict_copies.h"
-#include "cli/merge.h"
+#include "housekeeping/merge.h"
 #include "support/cut_append.h"
 #include "support/temp_dir.h"
 #include "vault/charset.h"
@@ -170,7 +170,7 @@ private slots:
         changed[alpha.size() / 2] = changed[alpha.size() / 2] == '4' ? '5' : '4';
         dir.write("Passwords", alpha + "\n");
         dir.write("copy", gamma + "\n" + changed + "\n" + fixed("alpha") + "\n");
-        const cli::MergePlan plan = cli::planMerge(dir.directory(), key, nullptr, {{dir.directory(), "copy", "copy"}});
+        const housekeeping::MergePlan plan = housekeeping::planMerge(dir.directory(), key, nullptr, {{dir.directory(), "copy", "copy"}});
         QVERIFY(!plan.refused());
         QCOMPARE(plan.records, std::vector<std::string>{gamma});
         QCOMPARE(plan.copies[0].present, std::size_t{2});
@@ -195,7 +195,7 @@ private slots:
         const std::string copyName = "Passwords.sync-conflict-20261217-101500-ABCDEF2";
         sample.write("Passwords", store);
         sample.write(copyName, copy);
-        const cli::MergePlan plan = cli::planMerge(sample.directory(), key, nullptr, {{sample.directory(), copyName, copyName}});
+        const housekeeping::MergePlan plan = housekeeping::planMerge(sample.directory(), key, nullptr, {{sample.directory(), copyName, copyName}});
         QVERIFY(!plan.refused());
         QCOMPARE(plan.records.size(), std::size_t{3});
         std::string append;
@@ -215,7 +215,7 @@ private slots:
             QVERIFY2(dir.read("Passwords") == store, qPrintable(where));
             QVERIFY2(!dir.exists(recordName), qPrintable(where));
 
-            const cli::MergePlan next = cli::planMerge(dir.directory(), key, nullptr, {{dir.directory(), copyName, copyName}});
+            const housekeeping::MergePlan next = housekeeping::planMerge(dir.directory(), key, nullptr, {{dir.directory(), copyName, copyName}});
             QVERIFY(!next.refused());
             QCOMPARE(next.records.size(), std::size_t{3});
             QVERIFY(!vault::appendRecords(dir.directory(), next.records));

@@ -1,9 +1,8 @@
 // Invariant: every distinct password is estimated and looked up once, and its
 // SHA-1 (what the list is searched with) is wiped after its lookup.
-#include "cli/audit.h"
+#include "housekeeping/audit.h"
 
-#include "cli/password_strength.h"
-#include "cli/session.h"
+#include "housekeeping/password_strength.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -15,7 +14,7 @@
 #include <numeric>
 #include <system_error>
 
-namespace cli {
+namespace housekeeping {
 
 namespace {
 
@@ -34,9 +33,28 @@ bool sha1Hex(std::string_view password, std::array<char, breach_list::hashDigits
     return hashed;
 }
 
+// Each entry's namesakes: the others of the same service and login, in saved order.
+void findNamesakes(const vault::Entries& entries, Audit& audit)
+{
+    const auto name = [&entries](std::size_t i) { return std::pair(piece(entries[i], 0), piece(entries[i], 1)); };
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return name(a) < name(b); });
+    for (std::size_t at = 0; at < order.size();) {
+        std::size_t end = at + 1;
+        while (end < order.size() && name(order[end]) == name(order[at]))
+            ++end;
+        for (std::size_t i = at; i < end; ++i)
+            for (std::size_t other = at; other < end; ++other)
+                if (other != i)
+                    audit.entries[order[i]].namesakes.push_back(order[other] + 1);
+        at = end;
+    }
+}
+
 } // namespace
 
-Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breaches)
+Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breaches, Progress* progress)
 {
     Audit audit;
     audit.breachesChecked = breaches != nullptr;
@@ -70,18 +88,21 @@ Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breac
         }
         at = end;
     }
+    findNamesakes(entries, audit);
+    if (progress)
+        progress->total = distinct.size();
 
     // zxcvbn keeps the processors busy while the lookups wait for the list's reads.
     std::future<std::vector<double>> estimating;
     try {
-        estimating = std::async(std::launch::async, estimateBits, std::cref(distinct));
+        estimating = std::async(std::launch::async, estimateBits, std::cref(distinct), progress);
     } catch (const std::system_error&) {
-        estimating = std::async(std::launch::deferred, estimateBits, std::cref(distinct)); // no thread to be had
+        estimating = std::async(std::launch::deferred, estimateBits, std::cref(distinct), progress); // no thread to be had
     }
     std::vector<std::string> counts(distinct.size());
     if (breaches) {
         std::array<char, breach_list::hashDigits> hash{};
-        for (std::size_t group = 0; group < first.size(); ++group) {
+        for (std::size_t group = 0; group < first.size() && !(progress && progress->stop); ++group) {
             if (!sha1Hex(password(first[group]), hash)) {
                 audit.hashFailed = true;
                 break;
@@ -94,6 +115,7 @@ Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breac
         OPENSSL_cleanse(hash.data(), hash.size());
     }
     const std::vector<double> bits = estimating.get();
+    audit.stopped = progress && progress->stop;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EntryFindings& entry = audit.entries[i];
         entry.bits = bits[groupOf[i]];
@@ -104,4 +126,4 @@ Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breac
     return audit;
 }
 
-} // namespace cli
+} // namespace housekeeping

@@ -1,6 +1,6 @@
 // Invariant: zxcvbn sees each password once, and the stacks it ran on are
 // overwritten before its threads end.
-#include "cli/password_strength.h"
+#include "housekeeping/password_strength.h"
 
 #include <openssl/crypto.h>
 #include <zxcvbn.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-namespace cli {
+namespace housekeeping {
 
 namespace {
 
@@ -31,14 +31,16 @@ constexpr std::size_t passwordsPerThread = 64;
 
 } // namespace
 
-std::vector<double> estimateBits(const std::vector<const char*>& passwords)
+std::vector<double> estimateBits(const std::vector<const char*>& passwords, Progress* progress)
 {
     std::vector<double> bits(passwords.size());
     std::atomic<std::size_t> next{0};
     const auto estimate = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < passwords.size();) {
+        for (std::size_t i; (i = next.fetch_add(1)) < passwords.size() && !(progress && progress->stop);) {
             const double estimated = ZxcvbnMatch(passwords[i], nullptr, nullptr);
             bits[i] = std::isfinite(estimated) ? estimated : 0;
+            if (progress)
+                progress->done.fetch_add(1, std::memory_order_relaxed);
         }
         wipeStack();
     };
@@ -58,4 +60,4 @@ std::vector<double> estimateBits(const std::vector<const char*>& passwords)
     return bits;
 }
 
-} // namespace cli
+} // namespace housekeeping

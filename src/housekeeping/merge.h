@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace cli {
+namespace housekeeping {
 
 // A copy to merge: where it lies, and the name the report gives it.
 struct CopyFile {
@@ -86,4 +86,4 @@ struct MergePlan {
                                   const vault::VaultKey* otherKey, const std::vector<CopyFile>& copies,
                                   const std::unordered_set<std::string>* removed = nullptr);
 
-} // namespace cli
+} // namespace housekeeping

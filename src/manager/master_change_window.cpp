@@ -1,0 +1,131 @@
+// Invariant: the vault changes the master password only after the current one
+// matched, the new one passed the registration window's rules and differs from
+// it; the change itself is vault::changeMasterPassword, the companion's own.
+#include "manager/master_change_window.h"
+
+#include "failure_text/failure_text.h"
+#include "manager/master_step.h"
+#include "ui/busy_cursor.h"
+#include "ui/failure_window.h"
+#include "ui/typed_secret.h"
+#include "ui/vault_text.h"
+#include "ui/window.h"
+#include "vault/key_file.h"
+#include "vault/master_change.h"
+#include "vault/master_rules.h"
+
+#include <map>
+#include <vector>
+
+namespace manager {
+
+namespace {
+
+using vault::MasterVerdict;
+
+// The verdicts a new master password can get where no user name is asked, each
+// with the name of its slot in the registration window (a two-line message adds 1 and 2).
+struct RuleSlotName {
+    MasterVerdict verdict;
+    const char* name;
+};
+constexpr RuleSlotName newPasswordRules[] = {
+    {MasterVerdict::SpaceInPassword, "Space_in_pass"},       {MasterVerdict::NoPassword, "No_pass"},
+    {MasterVerdict::NotAscii, "Ascii"},                      {MasterVerdict::PasswordsDiffer, "Diff_pass"},
+    {MasterVerdict::TooShort, "Pass_2easy"},                 {MasterVerdict::NeedDigitsAndSymbols, "Num_sym_2easy"},
+    {MasterVerdict::NeedSymbolsAndLetters, "Sym_Lat_2easy"}, {MasterVerdict::NeedDigitsAndLetters, "Num_Lat_2easy"},
+    {MasterVerdict::NeedDigits, "Num_2easy"},                {MasterVerdict::NeedLetters, "Sym_2easy"},
+    {MasterVerdict::NeedSymbols, "Lat_2easy"},
+};
+
+void tellChange(const vault::MasterChange& change)
+{
+    if (!change.damagedLines.empty())
+        return ui::openLinesWindow(QStringLiteral("Ошибка"),
+                                   {QStringLiteral("Файл Passwords поврежден: строк не прочитать: %1.").arg(change.damagedLines.size()),
+                                    QStringLiteral("Ничего не изменено.")});
+    if (change.error)
+        return ui::openLinesWindow(QStringLiteral("Ошибка"),
+                                   {ui::textOf(vault::failedStageText(change.stage)),
+                                    ui::textOf(failure_text::failureText(change.error)),
+                                    ui::textOf(vault::failureConsequenceText(change.finishesLater)).trimmed()});
+    ui::openLinesWindow(QStringLiteral("Мастер-пароль изменен"),
+                        {QStringLiteral("Мастер-пароль изменен."),
+                         QStringLiteral("Прежние Key и Passwords сохранены как"),
+                         QStringLiteral("%1 и %2;").arg(ui::textOf(change.keyBackup), ui::textOf(change.storeBackup)),
+                         QStringLiteral("прежний мастер-пароль открывает теперь только их.")});
+}
+
+} // namespace
+
+void openMasterChangeWindow(const vault::Directory& directory)
+{
+    using namespace ui;
+    Window* window = Window::application(QStringLiteral("Смена мастер-пароля"), {560, 420});
+    window->text({280, 35}, QStringLiteral("Смена мастер-пароля"), headerFont(19));
+    window->text({280, 70}, QStringLiteral("Введите нынешний мастер-пароль и дважды новый"));
+    window->line({10, 95}, {550, 95});
+
+    const auto placeField = [window](const QString& name, const QString& label, int y) {
+        QLineEdit* field = window->maskedField(name, centred(415, y, 230, 35));
+        field->setAccessibleName(label);
+        window->text({150, y}, label + u':', textFont(11, Bold));
+        return field;
+    };
+    QLineEdit* current = placeField(QStringLiteral("Master_Current"), QStringLiteral("Текущий мастер-пароль"), 145);
+    QLineEdit* password = placeField(QStringLiteral("Master_New"), QStringLiteral("Новый мастер-пароль"), 225);
+    QLineEdit* repeated = placeField(QStringLiteral("Master_Repeat"), QStringLiteral("Повтор нового мастер-пароля"), 270);
+    window->showPasswordToggle(QStringLiteral("Master_Show"), {415, 310}, QStringLiteral("Показать пароль"),
+                               {current, password, repeated});
+
+    const QFont font = textFont(9);
+    const MasterSlots currentSlots{
+        window->slot("Master_err", {280, 117}, QStringLiteral("Неверный мастер-пароль!"), font),
+        window->slot("Master_err_ASCII", {280, 117}, QStringLiteral("Мастер-пароль не может содержать такие символы!"), font),
+    };
+    // Each rule's message in the words the rules give it, a two-line one in two slots.
+    std::map<MasterVerdict, std::vector<Slot>> ruleSlots;
+    for (const auto& [verdict, slotName] : newPasswordRules) {
+        const vault::RuleMessage words = vault::masterMessages(verdict).front();
+        const QString name = QString::fromLatin1(slotName);
+        if (words.secondLine.empty()) {
+            ruleSlots[verdict] = {window->slot(name, {280, 190}, textOf(words.firstLine), font)};
+            continue;
+        }
+        ruleSlots[verdict] = {window->slot(name + u'1', {280, 184}, textOf(words.firstLine), textFont(8)),
+                              window->slot(name + u'2', {280, 197}, textOf(words.secondLine), textFont(8))};
+    }
+    const Slot sameAsCurrent = window->slot("New_same", {280, 190},
+                                            QStringLiteral("Новый мастер-пароль совпадает с нынешним."), font);
+
+    auto change = [=] {
+        window->hideSlots();
+        const std::optional<vault::VaultKey> key = unlockWithMaster(directory, current->text(), currentSlots);
+        if (!key)
+            return;
+        const MasterVerdict verdict = vault::judgeMasterPassword(vault::UserName::Typed, secureUtf8(password->text()),
+                                                                 secureUtf8(repeated->text()));
+        if (const auto shown = ruleSlots.find(verdict); shown != ruleSlots.end()) {
+            for (const Slot& slot : shown->second)
+                slot.show();
+            return;
+        }
+        // ASCII now: the rules passed. The current key file opens with the new password exactly when they are the same.
+        const vault::SecureString next = secureLatin1(password->text());
+        if (vault::checkMaster(directory, {next.data(), next.size()}).outcome == vault::MasterCheck::Outcome::Match)
+            return sameAsCurrent.show();
+        vault::MasterChange changed;
+        {
+            const BusyCursor busy;
+            changed = vault::changeMasterPassword(directory, *key, {next.data(), next.size()});
+        }
+        if (!changed.error && changed.damagedLines.empty())
+            window->close();
+        tellChange(changed);
+    };
+    window->button(QStringLiteral("Master_Change"), ButtonStyle::Primary, QStringLiteral("Сменить"), headerFont(12),
+                   topLeft(175, 345, 210, 50), change);
+    window->open();
+}
+
+} // namespace manager

@@ -1,0 +1,70 @@
+"""The list window's context menu as a blind user meets it, with the real screen
+reader Orca and the keyboard alone: the Menu key and Shift+F10 each open it and
+Orca speaks its first item at once; then «Проверить пароли…» opens the report,
+whose summary Orca announces, and a row of the report's table is read with
+its service, login and finding, never its password.
+Usage: test_list_menu.py PROGRAM"""
+
+import os
+import sys
+
+import test_choice
+from desktop import Desktop, wait_for
+from speech import start_orca
+
+FIRST_ITEM = "Проверить пароли…"
+LIST = "Сохраненные пароли"
+REPORT = "Проверка паролей"
+# Every entry test_choice saves has a weak password: each is a finding.
+SUMMARY = "notification Записей: 3, с находками: 3"
+TABLE = "Находки проверки паролей"
+
+
+def open_list(program, speech):
+    program.press(program.window("Менеджер паролей"), "Просмотреть сохраненные пароли")
+    dialog = program.window("Введите мастер-пароль:")
+    test_choice.type_into(program, speech, bus.find(dialog, "password text", name="Мастер-пароль"), test_choice.MASTER)
+    program.press(dialog, "Открыть список")
+    program.window(LIST)
+    wait_for("the list window to be active", lambda: program.active_window_title() == LIST)
+
+
+def menu_keys(program, speech):
+    for keys in (("Menu",), ("shift+F10",)):
+        speech.mark()
+        program.key(*keys)
+        test_choice.check_said(speech.heard(1), [FIRST_ITEM], keys[0])
+        program.key("Escape")
+
+
+def report_read_aloud(program, speech):
+    speech.mark()
+    program.key("Menu", "Return")
+    window = program.window(REPORT)
+    test_choice.check_said(speech.heard(2), [SUMMARY], FIRST_ITEM)
+    wait_for("the report to be active", lambda: program.active_window_title() == REPORT)
+    speech.mark()
+    program.tab_to(window, bus.find(window, "tree", name=TABLE))
+    program.key("Down")
+    said = " ".join(speech.heard(1))
+    for words in ("bank", "bob", "Слабый пароль"):  # Down goes from the first row to the second
+        assert words in said, "on the report's second row Orca said %r, without %r" % (said, words)
+    for entry in test_choice.ENTRIES:
+        assert entry[2] not in said, "Orca said a password: %r" % said
+    print("report: %r" % said)
+
+
+def main(binary):
+    global bus
+    with Desktop() as desktop:
+        import bus
+        from program import walk
+        test_choice.bus = bus
+        speech = start_orca(desktop)
+        walk(desktop, binary, (test_choice.register, test_choice.save_entries, open_list, menu_keys,
+                               report_read_aloud), speech)
+    print("orca list menu: passed")
+
+
+if __name__ == "__main__":
+    main(os.path.abspath(sys.argv[1]))

@@ -1,0 +1,152 @@
+// The health report from the list window's menu: passwords shared, weak by
+// zxcvbn, namesakes, the master password's time to be found, and a breach list.
+#include "cli/cli_test.h"
+#include "housekeeping/master_strength.h"
+#include "housekeeping/password_strength.h"
+#include "support/gui_test.h"
+#include "support/main_window_fixture.h"
+#include "support/test_text.h"
+
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using Entry3 = std::array<std::string, 3>;
+const std::string strong1 = "Xq7#vR2!pL9@mK4$zT";
+const std::string strong2 = "Wd5%hN8^cB3&yF6*jG";
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<Entry3>)
+
+class TestHealthReport : public QObject {
+    Q_OBJECT
+    MainWindowFixture fixture;
+
+    // The report of `entries`, once its audit has finished.
+    ui::Window* report(const std::vector<Entry3>& entries)
+    {
+        for (const auto& [service, login, password] : entries)
+            if (!fixture.save(master, service, login, password))
+                return nullptr;
+        ui::Window* list = fixture.openList(master);
+        ui::Window* window = list ? driver::chooseFromMenu(list, u("Проверить пароли…")) : nullptr;
+        return window && finished(window) ? window : nullptr;
+    }
+
+    static bool finished(ui::Window* window)
+    {
+        auto* progress = gui::child<QLabel>(window, "Report_Progress");
+        return progress && QTest::qWaitFor([progress] { return progress->text().startsWith(u("Записей")); });
+    }
+
+    // Each row as "number service login: findings".
+    static QStringList rows(ui::Window* window)
+    {
+        QStringList texts;
+        auto* table = gui::child<QTreeWidget>(window, "Report");
+        for (int i = 0; i < table->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = table->topLevelItem(i);
+            texts << row->text(0) + ' ' + row->text(1) + ' ' + row->text(2) + ": " + row->text(3);
+        }
+        return texts;
+    }
+
+private slots:
+    void initTestCase() { gui::initialise(); }
+    void init() { QVERIFY(fixture.open(master)); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
+
+    void everyVerdictIsTold_data()
+    {
+        QTest::addColumn<std::vector<Entry3>>("entries");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("clean") << std::vector<Entry3>{{"mail", "anna", strong1}, {"bank", "anna", strong2}} << QStringList{};
+        QTest::newRow("reused") << std::vector<Entry3>{{"mail", "anna", strong1}, {"bank", "anna", strong1}, {"shop", "vera", strong2}}
+                                << QStringList{u("1 mail anna: Тот же пароль, что у записей 2."),
+                                               u("2 bank anna: Тот же пароль, что у записей 1.")};
+        QTest::newRow("weak") << std::vector<Entry3>{{"mail", "anna", "qwerty"}, {"bank", "anna", strong2}}
+                              << QStringList{u("1 mail anna: Слабый пароль: %1 бит по оценке zxcvbn, нужно не меньше 65.")
+                                                 .arg(QString::number(std::floor(housekeeping::estimateBits({"qwerty"}).front() * 10) / 10, 'f', 1)
+                                                          .replace('.', ','))};
+        QTest::newRow("namesakes") << std::vector<Entry3>{{"mail", "anna", strong1}, {"mail", "anna", strong2}}
+                                   << QStringList{u("1 mail anna: Тот же сервис и логин, что у записей 2."),
+                                                  u("2 mail anna: Тот же сервис и логин, что у записей 1.")};
+    }
+
+    void everyVerdictIsTold()
+    {
+        QFETCH(std::vector<Entry3>, entries);
+        QFETCH(QStringList, found);
+        ui::Window* window = report(entries);
+        QVERIFY(window);
+        QCOMPARE(rows(window), found);
+        for (const QString& row : rows(window))
+            for (const auto& entry : entries)
+                QVERIFY(!row.contains(QString::fromStdString(entry[2])));
+        QCOMPARE(gui::child<QLabel>(window, "Report_Progress")->text(),
+                 u("Записей: %1, с находками: %2.").arg(entries.size()).arg(found.size()));
+    }
+
+    // The master password's estimate, and its time to be found in words.
+    void masterPasswordIsRated()
+    {
+        ui::Window* window = report({{"mail", "anna", strong1}});
+        QVERIFY(window);
+        const double bits = housekeeping::estimateBits({master.c_str()}).front();
+        QStringList texts;
+        for (const auto& item : window->canvas()->items())
+            texts << item->text;
+        const QString words = QString::fromStdString(housekeeping::timeToFindWords(bits));
+        QVERIFY2(texts.contains(u("(10^10 попыток в секунду) подберет мастер-пароль за время: %1.").arg(words)),
+                 qPrintable(texts.join('\n')));
+        QVERIFY(gui::overflows(window).isEmpty());
+    }
+
+    // A list chosen in the file dialog marks the entries whose password it holds, with its count.
+    void breachListMarksEntries()
+    {
+        ui::Window* window = report({{"mail", "anna", strong1}, {"bank", "vera", strong2}});
+        QVERIFY(window);
+        const auto hash = [](const std::string& password) {
+            return QCryptographicHash::hash(QByteArray::fromStdString(password), QCryptographicHash::Sha1).toHex().toUpper();
+        };
+        QByteArrayList lines{hash(strong1) + ":42", "0000000000000000000000000000000000000000:1"};
+        std::sort(lines.begin(), lines.end());
+        fixture.dir->write("breaches.txt", (lines.join("\r\n") + "\r\n").toStdString());
+        QVERIFY(gui::click(window, "Report_Breaches"));
+        auto* chooser = window->findChild<QFileDialog*>();
+        QVERIFY(chooser);
+        emit chooser->fileSelected(QString::fromStdString(fixture.dir->file("breaches.txt").string()));
+        chooser->close();
+        QVERIFY(finished(window));
+        QCOMPARE(rows(window), QStringList{u("1 mail anna: Пароль есть в списке утечек: 42.")});
+        QVERIFY(gui::child<QLabel>(window, "Report_Progress")->text().endsWith(u("Проверено по списку утечек.")));
+    }
+
+    // A file not in the format is refused in a window of its own; the report stays as it was.
+    void fileNotAListIsTold()
+    {
+        ui::Window* window = report({{"mail", "anna", strong1}});
+        QVERIFY(window);
+        fixture.dir->write("notes.txt", "not a breach list\n");
+        QVERIFY(gui::click(window, "Report_Breaches"));
+        auto* chooser = window->findChild<QFileDialog*>();
+        QVERIFY(chooser);
+        const auto before = gui::openWindows();
+        emit chooser->fileSelected(QString::fromStdString(fixture.dir->file("notes.txt").string()));
+        chooser->close();
+        const auto opened = gui::newWindows(before);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.front()->windowTitle(), u("Ошибка"));
+        QCOMPARE(rows(window), QStringList{});
+        QCOMPARE(gui::child<QLabel>(window, "Report_Progress")->text(), u("Записей: 1, с находками: 0."));
+    }
+};
+
+QTEST_MAIN(TestHealthReport)
+#include "test_health_report.moc"

@@ -1,0 +1,198 @@
+// The sync tools' copies of Passwords told after an unlock, and merged from the
+// notice: counted, merged all at once, conflicts numbered, the copies untouched.
+#include "cli/cli_test.h"
+#include "support/gui_test.h"
+#include "support/main_window_fixture.h"
+#include "support/test_text.h"
+
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+using Entry3 = std::array<std::string, 3>;
+const std::string otherMaster = "Other#Master3";
+const QString noticeTitle = u("Копии от синхронизации");
+const QString offer = u("Объединение добавит их в файл Passwords; список покажет их, когда вы откроете его заново.");
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<std::vector<Entry3>>)
+
+class TestSyncCopies : public QObject {
+    Q_OBJECT
+    MainWindowFixture fixture;
+
+    // The records of `entries` under the key of `password` in `dir`, a line each.
+    static std::string records(const TempDir& dir, const std::string& password, const std::vector<Entry3>& entries)
+    {
+        const vault::VaultKey key = vault::checkMaster(dir.directory(), password).key.value();
+        std::string text;
+        for (const auto& [service, login, secret] : entries)
+            text += vault::encodeRecord(key, vault::makeSalt(), service, login, secret).value() + '\n';
+        return text;
+    }
+
+    // Unlocks: the windows the unlock opened.
+    QList<ui::Window*> unlock()
+    {
+        ui::Window* dialog = gui::clickForWindow(fixture.main, "Sh_Pass");
+        if (!dialog || !gui::type(dialog, "Show_pass_in", QString::fromStdString(master)))
+            return {};
+        const auto before = gui::openWindows();
+        if (!gui::click(dialog, "Show"))
+            return {};
+        return gui::newWindows(before);
+    }
+
+    static QStringList textsOf(ui::Window* window)
+    {
+        QStringList texts;
+        for (const auto& item : window->canvas()->items())
+            if (item->kind == ui::CanvasItem::Kind::Text)
+                texts << item->text;
+        return texts;
+    }
+
+private slots:
+    void initTestCase() { gui::initialise(); }
+    void init() { QVERIFY(fixture.open(master)); }
+    void cleanup() { QVERIFY(gui::closeAllLeavingNothing()); }
+
+    // The list window's menu offers the merge while copies exist; from the keyboard its first item is active.
+    void listMenuOffersTheMerge_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("how");
+        for (const bool copy : {false, true})
+            for (const char* how : {"mouse", "menu", "shift+f10"})
+                QTest::addRow("%s, %s", copy ? "a copy" : "no copy", how) << copy << QString(how);
+    }
+
+    void listMenuOffersTheMerge()
+    {
+        QFETCH(bool, copy);
+        QFETCH(QString, how);
+        QVERIFY(fixture.save(master, "mail", "anna", "pw-a"));
+        QVERIFY(!unlock().isEmpty());
+        ui::Window* list = gui::window(u("Сохраненные пароли"));
+        QVERIFY(list);
+        if (copy)
+            fixture.dir->write("Passwords.sync-conflict-20261217-101500-ABCDEFG",
+                               records(*fixture.dir, master, {{"bank", "boris", "pw-b"}}));
+        QMenu* menu = nullptr;
+        if (how == "shift+f10") {
+            QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+            for (QMenu* open : list->findChildren<QMenu*>())
+                menu = open->isVisible() ? open : menu;
+        } else {
+            menu = driver::openContextMenu(list, how == "mouse" ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard);
+        }
+        QVERIFY(menu);
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            items << action->text();
+        QStringList expected{u("Проверить пароли…"), u("Сменить мастер-пароль…")};
+        if (copy)
+            expected << u("Объединить копии…");
+        QCOMPARE(items, expected);
+        QCOMPARE(menu->activeAction(), how == "mouse" ? nullptr : menu->actions().front());
+        menu->close();
+        if (!copy)
+            return;
+        ui::Window* notice = driver::chooseFromMenu(list, u("Объединить копии…"));
+        QVERIFY(notice);
+        QCOMPARE(notice->windowTitle(), noticeTitle);
+    }
+
+    void copiesAreToldAndMerged_data()
+    {
+        QTest::addColumn<std::vector<std::vector<Entry3>>>("copies");
+        QTest::addColumn<bool>("otherKey");
+        QTest::addColumn<bool>("keyCopy"); // the sync tool also kept the other machine's Key
+        QTest::addColumn<QString>("told");   // the notice's line after the count, or nothing without a notice
+        QTest::addColumn<QStringList>("merged"); // the lines of the window after «Объединить», when it is offered
+        QTest::addColumn<int>("after");          // entries in the store once merged
+        const Entry3 own{"mail", "anna", "pw-a"};
+        const QString reopen = u("Откройте список заново, чтобы увидеть новые записи.");
+        const QString deletable = u("Копии не изменены: теперь их можно удалить.");
+        QTest::newRow("no copy") << std::vector<std::vector<Entry3>>{} << false << false << QString() << QStringList{} << 1;
+        QTest::newRow("one copy")
+            << std::vector<std::vector<Entry3>>{{own, {"bank", "boris", "pw-b"}}} << false << false
+            << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1.")
+            << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."), reopen, deletable} << 2;
+        QTest::newRow("two copies")
+            << std::vector<std::vector<Entry3>>{{own, {"bank", "boris", "pw-b"}}, {{"shop", "vera", "pw-c"}}} << false << false
+            << u("Найдены копии файла Passwords от программы синхронизации: 2. Записей, которых нет у вас: 2.")
+            << QStringList{u("В файл Passwords добавлено записей: 2 (было 1, стало 3)."), reopen, deletable} << 3;
+        QTest::newRow("a conflict")
+            << std::vector<std::vector<Entry3>>{{{"mail", "anna", "pw-other"}}} << false << false
+            << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1.")
+            << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."),
+                           u("Конфликт: записи 1, 2, сервис «mail», логин «anna»: пароли различаются."),
+                           u("При конфликте сохранены обе записи: откройте лишнюю в списке и удалите ее."), reopen, deletable} << 2;
+        QTest::newRow("a copy under another key, without its Key")
+            << std::vector<std::vector<Entry3>>{{{"bank", "boris", "pw-b"}}} << true << false
+            << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 0.")
+            << QStringList{} << 1;
+        QTest::newRow("a copy under another key, with its Key")
+            << std::vector<std::vector<Entry3>>{{{"bank", "boris", "pw-b"}}} << true << true
+            << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 0.")
+            << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."), reopen, deletable} << 2;
+    }
+
+    void copiesAreToldAndMerged()
+    {
+        QFETCH(std::vector<std::vector<Entry3>>, copies);
+        QFETCH(bool, otherKey);
+        QFETCH(bool, keyCopy);
+        QFETCH(QString, told);
+        QFETCH(QStringList, merged);
+        QFETCH(int, after);
+        QVERIFY(fixture.save(master, "mail", "anna", "pw-a"));
+        TempDir other;
+        QVERIFY(!vault::createKeyFile(other.directory(), otherMaster).error);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            names.push_back("Passwords.sync-conflict-2026121" + std::to_string(i) + "-101500-ABCDEFG");
+            fixture.dir->write(names.back(), otherKey ? records(other, otherMaster, copies[i]) : records(*fixture.dir, master, copies[i]));
+        }
+        if (keyCopy)
+            fixture.dir->write("Key.sync-conflict-20261210-101500-ABCDEFG", other.read("Key"));
+        std::vector<std::string> before;
+        for (const std::string& name : names)
+            before.push_back(fixture.dir->read(name));
+
+        const QList<ui::Window*> opened = unlock();
+        QCOMPARE(opened.size(), told.isEmpty() ? 1 : 2);
+        if (told.isEmpty())
+            return;
+        ui::Window* notice = gui::window(noticeTitle);
+        QVERIFY(notice);
+        QCOMPARE(textsOf(notice).front(), told);
+        QCOMPARE(gui::child<QPushButton>(notice, "Sync_Merge") != nullptr, !merged.isEmpty());
+        QCOMPARE(textsOf(notice).contains(offer), !merged.isEmpty());
+        if (otherKey && !keyCopy)
+            QVERIFY(textsOf(notice).contains(u("Копия «%1» сохранена под другим мастер-паролем, а копии файла Key рядом нет: "
+                                               "здесь ее не прочитать.").arg(QString::fromStdString(names.front()))));
+        if (merged.isEmpty())
+            return;
+        if (keyCopy) { // the other machine's password, wrong first
+            QVERIFY(gui::type(notice, "Sync_Other_Master", QString::fromStdString(master)));
+            QCOMPARE(gui::clickForWindow(notice, "Sync_Merge"), nullptr);
+            QCOMPARE(gui::shownSlots(notice), QStringList{"Sync_Other_Wrong"});
+            gui::child<QLineEdit>(notice, "Sync_Other_Master")->setText(QString::fromStdString(otherMaster));
+        }
+        ui::Window* result = gui::clickForWindow(notice, "Sync_Merge");
+        QVERIFY(result);
+        QCOMPARE(result->windowTitle(), u("Копии объединены"));
+        QCOMPARE(textsOf(result), merged);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            QCOMPARE(fixture.dir->read(names[i]), before[i]);
+        const vault::VaultKey key = vault::checkMaster(fixture.dir->directory(), master).key.value();
+        QCOMPARE(vault::readRecords(fixture.dir->directory(), key).entries.size(), std::size_t(after));
+    }
+};
+
+QTEST_MAIN(TestSyncCopies)
+#include "test_sync_copies.moc"
