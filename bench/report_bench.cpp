@@ -7,7 +7,7 @@
 // Prints milliseconds, medians of five runs, and the ratios the design asks of them.
 
 #include "housekeeping/audit.h"
-#include "housekeeping/conflict_copies.h"
+#include "vault/conflict_copies.h"
 #include "manager/health_report_window.h"
 #include "ui/event_loop.h"
 #include "ui/kit.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     const double finder = median([&] {
         QElapsedTimer timer;
         timer.start();
-        static_cast<void>(housekeeping::findConflictCopies(directory, vault::storeFileName));
+        static_cast<void>(vault::findConflictCopies(directory, vault::storeFileName));
         return milliseconds(timer);
     });
     const vault::Entries read = vault::readRecords(directory, *key, true).entries;

@@ -6,13 +6,13 @@
 #include "cli/damaged_lines.h"
 #include "cli/handlers.h"
 #include "housekeeping/merge.h"
+#include "housekeeping/merge_write.h"
 #include "cli/one_line.h"
 #include "cli/removal_notes.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
 #include "vault/file_io.h"
 #include "vault/removals.h"
-#include "vault/store_replace.h"
 #include "vault/store.h"
 
 #include <filesystem>
@@ -169,33 +169,22 @@ void tellMerge(Session& session, const MergePlan& plan, const std::vector<CopyFi
                        "«show --number N» покажет запись, «remove --number N» удалит лишнюю.\n";
 }
 
-// Writes `plan`: the list of removals first gains what its copies hold, so that
-// the store never lacks a line the list does not name; then the store gains the
-// new lines by one append, or by one replace when lines are taken out of it.
+// Writes `plan` (carryOutMerge) and tells what became of the list of removals and the store.
 int carryOut(Session& session, const MergePlan& plan, const vault::Removals& removals, std::string& backup)
 {
-    if (const std::error_code error = vault::addRemovals(session.directory, removals.missing))
+    const MergeWrite written = carryOutMerge(session.directory, plan, removals);
+    if (written.listError)
         return session.fail(FileFailure, "Не удалось дополнить список удаленных записей " + removals.listName + ": "
-                                             + failure_text::failureText(error) + " Ничего не записано.");
+                                             + failure_text::failureText(written.listError) + " Ничего не записано.");
     for (const std::string& copy : removals.copies)
         session.err << "Копия списка удаленных записей «" << copy << "» объединена с " << removals.listName
                     << ": ее можно удалить.\n";
-    if (plan.takenOut.empty()) {
-        if (const std::error_code error = vault::appendRecords(session.directory, plan.records))
-            return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(error)
-                                                 + " Ничего не добавлено.");
-        return Done;
-    }
-    std::vector<vault::LineChange> changes;
-    for (const std::size_t number : plan.takenOut)
-        changes.push_back({number, std::nullopt});
-    const vault::StoreReplace replaced = vault::replaceStoreLines(session.directory, changes, plan.records);
-    if (replaced.error)
-        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(replaced.error)
-                                             + " Ничего не изменено.");
-    tellRemovalError(session, replaced.removalError);
-    tellGroupLost(session, replaced.groupLost);
-    backup = replaced.backup;
+    if (written.storeError)
+        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(written.storeError)
+                                             + (plan.takenOut.empty() ? " Ничего не добавлено." : " Ничего не изменено."));
+    tellRemovalError(session, written.removalError);
+    tellGroupLost(session, written.groupLost);
+    backup = written.backup;
     return Done;
 }
 

@@ -2,16 +2,18 @@
 // again at the moment of «Объединить»; nothing here writes to a copy.
 #include "manager/sync_copies.h"
 
-#include "vault/conflict_copies.h"
 #include "housekeeping/merge.h"
+#include "housekeeping/merge_write.h"
 #include "ui/accessibility.h"
 #include "ui/busy_cursor.h"
 #include "ui/failure_window.h"
 #include "ui/typed_secret.h"
 #include "ui/vault_text.h"
 #include "ui/window.h"
+#include "vault/conflict_copies.h"
 #include "vault/file_io.h"
 #include "vault/key_file.h"
+#include "vault/removals.h"
 #include "vault/store.h"
 
 #include <algorithm>
@@ -71,7 +73,10 @@ void tellMerged(const housekeeping::MergePlan& plan)
     QStringList lines{QStringLiteral("В файл Passwords добавлено записей: %1 (было %2, стало %3).")
                           .arg(plan.records.size())
                           .arg(plan.storeEntries)
-                          .arg(plan.storeEntries + plan.records.size())};
+                          .arg(plan.storeEntries - plan.takenOut.size() + plan.records.size())};
+    // Entries removed here or on the other machine stay removed, and are named.
+    for (const auto& [service, login] : plan.notBroughtBack)
+        lines << QStringLiteral("Запись «%1» (логин «%2») удалена и не возвращена.").arg(ui::textOf(service), ui::textOf(login));
     bool conflicts = false;
     for (const housekeeping::CopyMerge& copy : plan.copies)
         for (const housekeeping::MergeConflict& conflict : copy.conflicts) {
@@ -127,7 +132,9 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
     const std::vector<housekeeping::CopyFile> copies = findCopies(directory);
     if (copies.empty())
         return;
-    const housekeeping::MergePlan plan = housekeeping::planMerge(directory, key, nullptr, copies);
+    // A list that cannot be read counts as empty here: the merge itself reads it again and refuses then.
+    const vault::Removals removed = vault::readRemovals(directory);
+    const housekeeping::MergePlan plan = housekeeping::planMerge(directory, key, nullptr, copies, &removed.lines);
     const QString count = QStringLiteral("Найдены копии файла Passwords от программы синхронизации: %1. "
                                          "Записей, которых нет у вас: %2.")
                               .arg(copies.size())
@@ -162,19 +169,26 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
         if (otherMaster && !(otherKey = otherKeyOf(directory, otherMaster->text())))
             return wrongOther.show();
         const std::vector<housekeeping::CopyFile> now = findCopies(directory);
+        const vault::Removals removals = vault::readRemovals(directory);
         housekeeping::MergePlan planned;
-        std::error_code error;
+        housekeeping::MergeWrite written;
         {
             const BusyCursor busy;
-            planned = housekeeping::planMerge(directory, key, otherKey ? &*otherKey : nullptr, now);
-            if (!planned.refused())
-                error = vault::appendRecords(directory, planned.records);
+            if (!removals.error)
+                planned = housekeeping::planMerge(directory, key, otherKey ? &*otherKey : nullptr, now, &removals.lines);
+            if (!removals.error && !planned.refused())
+                written = housekeeping::carryOutMerge(directory, planned, removals);
         }
         notice->close();
+        const std::string listName = std::string(vault::storeFileName) + std::string(vault::removalsSuffix);
+        if (removals.error)
+            return openFailureWindow(QStringLiteral("прочитать"), listName, removals.error);
         if (const QStringList refusal = planProblems(planned, now); planned.refused() || !refusal.isEmpty())
             return openLinesWindow(QStringLiteral("Ошибка"), QStringList{QStringLiteral("Копии не объединены.")} + refusal);
-        if (error)
-            return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, error);
+        if (written.listError)
+            return openFailureWindow(QStringLiteral("записать"), listName, written.listError);
+        if (written.storeError)
+            return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, written.storeError);
         tellMerged(planned);
     };
     if (problems.isEmpty())

@@ -5,6 +5,9 @@
 #include "support/main_window_fixture.h"
 #include "support/test_text.h"
 
+#include "vault/removals.h"
+#include "vault/store_replace.h"
+
 #include <QMenu>
 #include <QTest>
 
@@ -191,6 +194,50 @@ private slots:
             QCOMPARE(fixture.dir->read(names[i]), before[i]);
         const vault::VaultKey key = vault::checkMaster(fixture.dir->directory(), master).key.value();
         QCOMPARE(vault::readRecords(fixture.dir->directory(), key).entries.size(), std::size_t(after));
+    }
+
+    // A line on the list of removals neither comes back from a copy nor stays in
+    // the store: the windows' merge is the companion's.
+    void removedEntriesStayRemoved_data()
+    {
+        QTest::addColumn<bool>("removedHere"); // removed from this store, or only listed (removed on the other machine)
+        QTest::addColumn<QStringList>("merged");
+        QTest::addColumn<std::size_t>("backups");
+        const QStringList tail{u("Откройте список заново, чтобы увидеть новые записи."), u("Копии не изменены: теперь их можно удалить.")};
+        const QString notBack = u("Запись «bank» (логин «boris») удалена и не возвращена.");
+        QTest::newRow("removed here, still in the copy") << true
+            << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."), notBack} + tail << std::size_t(0);
+        QTest::newRow("removed on the other machine, still here") << false
+            << QStringList{u("В файл Passwords добавлено записей: 1 (было 2, стало 2)."), notBack} + tail << std::size_t(1);
+    }
+
+    void removedEntriesStayRemoved()
+    {
+        QFETCH(bool, removedHere);
+        QVERIFY(fixture.save(master, "mail", "anna", "pw-a"));
+        QVERIFY(fixture.save(master, "bank", "boris", "pw-b"));
+        const std::string store = fixture.dir->read("Passwords");
+        const std::string bankLine = store.substr(store.find('\n') + 1, store.size() - store.find('\n') - 2);
+        if (removedHere)
+            QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, std::nullopt}}, {}).error);
+        else
+            QVERIFY(!vault::addRemovals(fixture.dir->directory(), {vault::removalOf(bankLine)}));
+        const std::size_t backupsBefore = storeBackups(*fixture.dir).size();
+        fixture.dir->write("Passwords.sync-conflict-20261210-101500-ABCDEFG", store + records(*fixture.dir, master, {{"shop", "vera", "pw-c"}}));
+
+        unlock();
+        ui::Window* notice = gui::window(noticeTitle);
+        QVERIFY(notice);
+        QCOMPARE(textsOf(notice).front(), u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1."));
+        ui::Window* result = gui::clickForWindow(notice, "Sync_Merge");
+        QVERIFY(result);
+        QTEST(textsOf(result), "merged");
+        QTEST(storeBackups(*fixture.dir).size() - backupsBefore, "backups");
+        const vault::VaultKey key = vault::checkMaster(fixture.dir->directory(), master).key.value();
+        QStringList services;
+        for (const auto& entry : vault::readRecords(fixture.dir->directory(), key).entries)
+            services << QString::fromStdString(std::string(vault::piece(entry, 0)));
+        QCOMPARE(services, (QStringList{"mail", "shop"}));
     }
 };
 

@@ -1,0 +1,28 @@
+#include "housekeeping/merge_write.h"
+
+#include "vault/store.h"
+#include "vault/store_replace.h"
+
+namespace housekeeping {
+
+MergeWrite carryOutMerge(const vault::Directory& directory, const MergePlan& plan, const vault::Removals& removals)
+{
+    MergeWrite result;
+    if ((result.listError = vault::addRemovals(directory, removals.missing)))
+        return result;
+    if (plan.takenOut.empty()) {
+        result.storeError = vault::appendRecords(directory, plan.records);
+        return result;
+    }
+    std::vector<vault::LineChange> changes;
+    for (const std::size_t number : plan.takenOut)
+        changes.push_back({number, std::nullopt});
+    const vault::StoreReplace replaced = vault::replaceStoreLines(directory, changes, plan.records);
+    result.storeError = replaced.error;
+    result.backup = replaced.backup;
+    result.groupLost = replaced.groupLost;
+    result.removalError = replaced.removalError;
+    return result;
+}
+
+} // namespace housekeeping
