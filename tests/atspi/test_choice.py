@@ -77,12 +77,7 @@ def save_entries(program, speech):
 
 
 def choose(program, speech):
-    program.press(program.window("Менеджер паролей"), "Просмотреть сохраненные пароли")
-    dialog = program.window("Введите мастер-пароль:")
-    type_into(program, speech, bus.find(dialog, "password text", name="Мастер-пароль"), MASTER)
-    program.press(dialog, "Открыть список")
-    window = program.window("Сохраненные пароли")
-    wait_for("the list window to be active", lambda: program.active_window_title() == "Сохраненные пароли")
+    window = open_list(program, speech)
     drop_down = bus.find(window, "combo box", name=INSTRUCTION)
 
     speech.mark()
@@ -108,6 +103,26 @@ def choose(program, speech):
     wait_for("the entry window to be active", lambda: program.active_window_title() == "mail")
     read = [node.name for node in bus.descendants(entry) if bus.role(node) == "label"]
     assert read == ["Логин:", "second", "Пароль:", "three3"], "the second mail should open:\n" + bus.describe(entry)
+
+
+def open_list(program, speech):
+    """Unlocks the list window from the main window by the keyboard's typing; the list window, active."""
+    program.press(program.window("Менеджер паролей"), "Просмотреть сохраненные пароли")
+    dialog = program.window("Введите мастер-пароль:")
+    type_into(program, speech, bus.find(dialog, "password text", name="Мастер-пароль"), MASTER)
+    program.press(dialog, "Открыть список")
+    window = program.window("Сохраненные пароли")
+    wait_for("the list window to be active", lambda: program.active_window_title() == "Сохраненные пароли")
+    return window
+
+
+def menu_keys_speak(program, speech, first_item):
+    """The Menu key and Shift+F10 each open the active window's menu, and Orca says its first item."""
+    for keys in (("Menu",), ("shift+F10",)):
+        speech.mark()
+        program.key(*keys)
+        check_said(speech.heard(1), [first_item], keys[0])
+        program.key("Escape")
 
 
 def main(binary):

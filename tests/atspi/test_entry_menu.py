@@ -20,11 +20,7 @@ RESTORED = "notification Запись «bank» возвращена"
 
 
 def open_entry(program, speech):
-    program.press(program.window("Менеджер паролей"), "Просмотреть сохраненные пароли")
-    dialog = program.window("Введите мастер-пароль:")
-    test_choice.type_into(program, speech, bus.find(dialog, "password text", name="Мастер-пароль"), test_choice.MASTER)
-    program.press(dialog, "Открыть список")
-    window = program.window("Сохраненные пароли")
+    window = test_choice.open_list(program, speech)
     program.choose(bus.find(window, "combo box", name=test_choice.INSTRUCTION), "bank — bob")
     program.press(window, "Открыть список")
     program.window("bank")
@@ -32,11 +28,7 @@ def open_entry(program, speech):
 
 
 def menu_keys(program, speech):
-    for keys in (("Menu",), ("shift+F10",)):
-        speech.mark()
-        program.key(*keys)
-        test_choice.check_said(speech.heard(1), [FIRST_ITEM], keys[0])
-        program.key("Escape")
+    test_choice.menu_keys_speak(program, speech, FIRST_ITEM)
 
 
 def store(program):

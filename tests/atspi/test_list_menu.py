@@ -13,28 +13,14 @@ from desktop import Desktop, wait_for
 from speech import start_orca
 
 FIRST_ITEM = "Проверить пароли…"
-LIST = "Сохраненные пароли"
 REPORT = "Проверка паролей"
 # Every entry test_choice saves has a weak password: each is a finding.
 SUMMARY = "notification Записей: 3, с находками: 3"
 TABLE = "Находки проверки паролей"
 
 
-def open_list(program, speech):
-    program.press(program.window("Менеджер паролей"), "Просмотреть сохраненные пароли")
-    dialog = program.window("Введите мастер-пароль:")
-    test_choice.type_into(program, speech, bus.find(dialog, "password text", name="Мастер-пароль"), test_choice.MASTER)
-    program.press(dialog, "Открыть список")
-    program.window(LIST)
-    wait_for("the list window to be active", lambda: program.active_window_title() == LIST)
-
-
 def menu_keys(program, speech):
-    for keys in (("Menu",), ("shift+F10",)):
-        speech.mark()
-        program.key(*keys)
-        test_choice.check_said(speech.heard(1), [FIRST_ITEM], keys[0])
-        program.key("Escape")
+    test_choice.menu_keys_speak(program, speech, FIRST_ITEM)
 
 
 def report_read_aloud(program, speech):
@@ -61,7 +47,7 @@ def main(binary):
         from program import walk
         test_choice.bus = bus
         speech = start_orca(desktop)
-        walk(desktop, binary, (test_choice.register, test_choice.save_entries, open_list, menu_keys,
+        walk(desktop, binary, (test_choice.register, test_choice.save_entries, test_choice.open_list, menu_keys,
                                report_read_aloud), speech)
     print("orca list menu: passed")
 
