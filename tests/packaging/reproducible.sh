@@ -3,6 +3,8 @@
 # different paths, with different file times, time zones, locales and umasks,
 # one after the other, and checks that the two packages are the same bytes.
 # Both packages are kept in build-reproducible/ (for diffoscope, say).
+# Usage: reproducible.sh [PACKAGE]: PACKAGE, a package of this commit already
+# built elsewhere (CI's, in the repository itself), stands for the first build.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 scratch=$(mktemp -d)
@@ -24,7 +26,11 @@ build() {
   find "$dir" -exec touch -h -d "$when" {} +
   (umask "$1" && TZ=$2 LC_ALL=$3 "$dir/scripts/package.sh" | tail -n 1)
 }
-first=$(build "$scratch/first" "2001-02-03 04:05:06" 0022 UTC C.UTF-8)
+if [[ -n ${1:-} ]]; then
+  first=$(realpath "$1")
+else
+  first=$(build "$scratch/first" "2001-02-03 04:05:06" 0022 UTC C.UTF-8)
+fi
 second=$(build "$scratch/elsewhere/a-much-longer-path/second" now 0002 Asia/Vladivostok C)
 
 kept=$repo/build-reproducible
