@@ -150,7 +150,7 @@ void tellMerge(Session& session, const MergePlan& plan, const std::vector<CopyFi
         conflicts = conflicts || !copy.conflicts.empty();
     }
     for (const auto& [service, login] : plan.notBroughtBack)
-        session.err << notBroughtBackText(service, login) << '\n';
+        session.err << housekeeping::notBroughtBackText(oneLine(service), oneLine(login)) << '\n';
     const std::size_t added = plan.records.size();
     const std::size_t takenOut = plan.takenOut.size();
     if (dryRun)

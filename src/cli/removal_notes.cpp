@@ -1,6 +1,5 @@
 #include "cli/removal_notes.h"
 
-#include "cli/one_line.h"
 #include "failure_text/failure_text.h"
 
 namespace cli {
@@ -17,11 +16,6 @@ void tellGroupLost(Session& session, bool groupLost)
     if (groupLost)
         session.err << "Файл Passwords остался вашим, но его прежнюю группу сохранить не удалось (вы не входите в нее): "
                        "теперь он в вашей основной группе.\n";
-}
-
-std::string notBroughtBackText(std::string_view service, std::string_view login)
-{
-    return "Запись «" + oneLine(service) + "» (логин «" + oneLine(login) + "») удалена и не возвращена.";
 }
 
 } // namespace cli

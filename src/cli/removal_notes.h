@@ -4,7 +4,6 @@
 
 #include "cli/session.h"
 
-#include <string_view>
 #include <system_error>
 
 namespace cli {
@@ -15,8 +14,5 @@ void tellRemovalError(Session& session, std::error_code error);
 
 // Says, when `groupLost`, that the store stayed the user's but left its group.
 void tellGroupLost(Session& session, bool groupLost);
-
-// "Запись «SERVICE» (логин «LOGIN») удалена и не возвращена.", names on one line.
-[[nodiscard]] std::string notBroughtBackText(std::string_view service, std::string_view login);
 
 } // namespace cli

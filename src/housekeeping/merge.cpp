@@ -354,4 +354,9 @@ MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& ke
     return plan;
 }
 
+std::string notBroughtBackText(std::string_view service, std::string_view login)
+{
+    return std::string("Запись «").append(service).append("» (логин «").append(login).append("») удалена и не возвращена.");
+}
+
 } // namespace housekeeping

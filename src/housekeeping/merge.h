@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -85,5 +86,9 @@ struct MergePlan {
 [[nodiscard]] MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& key,
                                   const vault::VaultKey* otherKey, const std::vector<CopyFile>& copies,
                                   const std::unordered_set<std::string>* removed = nullptr);
+
+// One entry of a plan's notBroughtBack, told: "Запись «SERVICE» (логин «LOGIN»)
+// удалена и не возвращена." The names go in as given.
+[[nodiscard]] std::string notBroughtBackText(std::string_view service, std::string_view login);
 
 } // namespace housekeeping

@@ -76,7 +76,7 @@ void tellMerged(const housekeeping::MergePlan& plan)
                           .arg(plan.storeEntries - plan.takenOut.size() + plan.records.size())};
     // Entries removed here or on the other machine stay removed, and are named.
     for (const auto& [service, login] : plan.notBroughtBack)
-        lines << QStringLiteral("Запись «%1» (логин «%2») удалена и не возвращена.").arg(ui::textOf(service), ui::textOf(login));
+        lines << ui::textOf(housekeeping::notBroughtBackText(service, login));
     bool conflicts = false;
     for (const housekeeping::CopyMerge& copy : plan.copies)
         for (const housekeeping::MergeConflict& conflict : copy.conflicts) {
