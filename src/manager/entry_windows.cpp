@@ -95,8 +95,7 @@ void openRemovedNotice(const vault::Directory& directory, const vault::EntryWrit
         if (*putBack)
             return;
         if (const std::error_code error = vault::keepRemoved(directory, removal))
-            openFailureWindow(QStringLiteral("записать"), std::string(vault::storeFileName) + std::string(vault::removalsSuffix),
-                              error);
+            openFailureWindow(QStringLiteral("записать"), vault::removalsListName(directory), error);
     });
     auto restore = [=] {
         vault::EntryWrite restored;

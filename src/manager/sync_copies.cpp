@@ -180,13 +180,12 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
                 written = housekeeping::carryOutMerge(directory, planned, removals);
         }
         notice->close();
-        const std::string listName = std::string(vault::storeFileName) + std::string(vault::removalsSuffix);
         if (removals.error)
-            return openFailureWindow(QStringLiteral("прочитать"), listName, removals.error);
+            return openFailureWindow(QStringLiteral("прочитать"), removals.listName, removals.error);
         if (const QStringList refusal = planProblems(planned, now); planned.refused() || !refusal.isEmpty())
             return openLinesWindow(QStringLiteral("Ошибка"), QStringList{QStringLiteral("Копии не объединены.")} + refusal);
         if (written.listError)
-            return openFailureWindow(QStringLiteral("записать"), listName, written.listError);
+            return openFailureWindow(QStringLiteral("записать"), removals.listName, written.listError);
         if (written.storeError)
             return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, written.storeError);
         tellMerged(planned);

@@ -111,6 +111,12 @@ std::string removalOf(std::string_view line)
     return text;
 }
 
+std::string removalsListName(const Directory& directory)
+{
+    std::error_code unused;
+    return listLocation(directory, unused).name;
+}
+
 Removals readRemovals(const Directory& directory)
 {
     Removals result;

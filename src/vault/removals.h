@@ -34,6 +34,9 @@ struct Removals {
     std::vector<std::string> missing;      // lines of the copies the list lacks
 };
 
+// The list's name beside the file the store of `directory` is, for messages.
+[[nodiscard]] std::string removalsListName(const Directory& directory);
+
 // Reads the list of the store of `directory` and its conflict copies. A list that
 // is not there is empty.
 [[nodiscard]] Removals readRemovals(const Directory& directory);
