@@ -7,6 +7,7 @@
 // (bench/cli_bench.sh does).
 
 #include "driver/window_driver.h"
+#include "window_bench.h"
 #include "manager/main_window.h"
 #include "ui/event_loop.h"
 #include "ui/kit.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -66,16 +66,10 @@ double timeOnce(const std::filesystem::path& store, const std::string& password,
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: entry-window-bench DIR [REPEAT]\n");
+    const std::optional<bench::WindowBenchStart> start =
+        bench::startWindowBench(argc, argv, "entry-window-bench DIR [REPEAT]");
+    if (!start)
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::string password;
-    std::getline(std::cin, password);
-    const std::filesystem::path store(argv[1]);
-    const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     ui::silenceQtMessages();
     ui::Application application("entry-window-bench");
@@ -83,8 +77,8 @@ int main(int argc, char** argv)
     for (const auto& [name, item, button] : {std::tuple{"edit", "Изменить запись…", "Edit_Save"},
                                              std::tuple{"remove", "Удалить запись…", "Remove"}}) {
         std::vector<double> times;
-        for (int i = 0; i < repeat; ++i) {
-            const double ms = timeOnce(store, password, QString::fromUtf8(item), button);
+        for (int i = 0; i < start->repeat; ++i) {
+            const double ms = timeOnce(start->directory, start->password, QString::fromUtf8(item), button);
             if (ms < 0) {
                 std::printf("%s: a window did not open (wrong password or empty store?)\n", name);
                 return 1;

@@ -4,6 +4,7 @@
 // Prints entries=N and the median and minimum milliseconds.
 
 #include "driver/window_driver.h"
+#include "window_bench.h"
 #include "manager/main_window.h"
 #include "ui/event_loop.h"
 #include "ui/kit.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -42,16 +42,10 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: list-bench DIR [REPEAT]\n");
+    const std::optional<bench::WindowBenchStart> start = bench::startWindowBench(argc, argv, "list-bench DIR [REPEAT]");
+    if (!start)
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::string password;
-    std::getline(std::cin, password);
-    const vault::Directory directory(argv[1]);
-    const int repeat = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const vault::Directory directory(start->directory);
 
     ui::Application application("list-bench");
     ui::loop::setFinishedHandler({});
@@ -62,13 +56,13 @@ int main(int argc, char** argv)
     ui::Window* main = driver::findWindow(QString::fromUtf8("Менеджер паролей"));
     std::vector<double> times;
     int entries = 0;
-    for (int i = 0; i < repeat; ++i) {
+    for (int i = 0; i < start->repeat; ++i) {
         ui::Window* unlock = driver::press(main, "Sh_Pass");
         if (!unlock) {
             std::printf("store empty or missing\n");
             return 1;
         }
-        unlock->findChild<QLineEdit*>("Show_pass_in")->setText(QString::fromStdString(password));
+        unlock->findChild<QLineEdit*>("Show_pass_in")->setText(QString::fromStdString(start->password));
         QCoreApplication::processEvents();
 
         watch.painted = false;

@@ -14,6 +14,7 @@
 #include "ui/window.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -42,16 +42,11 @@ double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(tim
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: report-bench DIR\n");
+    const std::optional<bench::WindowBenchStart> start = bench::startWindowBench(argc, argv, "report-bench DIR");
+    if (!start)
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::string password;
-    std::getline(std::cin, password);
-    const vault::Directory directory(argv[1]);
-    const std::optional<vault::VaultKey> key = vault::checkMaster(directory, password).key;
+    const vault::Directory directory(start->directory);
+    const std::optional<vault::VaultKey> key = vault::checkMaster(directory, start->password).key;
     if (!key) {
         std::fprintf(stderr, "the master password does not open %s\n", argv[1]);
         return 1;
