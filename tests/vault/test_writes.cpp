@@ -149,6 +149,17 @@ QString inChild(const std::function<void()>& prepare, const std::function<std::e
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n > 0 ? QString::fromLatin1(buffer, n) : "<child failed>";
 }
 
+// The writer's file, with its old content and mode 0600, kept in the folder
+// "synced" of `dir`, as a sync tool's folder holds it; its name in `dir`.
+std::string keepInSyncedFolder(TempDir& dir, Writer writer)
+{
+    const std::string kept = "synced/" + fileOf(writer);
+    std::filesystem::create_directory(dir.file("synced"));
+    dir.write(kept, oldContentOf(writer));
+    std::filesystem::permissions(dir.file(kept), std::filesystem::perms(0600));
+    return kept;
+}
+
 QString errorText(std::error_code error) { return QString("%1:%2").arg(error.category().name()).arg(error.value()); }
 
 } // namespace
@@ -169,10 +180,8 @@ private slots:
         QFETCH(Writer, writer);
         TempDir dir;
         const std::string name = fileOf(writer);
-        std::filesystem::create_directory(dir.file("synced"));
-        dir.write("synced/" + name, oldContentOf(writer));
-        std::filesystem::permissions(dir.file("synced/" + name), std::filesystem::perms(0600));
-        std::filesystem::create_hard_link(dir.file("synced/" + name), dir.file(name));
+        const std::string kept = keepInSyncedFolder(dir, writer);
+        std::filesystem::create_hard_link(dir.file(kept), dir.file(name));
         const QStringList before = dir.snapshot();
         const Written written = write(writer, dir.directory());
         if (writer == Writer::Append || writer == Writer::AppendSeveral) {
@@ -182,7 +191,7 @@ private slots:
             QCOMPARE(written.error, make_error_code(vault::Error::HardLinked));
             QCOMPARE(dir.snapshot(), before);
         }
-        QCOMPARE(statOf(dir.file(name)).st_ino, statOf(dir.file("synced/" + name)).st_ino);
+        QCOMPARE(statOf(dir.file(name)).st_ino, statOf(dir.file(kept)).st_ino);
     }
 
     // A file kept elsewhere (a synced folder) and linked in is the one that changes:
@@ -201,14 +210,12 @@ private slots:
         QFETCH(bool, absoluteChain);
         TempDir dir;
         const std::string name = fileOf(writer);
-        std::filesystem::create_directory(dir.file("synced"));
-        dir.write("synced/" + name, oldContentOf(writer));
-        std::filesystem::permissions(dir.file("synced/" + name), std::filesystem::perms(0600));
+        const std::string kept = keepInSyncedFolder(dir, writer);
         if (absoluteChain) {
-            std::filesystem::create_symlink(dir.file("synced/" + name), dir.file("hop"));
+            std::filesystem::create_symlink(dir.file(kept), dir.file("hop"));
             std::filesystem::create_symlink(dir.file("hop"), dir.file(name));
         } else {
-            std::filesystem::create_symlink("synced/" + name, dir.file(name));
+            std::filesystem::create_symlink(kept, dir.file(name));
         }
         const std::filesystem::path linkTarget = std::filesystem::read_symlink(dir.file(name));
 
@@ -216,14 +223,14 @@ private slots:
         QVERIFY2(!written.error, written.error.message().c_str());
         QVERIFY(std::filesystem::is_symlink(dir.file(name)));
         QCOMPARE(std::filesystem::read_symlink(dir.file(name)), linkTarget);
-        QVERIFY(isNewContent(writer, dir.read("synced/" + name)));
-        QCOMPARE(dir.mode("synced/" + name), 0600u);
+        QVERIFY(isNewContent(writer, dir.read(kept)));
+        QCOMPARE(dir.mode(kept), 0600u);
         QCOMPARE(written.backup.empty(), writer == Writer::Append || writer == Writer::AppendSeveral);
-        QStringList expected{QString::fromStdString(name), "synced", QString::fromStdString("synced/" + name)};
+        QStringList expected{QString::fromStdString(name), "synced", QString::fromStdString(kept)};
         if (absoluteChain)
             expected << "hop";
         if (writer == Writer::Edit || writer == Writer::Remove) // the old line's removal, beside the store it was in
-            expected << QString::fromStdString("synced/" + name + ".removed");
+            expected << QString::fromStdString(kept + ".removed");
         if (!written.backup.empty()) {
             QVERIFY(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file(written.backup))));
             QCOMPARE(dir.read(written.backup), oldContentOf(writer));
