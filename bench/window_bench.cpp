@@ -1,5 +1,6 @@
 #include "window_bench.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <algorithm>
