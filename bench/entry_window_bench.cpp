@@ -66,9 +66,9 @@ double timeOnce(const std::filesystem::path& store, const std::string& password,
 
 int main(int argc, char** argv)
 {
-    const std::optional<bench::WindowBenchStart> start =
+    const std::optional<bench::WindowBenchStart> setup =
         bench::startWindowBench(argc, argv, "entry-window-bench DIR [REPEAT]");
-    if (!start)
+    if (!setup)
         return 2;
 
     ui::silenceQtMessages();
@@ -77,8 +77,8 @@ int main(int argc, char** argv)
     for (const auto& [name, item, button] : {std::tuple{"edit", "Изменить запись…", "Edit_Save"},
                                              std::tuple{"remove", "Удалить запись…", "Remove"}}) {
         std::vector<double> times;
-        for (int i = 0; i < start->repeat; ++i) {
-            const double ms = timeOnce(start->directory, start->password, QString::fromUtf8(item), button);
+        for (int i = 0; i < setup->repeat; ++i) {
+            const double ms = timeOnce(setup->directory, setup->password, QString::fromUtf8(item), button);
             if (ms < 0) {
                 std::printf("%s: a window did not open (wrong password or empty store?)\n", name);
                 return 1;

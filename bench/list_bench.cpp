@@ -42,10 +42,10 @@ public:
 
 int main(int argc, char** argv)
 {
-    const std::optional<bench::WindowBenchStart> start = bench::startWindowBench(argc, argv, "list-bench DIR [REPEAT]");
-    if (!start)
+    const std::optional<bench::WindowBenchStart> setup = bench::startWindowBench(argc, argv, "list-bench DIR [REPEAT]");
+    if (!setup)
         return 2;
-    const vault::Directory directory(start->directory);
+    const vault::Directory directory(setup->directory);
 
     ui::Application application("list-bench");
     ui::loop::setFinishedHandler({});
@@ -56,13 +56,13 @@ int main(int argc, char** argv)
     ui::Window* main = driver::findWindow(QString::fromUtf8("Менеджер паролей"));
     std::vector<double> times;
     int entries = 0;
-    for (int i = 0; i < start->repeat; ++i) {
+    for (int i = 0; i < setup->repeat; ++i) {
         ui::Window* unlock = driver::press(main, "Sh_Pass");
         if (!unlock) {
             std::printf("store empty or missing\n");
             return 1;
         }
-        unlock->findChild<QLineEdit*>("Show_pass_in")->setText(QString::fromStdString(start->password));
+        unlock->findChild<QLineEdit*>("Show_pass_in")->setText(QString::fromStdString(setup->password));
         QCoreApplication::processEvents();
 
         watch.painted = false;

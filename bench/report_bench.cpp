@@ -42,11 +42,11 @@ double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(tim
 
 int main(int argc, char** argv)
 {
-    const std::optional<bench::WindowBenchStart> start = bench::startWindowBench(argc, argv, "report-bench DIR");
-    if (!start)
+    const std::optional<bench::WindowBenchStart> setup = bench::startWindowBench(argc, argv, "report-bench DIR");
+    if (!setup)
         return 2;
-    const vault::Directory directory(start->directory);
-    const std::optional<vault::VaultKey> key = vault::checkMaster(directory, start->password).key;
+    const vault::Directory directory(setup->directory);
+    const std::optional<vault::VaultKey> key = vault::checkMaster(directory, setup->password).key;
     if (!key) {
         std::fprintf(stderr, "the master password does not open %s\n", argv[1]);
         return 1;
