@@ -9,6 +9,7 @@ packages=(
   "cmake               run"
   "ninja-build         run"
   "g++                 run"
+  "lld                 run"   # links the programs and the many test programs in a third of ld's time
   "qt6-base-dev        run"
   "libxcb1-dev         run"
   "pkgconf             run"   # finds libxcb
