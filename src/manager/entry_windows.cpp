@@ -156,6 +156,9 @@ void openEditWindow(const vault::Directory& directory, std::shared_ptr<KnownEntr
         window->close();
         const QString text = QStringLiteral("Запись изменена.");
         announce(openNotice(QStringLiteral("Запись изменена"), text, {320, 100}), text);
+        // The change stands; the list of removals that missed its old line is told, as a removal's is.
+        if (written->removalError)
+            openFailureWindow(QStringLiteral("записать"), vault::removalsListName(directory), written->removalError);
     };
     window->button(QStringLiteral("Edit_Save"), ButtonStyle::Primary, QStringLiteral("Сохранить"), headerFont(12),
                    topLeft(150, 450, 210, 50), save);

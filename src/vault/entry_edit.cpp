@@ -51,6 +51,7 @@ EntryWrite finished(const StoreReplace& replaced, const Directory& directory, En
     if ((write.error = replaced.error))
         return write;
     write.backup = replaced.backup;
+    write.removalError = replaced.removalError;
     write.outcome = EntryWrite::Outcome::Done;
     // The write is done and kept; a stamp that cannot be taken only sends a later restore to the end.
     if (stampStore(directory, write.stamp))

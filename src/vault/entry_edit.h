@@ -51,6 +51,9 @@ struct EntryWrite {
     LineIdentity line;      // the line written (or removed) and its place
     std::string removedLine; // a removed line's bytes, to put back
     StoreStamp stamp;       // the store just after the write
+    // Done, but a changed line could not be added to the list of removals: a
+    // merge may bring the old version back.
+    std::error_code removalError;
 };
 
 // Replaces the line `known` with `record` in place. The caller holds the directory lock.

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 
 namespace {
 
@@ -367,6 +368,34 @@ private slots:
         QVERIFY(confirm(edit, Action::Edit));
         QCOMPARE(vault::readRemovals(fixture.dir->directory()).lines,
                  (std::unordered_set<std::string>{vault::removalOf(old[1]), vault::removalOf(old[0])}));
+    }
+
+    // A list of removals that cannot take the old line is told in a failure window
+    // naming it; the change or the removal itself stands.
+    void unlistedOldLineIsTold_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::newRow("edit") << Action::Edit;
+        QTest::newRow("remove, its notice closed") << Action::Remove;
+    }
+
+    void unlistedOldLineIsTold()
+    {
+        QFETCH(Action, action);
+        std::filesystem::create_directory(fixture.dir->file("Passwords.removed"));
+        ui::Window* window = open(entryWindow(1), action);
+        QVERIFY(window);
+        if (action == Action::Edit)
+            QVERIFY(gui::type(window, "login", "changed"));
+        gui::child<QLineEdit>(window, "Master")->setText(QString::fromStdString(master));
+        QVERIFY(gui::click(window, action == Action::Edit ? "Edit_Save" : "Remove"));
+        ui::Window* notice = driver::findWindow(action == Action::Edit ? u("Запись изменена") : u("Запись удалена"));
+        QVERIFY(notice);
+        if (action == Action::Remove)
+            notice->close();
+        QCOMPARE(gui::failureReports(), (QStringList{u("Не удалось записать файл «Passwords.removed»:"),
+                                                     ui::reasonText(vault::Error::NotRegularFile)}));
+        QCOMPARE(storedEntries().size(), action == Action::Edit ? 3 : 2);
     }
 
     void restoreAfterALaterAddGoesToTheEnd()
