@@ -6,9 +6,14 @@ add_library(pm_flags INTERFACE)
 target_compile_options(pm_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
   -Wnon-virtual-dtor -Woverloaded-virtual
+  # GCC otherwise drops a precompiled header silently when a macro differs, and
+  # the build is slow without a word.
+  $<$<CXX_COMPILER_ID:GNU>:-Winvalid-pch>
   $<$<BOOL:${PM_WERROR}>:-Werror>
-  # Hardening: a program that holds secrets should make their theft harder.
-  -fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  # Hardening: a program that holds secrets should make their theft harder. The
+  # tests' own code is built unoptimised (PM_TEST_CODE), where fortifying cannot work.
+  -fstack-protector-strong
+  $<$<AND:$<NOT:$<CONFIG:Debug>>,$<NOT:$<BOOL:$<TARGET_PROPERTY:PM_TEST_CODE>>>>:-D_FORTIFY_SOURCE=2>)
 target_link_options(pm_flags INTERFACE -pie LINKER:-z,relro,-z,now)
 
 if(PM_SANITIZE)
