@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <csignal>
 
 namespace cli {
 
@@ -29,8 +28,6 @@ bool parseSeconds(const std::string& text, unsigned& seconds)
 
 int clip(Session& session)
 {
-    // Neither a closed output nor a helper gone before reading must end the companion.
-    std::signal(SIGPIPE, SIG_IGN);
     unsigned seconds = defaultSeconds;
     if (const auto given = session.options.value(option::seconds); given && !parseSeconds(*given, seconds))
         return session.fail(Usage,
