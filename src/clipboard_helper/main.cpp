@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     // The focus window of Wayland is one pixel, with no title bar to draw.
     qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 
-    const vault::SecureString secret = readSecret();
+    std::optional<vault::SecureString> secret(readSecret());
     int qtArgc = 1; // the seconds are no option of Qt's
     QGuiApplication application(qtArgc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -90,8 +90,10 @@ int main(int argc, char** argv)
     } else {
         clipboard = std::make_unique<clipboard_helper::QtClipboard>();
     }
-    clipboard_helper::SecretKeeper keeper(*clipboard, QByteArray(secret.data(), static_cast<qsizetype>(secret.size())),
+    clipboard_helper::SecretKeeper keeper(*clipboard, QByteArray(secret->data(), static_cast<qsizetype>(secret->size())),
                                           std::chrono::seconds(seconds));
+    // The keeper's copy is the one it wipes once the secret is given back: this one goes now.
+    secret.reset();
     QObject::connect(&keeper, &clipboard_helper::SecretKeeper::finished, &application, &QCoreApplication::quit);
     QObject::connect(&keeper, &clipboard_helper::SecretKeeper::taken, &application, [&keeper](bool held) {
         if (!held)
