@@ -118,11 +118,12 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
     if ((result.error = openRegularFile(directory, storeName, O_RDONLY, store, info))
         || (result.error = findLines(store.get(), info.st_size, numbers, buffer, spans)))
         return result;
-    for (const LineSpan& span : spans) {
-        std::string old(static_cast<std::size_t>(span.lf - span.begin), '\0');
-        if ((result.error = readAt(store.get(), old.data(), old.size(), span.begin)))
+    std::vector<std::string> removals; // what the list takes for each old line, when it is listed here
+    for (std::size_t i = 0; i < spans.size() && listing == RemovalRecord::Now; ++i) {
+        std::string old(static_cast<std::size_t>(spans[i].lf - spans[i].begin), '\0');
+        if ((result.error = readAt(store.get(), old.data(), old.size(), spans[i].begin)))
             return result;
-        result.removals.push_back(removalOf(old));
+        removals.push_back(removalOf(old));
     }
 
     replaceStore(directory, result, [&](int out) {
@@ -142,7 +143,7 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
     });
     // Only once the old lines are gone: a list that named a line still in the store would take it out at the next merge.
     if (!result.error && listing == RemovalRecord::Now)
-        result.removalError = addRemovals(directory, result.removals);
+        result.removalError = addRemovals(directory, removals);
     return result;
 }
 

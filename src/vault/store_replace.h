@@ -21,12 +21,10 @@ struct StoreReplace {
     // Why the old lines could not be added to the list of removals (removals.h),
     // though the store was replaced: a merge may then bring them back.
     std::error_code removalError;
-    // What the list of removals takes for each old line changed or left out (removalOf).
-    std::vector<std::string> removals;
 };
 
 // When a replace adds its old lines to the list of removals: at once, or later,
-// by its caller (addRemovals with StoreReplace::removals), once the removal can
+// by its caller (keepRemoved in entry_edit.h, say), once the removal can
 // no longer be taken back; a line put back meanwhile must not be in the list,
 // or the next merge would take it out again.
 enum class RemovalRecord { Now, ByCaller };
