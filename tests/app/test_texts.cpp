@@ -93,9 +93,8 @@ QStringList menuTexts(const QString& label, QWidget* target)
 {
     QStringList lines;
     if (QMenu* menu = driver::openContextMenu(target, QContextMenuEvent::Keyboard)) {
-        for (const QAction* action : menu->actions())
-            if (!action->isSeparator())
-                lines << label + " | menu | \"" + action->text() + '"';
+        for (const QString& item : driver::menuItems(menu))
+            lines << label + " | menu | \"" + item + '"';
         menu->close();
     }
     gui::settle();

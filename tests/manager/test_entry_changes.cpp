@@ -55,23 +55,6 @@ class TestEntryChanges : public QObject {
         return list ? MainWindowFixture::showEntry(list, index) : nullptr;
     }
 
-    static QMenu* visibleMenu(QWidget* within)
-    {
-        for (QMenu* menu : within->findChildren<QMenu*>())
-            if (menu->isVisible())
-                return menu;
-        return nullptr;
-    }
-
-    static QStringList itemsOf(const QMenu* menu)
-    {
-        QStringList items;
-        for (const QAction* action : menu->actions())
-            if (!action->isSeparator())
-                items << action->text();
-        return items;
-    }
-
     // Types the master password and presses `button`; the one window it opened, or null.
     static ui::Window* confirm(ui::Window* window, const QString& button, const QString& typed = QString::fromStdString(master))
     {
@@ -137,7 +120,7 @@ private slots:
         QVERIFY(entry);
         QMenu* menu = driver::openContextMenu(entry, QContextMenuEvent::Mouse);
         QVERIFY(menu);
-        QCOMPARE(itemsOf(menu), items);
+        QCOMPARE(driver::menuItems(menu), items);
         menu->close();
     }
 
@@ -160,12 +143,12 @@ private slots:
         QMenu* menu = nullptr;
         if (how == "shift+f10") {
             QTest::keyClick(entry, Qt::Key_F10, Qt::ShiftModifier);
-            menu = visibleMenu(entry);
+            menu = driver::visibleMenu(entry);
         } else {
             menu = driver::openContextMenu(entry, how == "mouse" ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard);
         }
         QVERIFY(menu);
-        QCOMPARE(itemsOf(menu).size(), 4);
+        QCOMPARE(driver::menuItems(menu).size(), 4);
         QCOMPARE(menu->activeAction(), how == "mouse" ? nullptr : menu->actions().front());
         menu->close();
     }
@@ -330,8 +313,8 @@ private slots:
         QCOMPARE(storeBackups(*fixture.dir).size(), std::size_t(1));
 
         QMenu* menu = driver::openContextMenu(entry, QContextMenuEvent::Keyboard);
-        QCOMPARE(itemsOf(menu).front(), removedItem);
-        QVERIFY(!itemsOf(menu).contains(editItem) && !itemsOf(menu).contains(removeItem));
+        QCOMPARE(driver::menuItems(menu).front(), removedItem);
+        QVERIFY(!driver::menuItems(menu).contains(editItem) && !driver::menuItems(menu).contains(removeItem));
         menu->close();
 
         const QPointer<ui::Window> removedNotice(notice);
@@ -341,7 +324,7 @@ private slots:
         QVERIFY(!removedNotice || !removedNotice->isVisible());
         QCOMPARE(fixture.dir->read("Passwords"), before);
         menu = driver::openContextMenu(entry, QContextMenuEvent::Mouse);
-        QVERIFY(itemsOf(menu).contains(editItem) && !itemsOf(menu).contains(removedItem));
+        QVERIFY(driver::menuItems(menu).contains(editItem) && !driver::menuItems(menu).contains(removedItem));
         menu->close();
         // A line put back is no removal: a merge must leave it in the store.
         QVERIFY(vault::readRemovals(fixture.dir->directory()).lines.empty());
@@ -511,9 +494,9 @@ private slots:
         QApplication::setActiveWindow(window);
         password->setFocus();
         QTest::keyClick(password, Qt::Key_F10, Qt::ShiftModifier);
-        QMenu* menu = visibleMenu(password);
+        QMenu* menu = driver::visibleMenu(password);
         QVERIFY(menu);
-        QCOMPARE(itemsOf(menu).back(), u("Создать надежный пароль"));
+        QCOMPARE(driver::menuItems(menu).back(), u("Создать надежный пароль"));
         const QList<QAction*> actions = menu->actions();
         const auto firstEnabled = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* a) { return a->isEnabled() && !a->isSeparator(); });
         QVERIFY(firstEnabled != actions.cend() && menu->activeAction() == *firstEnabled);

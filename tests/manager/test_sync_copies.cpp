@@ -86,15 +86,12 @@ private slots:
         QMenu* menu = nullptr;
         if (how == "shift+f10") {
             QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
-            for (QMenu* open : list->findChildren<QMenu*>())
-                menu = open->isVisible() ? open : menu;
+            menu = driver::visibleMenu(list);
         } else {
             menu = driver::openContextMenu(list, how == "mouse" ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard);
         }
         QVERIFY(menu);
-        QStringList items;
-        for (const QAction* action : menu->actions())
-            items << action->text();
+        const QStringList items = driver::menuItems(menu);
         QStringList expected{u("Проверить пароли…"), u("Сменить мастер-пароль…")};
         if (copy)
             expected << u("Объединить копии…");

@@ -398,9 +398,7 @@ private slots:
                                       on->mapToGlobal(QPoint(2, 2)));
             QCoreApplication::sendEvent(on, &request);
         }
-        QMenu* menu = nullptr; // the window's menu belongs to the window, a field's to the field
-        for (QMenu* shown : w->findChildren<QMenu*>())
-            menu = shown->isVisible() ? shown : menu;
+        QMenu* menu = driver::visibleMenu(w); // the window's menu belongs to the window, a field's to the field
         QVERIFY(menu);
         QVERIFY(std::any_of(menu->actions().cbegin(), menu->actions().cend(), [&](const QAction* a) { return a->text() == opened; }));
         if (how == "mouse")

@@ -65,14 +65,28 @@ ui::Window* press(ui::Window* window, const char* buttonName)
     return opened.size() == 1 ? opened.front() : nullptr;
 }
 
+QMenu* visibleMenu(QWidget* within)
+{
+    for (QMenu* menu : within->findChildren<QMenu*>())
+        if (menu->isVisible())
+            return menu;
+    return nullptr;
+}
+
+QStringList menuItems(const QMenu* menu)
+{
+    QStringList items;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            items << action->text();
+    return items;
+}
+
 QMenu* openContextMenu(QWidget* target, QContextMenuEvent::Reason reason)
 {
     QContextMenuEvent request(reason, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(target, &request);
-    for (QMenu* menu : target->findChildren<QMenu*>())
-        if (menu->isVisible())
-            return menu;
-    return nullptr;
+    return visibleMenu(target);
 }
 
 ui::Window* chooseFromMenu(ui::Window* window, const QString& text)

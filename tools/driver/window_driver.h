@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <utility>
@@ -31,6 +32,12 @@ ui::Window* findWindow(const QString& title, QSize size = {});
 
 // Presses a button programmatically and returns the one window it opened, or null.
 ui::Window* press(ui::Window* window, const char* buttonName);
+
+// The menu of `within` or of one of its children that is on screen now, or null.
+QMenu* visibleMenu(QWidget* within);
+
+// The texts of a menu's items, its separators left out.
+QStringList menuItems(const QMenu* menu);
 
 // Asks `target` for its context menu, as the right button (Mouse) or the Menu
 // key (Keyboard) does; the menu that opened, or null.
