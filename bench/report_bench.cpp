@@ -1,10 +1,10 @@
-// report-bench DIR: on the store in DIR (made by "vault-bench fill"), with the
+// report-bench DIR [REPEAT]: on the store in DIR (made by "vault-bench fill"), with the
 // master password as one line on standard input, times
 // - the audit alone (housekeeping::auditEntries, what the companion's audit runs),
 // - the window «Проверка паролей» opened on the same entries: to its first
 //   progress on screen, and to its finished report,
 // - the unlock's read of the store, and the sync copies' finder beside it.
-// Prints milliseconds, medians of five runs, and the ratios the design asks of them.
+// Prints milliseconds, medians of REPEAT runs (five by default), and the ratios the design asks of them.
 
 #include "housekeeping/audit.h"
 #include "vault/conflict_copies.h"
@@ -27,10 +27,10 @@
 
 namespace {
 
-double median(const std::function<double()>& run)
+double median(int runs, const std::function<double()>& run)
 {
     std::vector<double> times;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < runs; ++i)
         times.push_back(run());
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -42,7 +42,7 @@ double milliseconds(const QElapsedTimer& timer) { return static_cast<double>(tim
 
 int main(int argc, char** argv)
 {
-    const std::optional<bench::WindowBenchStart> setup = bench::startWindowBench(argc, argv, "report-bench DIR");
+    const std::optional<bench::WindowBenchStart> setup = bench::startWindowBench(argc, argv, "report-bench DIR [REPEAT]");
     if (!setup)
         return 2;
     const vault::Directory directory(setup->directory);
@@ -56,20 +56,20 @@ int main(int argc, char** argv)
     ui::loop::setFinishedHandler({});
 
     double entries = 0;
-    const double unlock = median([&] {
+    const double unlock = median(setup->repeat, [&] {
         QElapsedTimer timer;
         timer.start();
         entries = static_cast<double>(vault::readRecords(directory, *key, true).entries.size());
         return milliseconds(timer);
     });
-    const double finder = median([&] {
+    const double finder = median(setup->repeat, [&] {
         QElapsedTimer timer;
         timer.start();
         static_cast<void>(vault::findConflictCopies(directory, vault::storeFileName));
         return milliseconds(timer);
     });
     const vault::Entries read = vault::readRecords(directory, *key, true).entries;
-    const double audit = median([&] {
+    const double audit = median(setup->repeat, [&] {
         QElapsedTimer timer;
         timer.start();
         static_cast<void>(housekeeping::auditEntries(read, nullptr));
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     });
     double firstProgress = 0; // the window shown with its progress line
     double firstCount = 0;    // the line's first count of passwords checked
-    const double report = median([&] {
+    const double report = median(setup->repeat, [&] {
         QElapsedTimer timer;
         timer.start();
         manager::openHealthReport(directory, read, 40);
