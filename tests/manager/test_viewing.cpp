@@ -48,8 +48,7 @@ class TestViewing : public QObject {
 
     void save(const std::string& service, const std::string& login, const std::string& password)
     {
-        const vault::MasterCheck check = vault::checkMaster(fixture.dir->directory(), master);
-        QVERIFY(!vault::appendRecord(fixture.dir->directory(), *vault::encodeRecord(check.key.value(), vault::makeSalt(), service, login, password)));
+        QVERIFY(fixture.save(master, service, login, password));
     }
 
     // The unlock dialog, tracked: a correct password closes it.
@@ -67,12 +66,6 @@ class TestViewing : public QObject {
         if (dialog && dialog->isVisible())
             return nullptr; // the unlock dialog closes before the list opens
         return gui::window(listTitle);
-    }
-
-    ui::Window* showEntry(ui::Window* list, int index)
-    {
-        gui::child<QComboBox>(list, "com")->setCurrentIndex(index);
-        return gui::clickForWindow(list, "Show_I");
     }
 
     static QString labelText(ui::Window* w, const QString& name)
@@ -120,7 +113,7 @@ private slots:
         QCOMPARE(services->currentIndex(), -1);
         QVERIFY(!gui::clickForWindow(list, "Show_I")); // nothing chosen, nothing opens
 
-        ui::Window* entry = showEntry(list, 0);
+        ui::Window* entry = MainWindowFixture::showEntry(list, 0);
         QVERIFY(entry);
         QCOMPARE(entry->windowTitle(), QString("mail"));
         QCOMPARE(labelText(entry, "Login1"), QString::fromUtf8("Логин:"));
@@ -130,7 +123,7 @@ private slots:
         QCOMPARE(entry->minimumHeight(), 130);
         QCOMPARE(entry->maximumHeight(), 130);
         QVERIFY(entry->maximumWidth() > 300);
-        QVERIFY(showEntry(list, 0)); // every press opens one more
+        QVERIFY(MainWindowFixture::showEntry(list, 0)); // every press opens one more
     }
 
     // The list holds every entry in saved order, duplicates included, and each
@@ -159,7 +152,7 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(services->itemText(i), names[i]);
             QCOMPARE(services->itemData(i, Qt::ToolTipRole).toString(), told[i]);
-            ui::Window* entry = showEntry(list, i);
+            ui::Window* entry = MainWindowFixture::showEntry(list, i);
             QCOMPARE(dropDown->text(QAccessible::Name), instruction);
             QCOMPARE(dropDown->text(QAccessible::Value), spoken[i]);
             QVERIFY(entry);
@@ -175,7 +168,7 @@ private slots:
     void copyingAnEntryByKeyboardAndScreenReader()
     {
         save("mail", "me@example.org", "s3cret pass");
-        ui::Window* entry = showEntry(openList(), 0);
+        ui::Window* entry = MainWindowFixture::showEntry(openList(), 0);
         QVERIFY(entry);
         auto* login = gui::child<ui::SecretText>(entry, "Login2");
         auto* password = gui::child<ui::SecretText>(entry, "Password2");
@@ -231,7 +224,7 @@ private slots:
     {
         const std::string value = "long-" + std::string(200, 'x') + "-end";
         save("mail", "me", value);
-        ui::Window* entry = showEntry(openList(), 0);
+        ui::Window* entry = MainWindowFixture::showEntry(openList(), 0);
         QVERIFY(entry);
         auto* password = gui::child<ui::SecretText>(entry, "Password2");
         const QString whole = QString::fromStdString(value);
@@ -371,7 +364,7 @@ private slots:
         auto* services = gui::child<QComboBox>(list, "com");
         QCOMPARE(services->count(), 2);
         QCOMPARE(services->itemText(1), QString("bank"));
-        QCOMPARE(labelText(showEntry(list, 1), "Password2"), QString("pw2"));
+        QCOMPARE(labelText(MainWindowFixture::showEntry(list, 1), "Password2"), QString("pw2"));
     }
 
     // A login or password is copied whole, as plain text marked secret for
@@ -380,7 +373,7 @@ private slots:
     void copyingAnEntry()
     {
         save("mail", "me@example.org", "s3cret pass");
-        ui::Window* entry = showEntry(openList(), 0);
+        ui::Window* entry = MainWindowFixture::showEntry(openList(), 0);
         QVERIFY(entry);
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
@@ -457,7 +450,7 @@ private slots:
         fixture.dir->write("Passwords", entryRecord(text) + "\n");
         ui::Window* list = openList();
         QVERIFY(list);
-        ui::Window* entry = showEntry(list, 0);
+        ui::Window* entry = MainWindowFixture::showEntry(list, 0);
         QVERIFY(entry);
         QVERIFY(entry->windowTitle().startsWith("svc||"));
         QCOMPARE(labelText(entry, "Login1"), QString::fromUtf8("Логин:"));
@@ -473,7 +466,7 @@ private slots:
         fixture.dir->write("Passwords", *record + "\n");
         ui::Window* list = openList();
         QVERIFY(list);
-        ui::Window* entry = showEntry(list, 0);
+        ui::Window* entry = MainWindowFixture::showEntry(list, 0);
         QVERIFY(entry);
         QCOMPARE(entry->windowTitle(), QString("svc"));
         QCOMPARE(labelText(entry, "Login2"), QString("login"));
@@ -484,7 +477,7 @@ private slots:
     {
         save("mail", "me", "pw");
         ui::Window* list = openList();
-        ui::Window* entry = showEntry(list, 0);
+        ui::Window* entry = MainWindowFixture::showEntry(list, 0);
         ui::Window* add = gui::clickForWindow(fixture.main, "Add_Pass");
         const QPointer<ui::Window> unlock = gui::clickForWindow(fixture.main, "Sh_Pass");
         fixture.dir->write("Passwords", "");
