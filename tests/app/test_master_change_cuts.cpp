@@ -74,13 +74,6 @@ int changeCutAt(const TempDir& dir, std::optional<vault::ChangeStep> step, bool 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The windows the program's start opens in `dir`, one "window: " or "text: " line each.
-QStringList probe(const TempDir& dir)
-{
-    const Run run = runIn(dir.path(), START_PROBE, {});
-    return run.status == 0 ? run.out.split('\n', Qt::SkipEmptyParts) : QStringList{"<probe failed>"};
-}
-
 // Which password opens the key file and every entry while the other opens
 // nothing: "old" or "new"; otherwise what each opens.
 QString whoOpens(const TempDir& dir, const std::vector<judge::Pieces>& entries)
@@ -216,7 +209,7 @@ private slots:
         QCOMPARE(dir.exists(std::string(vault::changeRecordName)), recorded);
 
         if (opener == Opener::Program) {
-            QCOMPARE(probe(dir), mainWindow);
+            QCOMPARE(probeStart(dir, START_PROBE), mainWindow);
             QCOMPARE(leftovers(dir), QStringList());
         } else {
             const Run byOld = companion(dir, {"check"}, master);
@@ -283,7 +276,7 @@ private slots:
         const QStringList before = dir.snapshot();
 
         const QString reason = lost ? u("новый файл пропал, прежний — в резервной копии.") : u("файл master_change поврежден.");
-        QCOMPARE(probe(dir), (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
+        QCOMPARE(probeStart(dir, START_PROBE), (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
                                           "text: " + reason}));
         QCOMPARE(dir.snapshot(), before);
         const Run run = companion(dir, {"list"});
@@ -301,7 +294,7 @@ private slots:
             std::filesystem::copy_file(dir.file(backupOf(dir, name)), dir.file(name),
                                        std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(dir.file(recordName));
-        QCOMPARE(probe(dir), mainWindow);
+        QCOMPARE(probeStart(dir, START_PROBE), mainWindow);
         QCOMPARE(whoOpens(dir, piecesOf(shared)), QString("old"));
     }
 
@@ -336,7 +329,7 @@ private slots:
 
         const QString reason = u("файл ") + QString::fromStdString(name)
             + u(" заменен после прерванной смены (например, программой синхронизации) и не тронут.");
-        QCOMPARE(probe(dir), (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
+        QCOMPARE(probeStart(dir, START_PROBE), (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
                                           "text: " + reason}));
         QCOMPARE(dir.snapshot(), before);
         const Run run = companion(dir, {"list"});
@@ -373,7 +366,7 @@ private slots:
             std::filesystem::remove(dir.file(missing.toStdString()));
         const QStringList before = dir.snapshot();
         const Run run = opener == Opener::Companion ? companion(dir, {"check"}, newMaster) : Run{};
-        const QStringList windows = opener == Opener::Program ? probe(dir) : QStringList{};
+        const QStringList windows = opener == Opener::Program ? probeStart(dir, START_PROBE) : QStringList{};
         if (missing.isEmpty()) {
             QVERIFY(!dir.exists(std::string(vault::changeRecordName)));
             QCOMPARE(whoOpens(dir, piecesOf(shared)), QString("new"));

@@ -21,13 +21,6 @@
 
 namespace {
 
-// The windows the program's start opens in `dir`, one "window: " or "text: " line each.
-QStringList probe(const TempDir& dir)
-{
-    const Run run = runIn(dir.path(), START_PROBE, {});
-    return run.status == 0 ? run.out.split('\n', Qt::SkipEmptyParts) : QStringList{"<probe failed>"};
-}
-
 // An append of `entries` to the store of `dir`, killed at its first write to the
 // store (SIGXFSZ at the file-size limit, as a kill would); whether it died so.
 bool appendKilledAtFirstWrite(const TempDir& dir, const std::vector<Entry>& entries)
@@ -100,7 +93,7 @@ private slots:
                                  "синхронизации) и не тронут: добавленное тогда в него не попало. Удалите файл "
                                  "store_append и повторите добавление.");
         if (byProgram) {
-            QCOMPARE(probe(dir), (QStringList{"window: " + u("Ошибка"),
+            QCOMPARE(probeStart(dir, START_PROBE), (QStringList{"window: " + u("Ошибка"),
                                               "text: " + u("Не удалось отменить прерванное добавление записей:"),
                                               "text: " + reason}));
         } else {
@@ -158,7 +151,7 @@ private slots:
         const QStringList before = dir.snapshot();
 
         if (byProgram) {
-            QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
+            QCOMPARE(probeStart(dir, START_PROBE).value(0), "window: " + u("Менеджер паролей"));
         } else {
             const Run run = companion(dir, {"list"});
             QCOMPARE(run.status, 0);

@@ -39,6 +39,23 @@ Run runIn(const std::filesystem::path& directory, const QString& program, const 
     return run;
 }
 
+void pipeWithoutReader(std::initializer_list<int> descriptors)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        ::_exit(99);
+    ::close(ends[0]);
+    for (const int descriptor : descriptors)
+        if (::dup2(ends[1], descriptor) != descriptor)
+            ::_exit(99);
+}
+
+QStringList probeStart(const TempDir& dir, const QString& startProbe)
+{
+    const Run run = runIn(dir.path(), startProbe, {});
+    return run.status == 0 ? run.out.split('\n', Qt::SkipEmptyParts) : QStringList{"<probe failed>"};
+}
+
 Run companion(const TempDir& dir, QStringList arguments, const std::string& password, const std::string& more)
 {
     arguments << "--password-stdin";
@@ -59,11 +76,7 @@ Run companionWithout(Output output, const TempDir& dir, QStringList arguments, c
                             return;
                         }
                         if (output == Output::ReaderGone) {
-                            process.setChildProcessModifier([] {
-                                int ends[2];
-                                if (::pipe(ends) == 0 && ::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO)
-                                    ::close(ends[0]);
-                            });
+                            process.setChildProcessModifier([] { pipeWithoutReader({STDOUT_FILENO}); });
                             return;
                         }
                         process.setStandardOutputFile(QString::fromStdString(elsewhere.file("out").string()),

@@ -38,6 +38,14 @@ struct Run {
 Run runIn(const std::filesystem::path& directory, const QString& program, const QStringList& arguments,
           const QByteArray& input = {}, const std::function<void(QProcess&)>& prepare = {});
 
+// Run in a child about to start: makes each of `descriptors` a pipe whose reader
+// has already gone, as `| head -1` leaves it; ends the child when it cannot.
+void pipeWithoutReader(std::initializer_list<int> descriptors);
+
+// What the program's start opens in `dir`, as the start probe `startProbe` tells it:
+// one "window: " or "text: " line each; "<probe failed>" when the probe failed.
+QStringList probeStart(const TempDir& dir, const QString& startProbe);
+
 // The companion with the master password on its standard input, then `more`.
 Run companion(const TempDir& dir, QStringList arguments, const std::string& password = master, const std::string& more = {});
 

@@ -64,15 +64,7 @@ void addDisplayRows()
 }
 
 // Makes standard output and error a pipe whose reader is gone; runs in the child.
-void closeOutputs()
-{
-    int closed[2];
-    if (::pipe(closed) != 0)
-        ::_exit(99);
-    ::close(closed[0]);
-    ::dup2(closed[1], STDOUT_FILENO);
-    ::dup2(closed[1], STDERR_FILENO);
-}
+void closeOutputs() { pipeWithoutReader({STDOUT_FILENO, STDERR_FILENO}); }
 
 QByteArray pasted(const PrivateDisplay& display) { return display.paste().value_or("<nothing>"); }
 

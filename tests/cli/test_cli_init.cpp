@@ -34,9 +34,8 @@ QStringList vaultFiles(const TempDir& dir)
 // The titles of the windows the program's start opens in `dir`.
 QString firstWindows(const TempDir& dir)
 {
-    const Run run = runIn(dir.path(), START_PROBE, {});
     QStringList titles;
-    for (const QString& line : run.out.split('\n'))
+    for (const QString& line : probeStart(dir, START_PROBE))
         if (line.startsWith("window: "))
             titles << line.mid(8);
     return titles.join(", ");
