@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <numeric>
+#include <span>
 #include <system_error>
 
 namespace housekeeping {
@@ -33,23 +34,31 @@ bool sha1Hex(std::string_view password, std::array<char, breach_list::hashDigits
     return hashed;
 }
 
-// Each entry's namesakes: the others of the same service and login, in saved order.
-void findNamesakes(const vault::Entries& entries, Audit& audit)
+// Calls `visit` with each group of the entries 0 to count-1 that have equal `key`,
+// groups in the order of their keys, each group's indexes in saved order (the
+// sort is stable).
+template <class Key, class Visit>
+void forEachGroup(std::size_t count, const Key& key, const Visit& visit)
 {
-    const auto name = [&entries](std::size_t i) { return std::pair(piece(entries[i], 0), piece(entries[i], 1)); };
-    std::vector<std::size_t> order(entries.size());
+    std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return name(a) < name(b); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
     for (std::size_t at = 0; at < order.size();) {
         std::size_t end = at + 1;
-        while (end < order.size() && name(order[end]) == name(order[at]))
+        while (end < order.size() && key(order[end]) == key(order[at]))
             ++end;
-        for (std::size_t i = at; i < end; ++i)
-            for (std::size_t other = at; other < end; ++other)
-                if (other != i)
-                    audit.entries[order[i]].namesakes.push_back(order[other] + 1);
+        visit(std::span<const std::size_t>(order).subspan(at, end - at));
         at = end;
     }
+}
+
+// Adds to each member's `numbers` in `audit` the numbers of the others of `group`, in saved order.
+void tellOthers(std::span<const std::size_t> group, Audit& audit, std::vector<std::size_t> EntryFindings::*numbers)
+{
+    for (const std::size_t member : group)
+        for (const std::size_t other : group)
+            if (other != member)
+                (audit.entries[member].*numbers).push_back(other + 1);
 }
 
 } // namespace
@@ -58,12 +67,6 @@ Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breac
 {
     Audit audit;
     audit.breachesChecked = breaches != nullptr;
-    const auto password = [&entries](std::size_t i) { return piece(entries[i], 2); };
-    // Entries in the order of their passwords: entries sharing one are neighbours.
-    std::vector<std::size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return password(a) < password(b); });
-
     audit.entries.resize(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EntryFindings& entry = audit.entries[i];
@@ -74,21 +77,19 @@ Audit auditEntries(const vault::Entries& entries, breach_list::BreachList* breac
     std::vector<std::size_t> groupOf(entries.size());
     std::vector<std::size_t> first;    // the first entry of each distinct password
     std::vector<const char*> distinct; // each distinct password once, NUL-terminated as the entries keep it
-    for (std::size_t at = 0; at < order.size();) {
-        std::size_t end = at + 1;
-        while (end < order.size() && password(order[end]) == password(order[at]))
-            ++end;
-        first.push_back(order[at]);
-        distinct.push_back(entries[order[at]].size() > 2 ? entries[order[at]][2].c_str() : "");
-        for (std::size_t i = at; i < end; ++i) {
-            groupOf[order[i]] = first.size() - 1;
-            for (std::size_t other = at; other < end; ++other) // in saved order, as the sort is stable
-                if (other != i)
-                    audit.entries[order[i]].reusedWith.push_back(order[other] + 1);
-        }
-        at = end;
-    }
-    findNamesakes(entries, audit);
+    const auto password = [&entries](std::size_t i) { return piece(entries[i], 2); };
+    forEachGroup(entries.size(), password, [&](std::span<const std::size_t> group) {
+        first.push_back(group.front());
+        distinct.push_back(entries[group.front()].size() > 2 ? entries[group.front()][2].c_str() : "");
+        for (const std::size_t member : group)
+            groupOf[member] = first.size() - 1;
+        tellOthers(group, audit, &EntryFindings::reusedWith);
+    });
+    // Namesakes: the same service and login.
+    const auto name = [&entries](std::size_t i) { return std::pair(piece(entries[i], 0), piece(entries[i], 1)); };
+    forEachGroup(entries.size(), name, [&](std::span<const std::size_t> group) {
+        tellOthers(group, audit, &EntryFindings::namesakes);
+    });
     if (progress)
         progress->total = distinct.size();
 
