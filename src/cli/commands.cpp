@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
+#include "search/entry_search.h"
 #include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/password_generator.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 
 namespace cli {
@@ -83,15 +83,6 @@ int showHelp(Session& session)
         return session.fail(Usage, "Неизвестная команда " + name + ".");
     session.out << row->help;
     return Done;
-}
-
-// Whether `text` holds `part`, letters compared without case.
-bool containsIgnoringCase(std::string_view text, std::string_view part)
-{
-    const auto same = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), same) != text.end();
 }
 
 } // namespace
@@ -173,17 +164,18 @@ int list(Session& session)
 
 int find(Session& session)
 {
-    const std::string& text = session.options.arguments.front();
+    vault::Entries names; // services and logins: a search never needs a password
+    if (const int status = session.forEachEntry([&](vault::Pieces& entry) {
+            entry.resize(std::min<std::size_t>(entry.size(), 2));
+            names.push_back(std::move(entry));
+        }); status != Done)
+        return status;
     std::string lines;
-    std::size_t number = 0;
-    const int status = session.forEachEntry([&](const vault::Pieces& entry) {
-        ++number;
-        if (containsIgnoringCase(piece(entry, 0), text) || containsIgnoringCase(piece(entry, 1), text))
-            lines.append(std::to_string(number)).append("\t").append(piece(entry, 0)).append("\t").append(piece(entry, 1)) += '\n';
-    });
-    if (status == Done)
-        session.out << lines;
-    return status;
+    for (const std::size_t index : search::findEntries(names, session.options.arguments.front()))
+        lines.append(std::to_string(index + 1)).append("\t").append(piece(names[index], 0)).append("\t")
+            .append(piece(names[index], 1)) += '\n';
+    session.out << lines;
+    return Done;
 }
 
 int show(Session& session)

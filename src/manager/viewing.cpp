@@ -5,8 +5,10 @@
 #include "manager/entry_windows.h"
 #include "manager/health_report_window.h"
 #include "manager/known_entry.h"
+#include "manager/listed_entries.h"
 #include "manager/master_change_window.h"
 #include "manager/master_step.h"
+#include "manager/search_window.h"
 #include "manager/sync_copies.h"
 #include "ui/drop_down.h"
 #include "ui/failure_window.h"
@@ -80,15 +82,6 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
     window->open();
 }
 
-// What a list window holds: the decrypted entries as the unlock read them, with
-// their lines, and which of them this program has removed since.
-struct ListedEntries {
-    vault::StoreRead read;
-    std::vector<bool> removed;
-    double masterBits = 0; // zxcvbn's estimate of the master password they were unlocked with
-    vault::VaultKey key;   // for merging the sync tools' copies
-};
-
 // The decrypted entries live as long as the list window holding them.
 void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEntries> listed)
 {
@@ -118,14 +111,13 @@ void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEnt
         const int chosen = services->currentIndex();
         if (chosen < 0 || std::size_t(chosen) >= listed->read.entries.size())
             return;
-        const auto at = std::size_t(chosen);
-        openEntryWindow(directory, std::make_shared<KnownEntry>(
-                                       KnownEntry{listed->read.entries[at], listed->read.lines[at], listed->removed[at]}));
+        openListedEntry(directory, listed, std::size_t(chosen));
     };
     window->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(126, 185, 150, 50), openChosen);
-    window->setToolTip(QStringLiteral("Правая кнопка мыши или клавиша меню: проверить пароли, сменить мастер-пароль"));
+    window->setToolTip(QStringLiteral("Правая кнопка мыши или клавиша меню: найти запись, проверить пароли, сменить мастер-пароль"));
     window->setContextMenu([directory, window, listed](QMenu& menu) {
+        menu.addAction(QStringLiteral("Найти запись…"), window, [directory, window, listed] { openSearchWindow(directory, listed, window); });
         menu.addAction(QStringLiteral("Проверить пароли…"), window,
                        [directory, listed] { openHealthReport(directory, listed->read.entries, listed->masterBits); });
         menu.addAction(QStringLiteral("Сменить мастер-пароль…"), window, [directory] { openMasterChangeWindow(directory); });
@@ -203,6 +195,12 @@ void openNoEntriesWindow()
 }
 
 } // namespace
+
+void openListedEntry(const vault::Directory& directory, const std::shared_ptr<ListedEntries>& listed, std::size_t index)
+{
+    openEntryWindow(directory, std::make_shared<KnownEntry>(
+                                   KnownEntry{listed->read.entries[index], listed->read.lines[index], listed->removed[index]}));
+}
 
 void openSavedEntries(const vault::Directory& directory)
 {

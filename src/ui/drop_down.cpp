@@ -43,9 +43,7 @@ public:
     {
         const QString text = told(row);
         const Place place = placeOf(row);
-        if (place.namesakes == 1)
-            return text;
-        return QStringLiteral("%1, %2 из %3 с этим названием").arg(text, QString::number(place.ordinal), QString::number(place.namesakes));
+        return withPlace(text, std::size_t(place.ordinal), std::size_t(place.namesakes));
     }
 
 private:
@@ -53,7 +51,7 @@ private:
     QString told(int row) const
     {
         const QString text = QStringListModel::data(index(row), Qt::DisplayRole).toString();
-        return details_.isEmpty() ? text : QStringLiteral("%1 — %2").arg(text, details_[row]);
+        return details_.isEmpty() ? text : withDetail(text, details_[row]);
     }
 
     // An item's place among the items told alike, from 1.
@@ -160,6 +158,15 @@ DropDown::DropDown(const QStringList& items, const QStringList& details, QWidget
 void DropDown::setItem(int index, const QString& text, const QString& detail)
 {
     static_cast<SpokenItems*>(model())->setItem(index, text, detail);
+}
+
+QString withDetail(const QString& text, const QString& detail) { return QStringLiteral("%1 — %2").arg(text, detail); }
+
+QString withPlace(const QString& told, std::size_t ordinal, std::size_t namesakes)
+{
+    if (namesakes <= 1)
+        return told;
+    return QStringLiteral("%1, %2 из %3 с этим названием").arg(told, QString::number(ordinal), QString::number(namesakes));
 }
 
 QString DropDown::spokenItem(int index) const

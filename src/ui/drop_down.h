@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 
+#include <cstddef>
+
 class QAccessibleInterface;
 
 namespace ui {
@@ -34,6 +36,12 @@ public:
 private:
     void tellChoice(int index);
 };
+
+// An item told with its detail: «mail — anna».
+QString withDetail(const QString& text, const QString& detail);
+// An item told with its place among the items told alike, when there are several:
+// «mail — anna, 2 из 3 с этим названием».
+QString withPlace(const QString& told, std::size_t ordinal, std::size_t namesakes);
 
 // The accessible object of a drop-down.
 QAccessibleInterface* dropDownAccessible(DropDown* dropDown);

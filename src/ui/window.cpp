@@ -149,6 +149,12 @@ void Window::open()
         clearX11Title(this);
 }
 
+void Window::openTypedInto(QLineEdit* field)
+{
+    open();
+    field->setFocus();
+}
+
 void Window::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -316,6 +322,19 @@ QTreeWidget* Window::table(const QString& name, QRect placement, const QStringLi
     table->setAccessibleName(accessibleName);
     table->setFont(textFont(10));
     return table;
+}
+
+QListView* Window::rows(const QString& name, QRect placement, QAbstractItemModel* model, const QString& accessibleName)
+{
+    auto* rows = new QListView(this);
+    rows->setObjectName(name);
+    rows->setGeometry(placement);
+    rows->setModel(model);
+    rows->setUniformItemSizes(true); // the height of one row stands for all: no row is measured
+    rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rows->setAccessibleName(accessibleName);
+    rows->setFont(textFont(10));
+    return rows;
 }
 
 } // namespace ui

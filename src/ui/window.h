@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -60,6 +61,9 @@ public:
     void becomeDialogOwner();
     // Shows the window once its items are laid out.
     void open();
+    // Shows it with the keyboard focus in `field`: only for a window that exists
+    // to be typed into (a search), the one exception to opening with no focus.
+    void openTypedInto(QLineEdit* field);
     bool isApplicationWindow() const { return application_; }
 
     Canvas* canvas() const { return canvas_; }
@@ -94,6 +98,9 @@ public:
     // A read-only table of rows under `headers`, named `accessibleName` for screen
     // readers, which read each row cell by cell with its header.
     QTreeWidget* table(const QString& name, QRect placement, const QStringList& headers, const QString& accessibleName);
+    // A read-only list of `model`'s rows, one line each, named `accessibleName`:
+    // only the rows in sight are asked for their text, so a model of any size fills it at once.
+    QListView* rows(const QString& name, QRect placement, QAbstractItemModel* model, const QString& accessibleName);
 
 signals:
     void closing();

@@ -1,0 +1,26 @@
+#pragma once
+// What a list window holds: the decrypted entries as the unlock read them, with
+// their lines, and which of them this program has removed since. The windows
+// that open its entries (the list window, its searches) share it.
+
+#include "vault/directory.h"
+#include "vault/secure.h"
+#include "vault/store.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace manager {
+
+struct ListedEntries {
+    vault::StoreRead read;
+    std::vector<bool> removed;
+    double masterBits = 0; // zxcvbn's estimate of the master password they were unlocked with
+    vault::VaultKey key;   // for merging the sync tools' copies
+};
+
+// Opens a new entry window on entry `index` of `listed`.
+void openListedEntry(const vault::Directory& directory, const std::shared_ptr<ListedEntries>& listed, std::size_t index);
+
+} // namespace manager
