@@ -1,6 +1,7 @@
 // The companion's list, find and show, run as a separate program on real files.
 
 #include "cli/cli_test.h"
+#include "support/search_cases.h"
 
 #include <QTest>
 
@@ -52,6 +53,35 @@ private slots:
         QCOMPARE(run.out, out);
         QCOMPARE(run.err, QString());
         QCOMPARE(dir.snapshot(), before);
+    }
+
+    // The window's search, from the terminal: the same matches in the same order, with their numbers.
+    void findMatchesAsTheWindowDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("out");
+        for (const SearchCase& row : searchCases) {
+            QString out;
+            for (const std::size_t index : row.found)
+                out += QString("%1\t%2\t%3\n").arg(index + 1).arg(QString::fromStdString(searchedEntries[index].first),
+                                                                 QString::fromStdString(searchedEntries[index].second));
+            QTest::newRow(row.name) << QString::fromUtf8(row.text) << out;
+        }
+    }
+
+    void findMatchesAsTheWindowDoes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, out);
+        std::vector<Entry> entries;
+        for (const auto& [service, login] : searchedEntries)
+            entries.push_back({service, login, "pw-" + service});
+        TempDir dir;
+        writeRawStore(dir, entries);
+        const Run run = companion(dir, {"find", text});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, QString());
     }
 
     // An entry that cannot be printed fails the command, rather than vanishing unsaid.
