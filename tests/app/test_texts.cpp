@@ -129,6 +129,9 @@ QStringList listMenuTexts(ui::Window* list)
 {
     QStringList texts{"list | tool tip | \"" + list->toolTip() + '"'};
     texts << menuTexts("list", list);
+    ui::Window* search = driver::chooseFromMenu(list, u("Найти запись…"));
+    texts << textsOf("search", search);
+    search->close();
     ui::Window* report = driver::chooseFromMenu(list, u("Проверить пароли…"));
     auto* progress = gui::child<QLabel>(report, "Report_Progress");
     if (!progress || !QTest::qWaitFor([progress] { return progress->text().startsWith(u("Записей")); }))
