@@ -96,9 +96,11 @@ public:
             return QObject::eventFilter(watched, event);
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Down && rows_->model()->rowCount() > 0) {
-            if (!rows_->currentIndex().isValid())
-                rows_->setCurrentIndex(rows_->model()->index(0, 0));
+            const QModelIndex chosen = rows_->currentIndex();
+            // Chosen once the rows have the focus, so that a screen reader is told which row has it.
+            rows_->setCurrentIndex({});
             rows_->setFocus(Qt::TabFocusReason);
+            rows_->setCurrentIndex(chosen.isValid() ? chosen : rows_->model()->index(0, 0));
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

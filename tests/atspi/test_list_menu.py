@@ -12,7 +12,8 @@ import test_choice
 from desktop import Desktop, wait_for
 from speech import start_orca
 
-FIRST_ITEM = "Проверить пароли…"
+FIRST_ITEM = "Найти запись…"
+REPORT_ITEM = "Проверить пароли…"
 REPORT = "Проверка паролей"
 # Every entry test_choice saves has a weak password: each is a finding.
 SUMMARY = "notification Записей: 3, с находками: 3"
@@ -25,9 +26,9 @@ def menu_keys(program, speech):
 
 def report_read_aloud(program, speech):
     speech.mark()
-    program.key("Menu", "Return")
+    program.key("Menu", "Down", "Return")
     window = program.window(REPORT)
-    test_choice.check_said(speech.heard(2), [SUMMARY], FIRST_ITEM)
+    test_choice.check_said(speech.heard(3), [SUMMARY], REPORT_ITEM)
     wait_for("the report to be active", lambda: program.active_window_title() == REPORT)
     speech.mark()
     program.tab_to(window, bus.find(window, "tree", name=TABLE))
