@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times the companion's check, export, edit, remove and change-master against
+# Times the companion's check, find (a part of a name, and the empty text that
+# finds every entry), export, edit, remove and change-master against
 # "vault-bench unlock" on one store, each as a whole process, in alternating runs;
 # prints the medians and the ratios to unlock. Edit, remove and change-master work
 # on a fresh copy of the store each run (the copy is not timed); edit and remove
@@ -33,6 +34,8 @@ for ((i = 0; i < runs; i++)); do
     input=$password
     times[unlock]+="$(milliseconds "$bin/vault-bench" unlock "$store" 1) "
     times[check]+="$(milliseconds "$bin/password-manager-cli" --directory "$store" check --password-stdin) "
+    times[find]+="$(milliseconds "$bin/password-manager-cli" --directory "$store" find service-5 --password-stdin) "
+    times[find-all]+="$(milliseconds "$bin/password-manager-cli" --directory "$store" find '' --password-stdin) "
     for format in keepass-xml csv; do
         rm -f "$scratch/export"
         times[$format]+="$(milliseconds "$bin/password-manager-cli" --directory "$store" export --format "$format" \
@@ -54,10 +57,15 @@ for ((i = 0; i < runs; i++)); do
 done
 unlock=$(tr ' ' '\n' <<< "${times[unlock]}" | grep . | median)
 echo "vault-bench unlock: ${unlock} ms"
-for name in check keepass-xml csv edit remove change-master; do
+for name in check find find-all keepass-xml csv edit remove change-master; do
     ms=$(tr ' ' '\n' <<< "${times[$name]}" | grep . | median)
     label=$name; [[ $name == *-xml || $name == csv ]] && label="export $name"
     awk -v n="$label" -v t="$ms" -v u="$unlock" 'BEGIN { printf "%-18s %d ms  (%.2fx)\n", n ":", t, t / u }'
+done
+check=$(tr ' ' '\n' <<< "${times[check]}" | grep . | median)
+for name in find find-all; do
+    ms=$(tr ' ' '\n' <<< "${times[$name]}" | grep . | median)
+    awk -v n="$name" -v t="$ms" -v c="$check" 'BEGIN { printf "%-18s %.2fx check\n", n ":", t / c }'
 done
 window=$("$bin/entry-window-bench" "$store" "$runs" < "$password")
 for change in edit remove; do

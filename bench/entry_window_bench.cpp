@@ -35,11 +35,7 @@ double timeOnce(const std::filesystem::path& store, const std::string& password,
     const vault::Directory directory(copy.path().toStdString());
     manager::openMainWindow(directory);
     ui::Window* main = driver::findWindow(QString::fromUtf8("Менеджер паролей"));
-    ui::Window* unlock = main ? driver::press(main, "Sh_Pass") : nullptr;
-    if (!unlock)
-        return -1;
-    unlock->findChild<QLineEdit*>("Show_pass_in")->setText(QString::fromStdString(password));
-    ui::Window* list = driver::press(unlock, "Show");
+    ui::Window* list = main ? driver::unlockList(main, QString::fromStdString(password)) : nullptr;
     auto* services = list ? list->findChild<QComboBox*>("com") : nullptr;
     if (!services)
         return -1;

@@ -164,17 +164,25 @@ int list(Session& session)
 
 int find(Session& session)
 {
-    vault::Entries names; // services and logins: a search never needs a password
-    if (const int status = session.forEachEntry([&](vault::Pieces& entry) {
-            entry.resize(std::min<std::size_t>(entry.size(), 2));
-            names.push_back(std::move(entry));
+    search::OneSearch search(session.options.arguments.front());
+    std::string lines; // each match's output line, found by its offset
+    std::vector<std::size_t> lineStart;
+    std::size_t number = 0;
+    if (const int status = session.forEachEntry([&](const vault::Pieces& entry) {
+            ++number;
+            if (!search.offer(piece(entry, 0), piece(entry, 1)))
+                return;
+            lineStart.push_back(lines.size());
+            lines.append(std::to_string(number)).append("\t").append(piece(entry, 0)).append("\t")
+                .append(piece(entry, 1)) += '\n';
         }); status != Done)
         return status;
-    std::string lines;
-    for (const std::size_t index : search::findEntries(names, session.options.arguments.front()))
-        lines.append(std::to_string(index + 1)).append("\t").append(piece(names[index], 0)).append("\t")
-            .append(piece(names[index], 1)) += '\n';
-    session.out << lines;
+    lineStart.push_back(lines.size());
+    const std::string_view all = lines;
+    std::string found;
+    for (const std::size_t match : search.found())
+        found.append(all.substr(lineStart[match], lineStart[match + 1] - lineStart[match]));
+    session.out << found;
     return Done;
 }
 

@@ -65,6 +65,16 @@ ui::Window* press(ui::Window* window, const char* buttonName)
     return opened.size() == 1 ? opened.front() : nullptr;
 }
 
+ui::Window* unlockList(ui::Window* main, const QString& password)
+{
+    ui::Window* unlock = press(main, "Sh_Pass");
+    auto* field = unlock ? unlock->findChild<QLineEdit*>("Show_pass_in") : nullptr;
+    if (!field)
+        return nullptr;
+    field->setText(password);
+    return press(unlock, "Show");
+}
+
 QMenu* visibleMenu(QWidget* within)
 {
     for (QMenu* menu : within->findChildren<QMenu*>())

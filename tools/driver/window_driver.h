@@ -33,6 +33,9 @@ ui::Window* findWindow(const QString& title, QSize size = {});
 // Presses a button programmatically and returns the one window it opened, or null.
 ui::Window* press(ui::Window* window, const char* buttonName);
 
+// Unlocks the list from the main window with `password`; the list window, or null.
+ui::Window* unlockList(ui::Window* main, const QString& password);
+
 // The menu of `within` or of one of its children that is on screen now, or null.
 QMenu* visibleMenu(QWidget* within);
 
