@@ -179,10 +179,8 @@ int find(Session& session)
         return status;
     lineStart.push_back(lines.size());
     const std::string_view all = lines;
-    std::string found;
     for (const std::size_t match : search.found())
-        found.append(all.substr(lineStart[match], lineStart[match + 1] - lineStart[match]));
-    session.out << found;
+        session.out << all.substr(lineStart[match], lineStart[match + 1] - lineStart[match]);
     return Done;
 }
 

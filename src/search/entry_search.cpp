@@ -24,13 +24,10 @@ EntrySearch::EntrySearch(const vault::Entries& entries)
 void EntrySearch::add(std::string_view service, std::string_view login)
 {
     // The allocator wipes each buffer it gives back, so growing leaves no copy behind.
-    Span span{};
-    span.service = lowered_.size();
-    std::ranges::transform(service, std::back_inserter(lowered_), lowerAscii);
-    span.serviceSize = service.size();
-    span.login = lowered_.size();
-    std::ranges::transform(login, std::back_inserter(lowered_), lowerAscii);
-    span.loginSize = login.size();
+    const Span span{lowered_.size(), service.size(), lowered_.size() + service.size(), login.size()};
+    lowered_.resize(lowered_.size() + service.size() + login.size());
+    std::ranges::transform(service, lowered_.begin() + std::ptrdiff_t(span.service), lowerAscii);
+    std::ranges::transform(login, lowered_.begin() + std::ptrdiff_t(span.login), lowerAscii);
     spans_.push_back(span);
 }
 

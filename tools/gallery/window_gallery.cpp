@@ -166,6 +166,11 @@ int main(int argc, char** argv)
     gallery.shoot(copies, "22-sync-copies");
     gallery.shoot(driver::press(copies, "Sync_Merge"), "23-sync-merged");
 
+    // The search, with a letter typed in the Russian layout.
+    ui::Window* search = driver::chooseFromMenu(list, QString::fromUtf8("Найти запись…"));
+    gallery.fill(search, {{"Search", QString::fromUtf8("ьф")}});
+    gallery.shoot(search, "24-search");
+
     for (ui::Window* w : driver::openWindows())
         w->close();
     driver::settle();
