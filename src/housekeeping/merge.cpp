@@ -252,7 +252,7 @@ private:
     // goes to the plan's notBroughtBack.
     bool isRemoved(std::string_view line, const vault::Pieces& pieces, MergePlan& plan)
     {
-        if (!removed_)
+        if (!removed_ || removed_->empty()) // hashing every line is a good part of a merge's time
             return false;
         std::string removal = vault::removalOf(line);
         if (!removed_->contains(removal))
