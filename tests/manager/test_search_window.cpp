@@ -3,6 +3,7 @@
 #include "support/gui_test.h"
 #include "support/main_window_fixture.h"
 #include "support/test_text.h"
+#include "manager/known_entry.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -202,6 +203,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(told(), QStringList{u("Найдено: 4 из 5")}, 3000);
         QTest::qWait(700);
         QCOMPARE(told().size(), 1);
+    }
+
+    // An entry changed in another window is found by what it now holds.
+    void itFollowsAnEdit()
+    {
+        ui::Window* search = openSearch();
+        QVERIFY(search);
+        auto* matches = gui::child<QListView>(search, "Matches");
+        QVERIFY(gui::type(search, "Search", "piggy"));
+        QCOMPARE(matches->model()->rowCount(), 0);
+        const auto key = vault::checkMaster(fixture.dir->directory(), master).key;
+        QVERIFY(key);
+        const vault::StoreRead read = vault::readRecords(fixture.dir->directory(), *key, true);
+        manager::KnownEntry changed{{vault::SecureString("piggy"), vault::SecureString("bob"), vault::SecureString("pw-2")},
+                                    read.lines[1]};
+        emit manager::EntryNews::instance().changed(read.lines[1], changed);
+        QCOMPARE(rowTexts(matches), QStringList{u("piggy — bob")});
+        QCOMPARE(labelText(search, "Found"), u("Найдено: 1 из 5"));
     }
 
     // It closes with its list window, its rows gone with it.
