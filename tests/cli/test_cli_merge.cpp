@@ -369,7 +369,7 @@ private slots:
         TempDir dir;
         writeCase(dir, "a b", {{copyName, "a b +x +y"}});
         const std::string store = dir.read("Passwords");
-        writeCutAppend(dir, store, ownLines("x") + ownLines("y").substr(0, 40));
+        writeCutAppend(dir, store, ownLines("x") + ownLines("y"), ownLines("x").size() + 40);
         const Run check = companion(dir, {"check"});
         QCOMPARE(check.status, 0);
         QCOMPARE(check.err, QString::fromUtf8("Прерванное добавление записей отменено: в файле Passwords только записи, "
