@@ -36,6 +36,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <future>
 #include <utility>
@@ -156,7 +157,8 @@ QStringList syncCopyTexts()
     dir.write("Passwords", record("pw"));
     dir.write("Passwords.sync-conflict-20261217-101500-ABCDEFG", record("pw2"));
     const auto before = gui::openWindows();
-    manager::offerSyncCopies(dir.directory(), key);
+    manager::offerSyncCopies(dir.directory(), std::make_shared<vault::VaultKey>(key), qApp);
+    driver::settle();
     const auto opened = gui::newWindows(before);
     ui::Window* notice = opened.size() == 1 ? opened.front() : nullptr;
     QStringList texts = textsOf("sync copies", notice);
@@ -172,9 +174,19 @@ QStringList syncCopyTexts()
               vault::encodeRecord(otherKey, vault::makeSalt(), "bank", "me", "pw3").value() + '\n');
     dir.write("Key.sync-conflict-20261217-101500-ABCDEFG", other.read("Key"));
     const auto beforeOther = gui::openWindows();
-    manager::offerSyncCopies(dir.directory(), key);
+    manager::offerSyncCopies(dir.directory(), std::make_shared<vault::VaultKey>(key), qApp);
+    driver::settle();
     const auto openedOther = gui::newWindows(beforeOther);
     texts << textsOf("sync copies other key", openedOther.size() == 1 ? openedOther.front() : nullptr);
+    gui::closeAll();
+    // A file of a copy's name too large for any store, beside the copy.
+    dir.write("Passwords.sync-conflict-20261217-111500-ABCDEFG", "");
+    std::filesystem::resize_file(dir.file("Passwords.sync-conflict-20261217-111500-ABCDEFG"), std::uintmax_t{2} << 30);
+    const auto beforeLarge = gui::openWindows();
+    manager::offerSyncCopies(dir.directory(), std::make_shared<vault::VaultKey>(key), qApp);
+    driver::settle();
+    const auto openedLarge = gui::newWindows(beforeLarge);
+    texts << textsOf("sync copy too large", openedLarge.size() == 1 ? openedLarge.front() : nullptr);
     gui::closeAll();
     return texts;
 }
@@ -295,6 +307,7 @@ QStringList reasonTexts()
         {Error::ChangeNotVerified, "ChangeNotVerified"}, {Error::AppendRecordDamaged, "AppendRecordDamaged"},
         {Error::AppendStoreReplaced, "AppendStoreReplaced"}, {Error::ChangeFileReplaced, "ChangeFileReplaced"},
         {Error::ChangeFileMissing, "ChangeFileMissing"}, {Error::HardLinked, "HardLinked"},
+        {Error::CopyTooLarge, "CopyTooLarge"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},
