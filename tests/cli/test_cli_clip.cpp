@@ -145,7 +145,8 @@ private slots:
         QCOMPARE(display.paste("x-kde-passwordManagerHint").value_or("<nothing>"), QByteArray("secret"));
     }
 
-    // After its time the secret goes, and what was copied before comes back.
+    // After its time the secret goes, and what was copied before comes back;
+    // the helper that serves it then holds no copy of the secret.
     void givesBackEarlierContent_data()
     {
         QTest::addColumn<DisplayKind>("kind");
@@ -170,21 +171,9 @@ private slots:
         QVERIFY(!run.out.toUtf8().contains(password) && !run.err.toUtf8().contains(password));
         QCOMPARE(pasted(display), password);
         QTRY_COMPARE_WITH_TIMEOUT(pasted(display), earlier.isEmpty() ? QByteArray("<nothing>") : earlier, 30'000);
-    }
-
-    // Once the time is over and the earlier content is back, no copy of the
-    // secret is left in the memory of the helper that still serves that content.
-    void memoryHoldsNoSecretAfterItsTime_data() { addDisplayRows(); }
-    void memoryHoldsNoSecretAfterItsTime()
-    {
-        QFETCH(DisplayKind, kind);
-        const PrivateDisplay display(kind);
-        QVERIFY2(display.problem().isEmpty(), qPrintable(display.problem()));
-        QVERIFY(display.copy("copied before"));
-        TempDir dir;
-        writeStore(dir, {entry});
-        QCOMPARE(clip(display, dir, {"mail", "--seconds", "2"}).status, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(pasted(display), QByteArray("copied before"), 30'000);
+        if (earlier.isEmpty())
+            return; // the helper has ended
+        // It still serves the earlier content: no copy of the secret is left in its memory.
         const QStringList helpers = runningHelpers();
         QCOMPARE(helpers.size(), 1);
         QVERIFY(!memoryHolds(helpers.front(), password));

@@ -33,6 +33,16 @@ std::string sealed(const vault::VaultKey& key, const std::string& service, const
                                 password.empty() ? "pw-" + service : password);
 }
 
+// A store of one entry, and an append of two more that a cut interrupts.
+struct CutCase {
+    std::string store;
+    std::string append;
+};
+CutCase oneAndTwoMore(const vault::VaultKey& key)
+{
+    return {sealed(key, "alpha") + "\n", sealed(key, "beta") + "\n" + sealed(key, "gamma") + "\n"};
+}
+
 // The services in the store, as the program's own reader finds them; a word when it refuses the store.
 QStringList services(const TempDir& dir, const vault::VaultKey& key)
 {
@@ -264,8 +274,7 @@ private slots:
         TempDir sample;
         QVERIFY(!vault::createKeyFile(sample.directory(), master).error);
         const vault::VaultKey key = vault::checkMaster(sample.directory(), master).key.value();
-        const std::string store = sealed(key, "alpha") + "\n";
-        const std::string append = sealed(key, "beta") + "\n" + sealed(key, "gamma") + "\n";
+        const auto [store, append] = oneAndTwoMore(key);
         // The other machine's store: this one's line, then three more entries.
         const std::string delivered = store + sealed(key, "x") + "\n" + sealed(key, "y") + "\n" + sealed(key, "z") + "\n";
         for (std::size_t cut = 0; cut <= append.size(); cut += 7) {
@@ -302,8 +311,7 @@ private slots:
         TempDir dir;
         QVERIFY(!vault::createKeyFile(dir.directory(), master).error);
         const vault::VaultKey key = vault::checkMaster(dir.directory(), master).key.value();
-        const std::string store = sealed(key, "alpha") + "\n";
-        const std::string append = sealed(key, "beta") + "\n" + sealed(key, "gamma") + "\n";
+        const auto [store, append] = oneAndTwoMore(key);
         writeCutAppend(dir, store, append, written ? append.size() / 2 : 0);
         const std::string recordName(vault::appendRecordName);
         std::string record = dir.read(recordName);
