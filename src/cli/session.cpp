@@ -5,6 +5,7 @@
 #include "cli/closed_pipe.h"
 #include "cli/damaged_lines.h"
 #include "cli/master_prompt.h"
+#include "cli/one_line.h"
 #include "failure_text/failure_text.h"
 #include "vault/change_record.h"
 #include "vault/charset.h"
@@ -225,7 +226,7 @@ int Session::chooseEntry(const vault::Entries& entries, std::size_t& index)
         return fail(Refused, "Записи с сервисом «" + service + "» нет: «list --numbers» покажет все.");
     err << "Сервис «" << service << "» есть в нескольких записях; выберите одну по --number N:\n";
     for (const std::size_t i : matches)
-        err << i + 1 << '\t' << piece(entries[i], 1) << '\n';
+        err << i + 1 << '\t' << oneLine(piece(entries[i], 1)) << '\n';
     return Refused;
 }
 

@@ -3,7 +3,21 @@
 #include "ui/secret_clipboard.h"
 #include "ui/wipe.h"
 
+#include <algorithm>
+
 namespace clipboard_helper {
+
+namespace {
+
+// Whether `content` is a password some program marked secret, as this helper and the entry windows do.
+bool marksSecret(const ClipboardContent& content)
+{
+    return std::any_of(content.begin(), content.end(), [](const QPair<QString, QByteArray>& format) {
+        return format.first == ui::SecretClipboard::secretHint() && format.second == QByteArrayLiteral("secret");
+    });
+}
+
+} // namespace
 
 SecretKeeper::SecretKeeper(SessionClipboard& clipboard, QByteArray secret, std::chrono::seconds lifetime)
     : clipboard_(clipboard)
@@ -30,6 +44,12 @@ void SecretKeeper::start()
 void SecretKeeper::take()
 {
     earlier_ = clipboard_.content();
+    // An earlier password (an earlier clip's, a window's copy) is nothing to give back: the clipboard is emptied instead.
+    if (marksSecret(earlier_)) {
+        for (const auto& format : std::as_const(earlier_))
+            ui::wipeShared(format.second);
+        earlier_.clear();
+    }
     clipboard_.offer({{QStringLiteral("text/plain;charset=utf-8"), secret_},
                       {QStringLiteral("text/plain"), secret_},
                       {ui::SecretClipboard::secretHint(), QByteArrayLiteral("secret")}});

@@ -1,6 +1,7 @@
 #pragma once
 // Holds a secret on the clipboard for a while, marked secret for clipboard
-// managers, then gives back what the clipboard held before; leaves the
+// managers, then gives back what the clipboard held before, unless that was a
+// password marked secret too (then it empties the clipboard); leaves the
 // clipboard alone once someone else has taken it. taken() says whether the
 // clipboard holds the secret, finished() that there is nothing left to serve.
 
@@ -25,7 +26,7 @@ public:
     // Remembers the clipboard's content and puts the secret in its place.
     void start();
     // Gives back the earlier content, or empties the clipboard when there was
-    // none, if the clipboard still holds the secret.
+    // none or it was a secret, if the clipboard still holds the secret.
     void giveBack();
 
 signals:

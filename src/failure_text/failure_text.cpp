@@ -1,6 +1,7 @@
 #include "failure_text/failure_text.h"
 
 #include "vault/change_record.h"
+#include "vault/conflict_copies.h"
 #include "vault/errors.h"
 #include "vault/store.h"
 
@@ -48,6 +49,9 @@ std::string failureText(std::error_code error)
             return "файл заменен после прерванной смены (например, программой синхронизации) и не тронут.";
         case vault::Error::ChangeFileMissing:
             return "файл не найден.";
+        case vault::Error::CopyTooLarge:
+            return "файл больше " + std::to_string(vault::maxStoreCopySize >> 30)
+                + " ГБ, а столько не занимает ни один файл записей (это больше 800 тысяч записей); он не прочитан.";
         case vault::Error::HardLinked:
             return "у файла есть другие имена (жесткие ссылки), а замена файла отделила бы их от него. Сделайте вместо "
                    "жесткой ссылки символическую (ln -sf ПУТЬ ИМЯ) и повторите.";

@@ -2,7 +2,8 @@
 // An entry as the list and entry windows know it: its pieces, and its line in
 // the store as the unlock read it. When one window has written that line, it
 // tells the others through EntryNews, so that every window showing the entry
-// shows it as it now is.
+// shows it as it now is; so too a change of the master password, to the windows
+// that hold its key.
 
 #include "vault/store.h"
 
@@ -33,6 +34,8 @@ signals:
     void removed(const vault::LineIdentity& line);
     // A removed line is back in the store.
     void restored(const vault::LineIdentity& line);
+    // The master password was changed: `key` opens the store from now on.
+    void masterChanged(const vault::VaultKey& key);
 };
 
 } // namespace manager

@@ -17,7 +17,9 @@ struct ListedEntries {
     vault::StoreRead read;
     std::vector<bool> removed;
     double masterBits = 0; // zxcvbn's estimate of the master password they were unlocked with
-    vault::VaultKey key;   // for merging the sync tools' copies
+    // For merging the sync tools' copies: the key of the master password as it is
+    // now, shared with the notices of copies opened from the window.
+    std::shared_ptr<vault::VaultKey> key;
 };
 
 // Opens a new entry window on entry `index` of `listed`.

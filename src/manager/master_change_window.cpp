@@ -4,6 +4,7 @@
 #include "manager/master_change_window.h"
 
 #include "failure_text/failure_text.h"
+#include "manager/known_entry.h"
 #include "manager/master_step.h"
 #include "ui/busy_cursor.h"
 #include "ui/failure_window.h"
@@ -119,8 +120,12 @@ void openMasterChangeWindow(const vault::Directory& directory)
             const BusyCursor busy;
             changed = vault::changeMasterPassword(directory, *key, {next.data(), next.size()});
         }
-        if (!changed.error && changed.damagedLines.empty())
+        if (!changed.error && changed.damagedLines.empty()) {
             window->close();
+            // The windows that hold the old key take the new one.
+            if (const vault::MasterCheck now = vault::checkMaster(directory, {next.data(), next.size()}); now.key)
+                emit EntryNews::instance().masterChanged(*now.key);
+        }
         tellChange(changed);
     };
     window->button(QStringLiteral("Master_Change"), ButtonStyle::Primary, QStringLiteral("Сменить"), headerFont(12),

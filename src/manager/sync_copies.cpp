@@ -1,38 +1,71 @@
 // Invariant: the merge appends the plan's records in one vault append, planned
-// again at the moment of «Объединить»; nothing here writes to a copy.
+// again at the moment of «Объединить»; nothing here writes to a copy. Plans and
+// the merge run off the window thread, which only shows their outcome.
 #include "manager/sync_copies.h"
 
+#include "failure_text/failure_text.h"
 #include "housekeeping/merge.h"
 #include "housekeeping/merge_write.h"
 #include "ui/accessibility.h"
-#include "ui/busy_cursor.h"
+#include "ui/background_job.h"
 #include "ui/failure_window.h"
 #include "ui/typed_secret.h"
 #include "ui/vault_text.h"
 #include "ui/window.h"
 #include "vault/conflict_copies.h"
+#include "vault/errors.h"
 #include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/removals.h"
 #include "vault/store.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace manager {
 
 namespace {
 
-// The copies beside the file that Passwords is (where a link named so leads).
-std::vector<housekeeping::CopyFile> findCopies(const vault::Directory& directory)
+// The copies beside the file that Passwords is (where a link named so leads);
+// `tooLarge`, when given, gets a sentence for each one skipped for its size.
+std::vector<housekeeping::CopyFile> findCopies(const vault::Directory& directory, QStringList* tooLarge = nullptr)
 {
     std::vector<housekeeping::CopyFile> copies;
     const vault::FileLocation store = vault::locateFile(directory, std::string(vault::storeFileName));
     if (store.error)
         return copies;
-    for (const std::string& name : vault::findConflictCopies(store.directory, store.name).files)
+    const vault::ConflictCopies found = vault::findConflictCopies(store.directory, store.name);
+    for (const std::string& name : found.files)
         copies.push_back({store.directory, name, name});
+    if (tooLarge)
+        for (const auto& [name, why] : found.skipped)
+            if (why == vault::Error::CopyTooLarge)
+                *tooLarge << QStringLiteral("Копия «%1» пропущена: %2").arg(ui::textOf(name), ui::textOf(failure_text::failureText(why)));
     return copies;
+}
+
+// A merge planned, and carried out when asked, on a thread of its own.
+struct MergeRun {
+    vault::Removals removals;
+    housekeeping::MergePlan plan;
+    housekeeping::MergeWrite written;
+};
+
+// Plans the merge of `copies` into the store opened by `key` (and `otherKey`);
+// carries it out too when `write` and nothing refuses it.
+MergeRun runMerge(const vault::Directory& directory, const vault::VaultKey& key, const std::optional<vault::VaultKey>& otherKey,
+                  const std::vector<housekeeping::CopyFile>& copies, bool write)
+{
+    MergeRun run;
+    run.removals = vault::readRemovals(directory);
+    // A list that cannot be read counts as empty when only counting: the merge itself reads it again and refuses then.
+    if (run.removals.error && write)
+        return run;
+    run.plan = housekeeping::planMerge(directory, key, otherKey ? &*otherKey : nullptr, copies, &run.removals.lines);
+    if (write && !run.plan.refused())
+        run.written = housekeeping::carryOutMerge(directory, run.plan, run.removals);
+    return run;
 }
 
 // Why a copy cannot be merged, in a sentence; empty for one that can, and for
@@ -122,24 +155,36 @@ std::optional<vault::VaultKey> otherKeyOf(const vault::Directory& directory, con
     return std::nullopt;
 }
 
-} // namespace
-
-bool syncCopiesExist(const vault::Directory& directory) { return !findCopies(directory).empty(); }
-
-void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& key)
+// Tells how a merge asked for from the notice went.
+void tellMergeRun(const MergeRun& run, const std::vector<housekeeping::CopyFile>& copies)
 {
     using namespace ui;
-    const std::vector<housekeeping::CopyFile> copies = findCopies(directory);
-    if (copies.empty())
-        return;
-    // A list that cannot be read counts as empty here: the merge itself reads it again and refuses then.
-    const vault::Removals removed = vault::readRemovals(directory);
-    const housekeeping::MergePlan plan = housekeeping::planMerge(directory, key, nullptr, copies, &removed.lines);
-    const QString count = QStringLiteral("Найдены копии файла Passwords от программы синхронизации: %1. "
-                                         "Записей, которых нет у вас: %2.")
-                              .arg(copies.size())
-                              .arg(plan.records.size());
-    QStringList lines{count};
+    if (run.removals.error)
+        return openFailureWindow(QStringLiteral("прочитать"), run.removals.listName, run.removals.error);
+    if (const QStringList refusal = planProblems(run.plan, copies); run.plan.refused() || !refusal.isEmpty())
+        return openLinesWindow(QStringLiteral("Ошибка"), QStringList{QStringLiteral("Копии не объединены.")} + refusal);
+    if (run.written.listError)
+        return openFailureWindow(QStringLiteral("записать"), run.removals.listName, run.written.listError);
+    if (run.written.storeError)
+        return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, run.written.storeError);
+    tellMerged(run.plan);
+}
+
+// The notice of `copies` (and of those too large to read) after `plan` counted
+// them, with «Объединить» when nothing keeps it from merging. `key` is the list
+// window's, which follows a change of the master password.
+void openNotice(const vault::Directory& directory, const std::shared_ptr<const vault::VaultKey>& key,
+                const std::vector<housekeeping::CopyFile>& copies, const QStringList& tooLarge,
+                const housekeeping::MergePlan& plan)
+{
+    using namespace ui;
+    QStringList lines;
+    if (!copies.empty())
+        lines << QStringLiteral("Найдены копии файла Passwords от программы синхронизации: %1. "
+                                "Записей, которых нет у вас: %2.")
+                     .arg(copies.size())
+                     .arg(plan.records.size());
+    lines << tooLarge;
     const bool otherKeyed = std::any_of(plan.copies.begin(), plan.copies.end(), [](const housekeeping::CopyMerge& copy) {
         return copy.verdict == housekeeping::CopyMerge::Verdict::OtherKey;
     });
@@ -149,7 +194,8 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
     lines << problems;
     if (otherAsked)
         lines << QStringLiteral("Часть копий сохранена под другим мастер-паролем: введите его, чтобы объединить и их.");
-    if (problems.isEmpty())
+    const bool mergeable = problems.isEmpty() && !copies.empty();
+    if (mergeable)
         lines << QStringLiteral("Объединение добавит их в файл Passwords; список покажет их, когда вы откроете его заново.");
     const int fieldSpace = otherAsked ? 60 : 0;
     Window* notice = linesWindow(QStringLiteral("Копии от синхронизации"), lines, 60 + fieldSpace);
@@ -169,34 +215,41 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
         if (otherMaster && !(otherKey = otherKeyOf(directory, otherMaster->text())))
             return wrongOther.show();
         const std::vector<housekeeping::CopyFile> now = findCopies(directory);
-        const vault::Removals removals = vault::readRemovals(directory);
-        housekeeping::MergePlan planned;
-        housekeeping::MergeWrite written;
-        {
-            const BusyCursor busy;
-            if (!removals.error)
-                planned = housekeeping::planMerge(directory, key, otherKey ? &*otherKey : nullptr, now, &removals.lines);
-            if (!removals.error && !planned.refused())
-                written = housekeeping::carryOutMerge(directory, planned, removals);
-        }
-        notice->close();
-        if (removals.error)
-            return openFailureWindow(QStringLiteral("прочитать"), removals.listName, removals.error);
-        if (const QStringList refusal = planProblems(planned, now); planned.refused() || !refusal.isEmpty())
-            return openLinesWindow(QStringLiteral("Ошибка"), QStringList{QStringLiteral("Копии не объединены.")} + refusal);
-        if (written.listError)
-            return openFailureWindow(QStringLiteral("записать"), removals.listName, written.listError);
-        if (written.storeError)
-            return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, written.storeError);
-        tellMerged(planned);
+        notice->setEnabled(false); // one merge at a time
+        BackgroundJob<MergeRun>::start(
+            notice, [directory, key = *key, otherKey, now] { return runMerge(directory, key, otherKey, now, true); },
+            [notice, now](MergeRun& run) {
+                notice->close();
+                tellMergeRun(run, now);
+            });
     };
-    if (problems.isEmpty())
+    if (mergeable)
         notice->button(QStringLiteral("Sync_Merge"), ButtonStyle::Primary, QStringLiteral("Объединить"), headerFont(10),
                        topLeft(middle - 150, buttonTop, 140, 45), merge);
     notice->button(QStringLiteral("Sync_Later"), ButtonStyle::Plain, QStringLiteral("Не сейчас"), headerFont(10),
-                   topLeft(problems.isEmpty() ? middle + 10 : middle - 70, buttonTop, 140, 45), [notice] { notice->close(); });
+                   topLeft(mergeable ? middle + 10 : middle - 70, buttonTop, 140, 45), [notice] { notice->close(); });
     notice->open();
     announceNotice(notice, lines.join(u' '));
+}
+
+} // namespace
+
+bool syncCopiesExist(const vault::Directory& directory)
+{
+    QStringList tooLarge;
+    return !findCopies(directory, &tooLarge).empty() || !tooLarge.isEmpty();
+}
+
+void offerSyncCopies(const vault::Directory& directory, std::shared_ptr<const vault::VaultKey> key, QObject* owner)
+{
+    QStringList tooLarge;
+    std::vector<housekeeping::CopyFile> copies = findCopies(directory, &tooLarge);
+    if (copies.empty() && tooLarge.isEmpty())
+        return;
+    // A large copy takes long to read: the windows stay responsive meanwhile.
+    ui::BackgroundJob<MergeRun>::start(
+        owner, [directory, key = *key, copies] { return runMerge(directory, key, std::nullopt, copies, false); },
+        [directory, key, copies, tooLarge](MergeRun& run) { openNotice(directory, key, copies, tooLarge, run.plan); });
 }
 
 } // namespace manager

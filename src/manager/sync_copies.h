@@ -6,13 +6,20 @@
 #include "vault/directory.h"
 #include "vault/secure.h"
 
+#include <QObject>
+
+#include <memory>
+
 namespace manager {
 
 // Whether the sync tools' copies of Passwords lie beside it.
 [[nodiscard]] bool syncCopiesExist(const vault::Directory& directory);
 
-// When there are copies, opens the notice that counts them and the entries they
-// hold that the store lacks, with «Объединить» and «Не сейчас»; `key` opens the store.
-void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& key);
+// When there are copies, plans their merge on a thread of its own, then opens
+// the notice that counts them and the entries they hold that the store lacks,
+// with «Объединить» and «Не сейчас»; a copy too large for a store is named and
+// skipped unread. `key` opens the store, as the holder of its key has it when
+// the merge runs; the plan belongs to `owner` and ends with it, opening nothing.
+void offerSyncCopies(const vault::Directory& directory, std::shared_ptr<const vault::VaultKey> key, QObject* owner);
 
 } // namespace manager

@@ -83,7 +83,7 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
 }
 
 // The decrypted entries live as long as the list window holding them.
-void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEntries> listed)
+ui::Window* openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEntries> listed)
 {
     using namespace ui;
     const vault::Entries& entries = listed->read.entries;
@@ -122,7 +122,8 @@ void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEnt
                        [directory, listed] { openHealthReport(directory, listed->read.entries, listed->masterBits); });
         menu.addAction(QStringLiteral("Сменить мастер-пароль…"), window, [directory] { openMasterChangeWindow(directory); });
         if (syncCopiesExist(directory))
-            menu.addAction(QStringLiteral("Объединить копии…"), window, [directory, listed] { offerSyncCopies(directory, listed->key); });
+            menu.addAction(QStringLiteral("Объединить копии…"), window,
+                           [directory, window, listed] { offerSyncCopies(directory, listed->key, window); });
     });
 
     // The entries follow what this program writes, line by line.
@@ -145,7 +146,10 @@ void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEnt
     QObject::connect(&news, &EntryNews::restored, window, [=](const vault::LineIdentity& line) {
         forLine(line, [&](std::size_t i) { listed->removed[i] = false; });
     });
+    // The store is sealed under the new master password's key from now on.
+    QObject::connect(&news, &EntryNews::masterChanged, window, [listed](const vault::VaultKey& key) { *listed->key = key; });
     window->open();
+    return window;
 }
 
 void openUnlockDialog(const vault::Directory& directory)
@@ -167,7 +171,8 @@ void openUnlockDialog(const vault::Directory& directory)
         const std::optional<vault::VaultKey> key = unlockWithMaster(directory, master->text(), masterSlots);
         if (!key)
             return;
-        auto listed = std::make_shared<ListedEntries>(ListedEntries{vault::readRecords(directory, *key, true), {}, 0, *key});
+        auto listed = std::make_shared<ListedEntries>(
+            ListedEntries{vault::readRecords(directory, *key, true), {}, 0, std::make_shared<vault::VaultKey>(*key)});
         // An unreadable or damaged store is told in a failure window; the dialog stays open.
         if (listed->read.outcome != vault::StoreRead::Outcome::Ok)
             return openFailureWindow(QStringLiteral("прочитать"), vault::storeFileName, listed->read.error);
@@ -175,8 +180,7 @@ void openUnlockDialog(const vault::Directory& directory)
         const vault::SecureString typed = secureLatin1(master->text()); // ASCII: it matched
         listed->masterBits = housekeeping::estimateBits({typed.c_str()}).front();
         dialog->close();
-        openListWindow(directory, listed);
-        offerSyncCopies(directory, *key);
+        offerSyncCopies(directory, listed->key, openListWindow(directory, listed));
     };
     dialog->button(QStringLiteral("Show"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(91, 170, 150, 50), unlock);

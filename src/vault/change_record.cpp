@@ -58,13 +58,14 @@ struct Rename {
 };
 
 // Whether the file `name` leads to is the file of `mark`, whole.
-std::error_code isMarked(const Directory& directory, const std::string& name, const FileMark& mark, bool& same)
+std::error_code isMarked(const Directory& directory, const std::string& name, const FileMark& mark, MarkMatch match,
+                         bool& same)
 {
     Descriptor file;
     struct stat info {};
     if (const std::error_code error = openRegularFile(directory, name, O_RDONLY, file, info))
         return error;
-    if (const std::error_code error = fileHasMark(file.get(), info, mark, same))
+    if (const std::error_code error = fileHasMark(file.get(), info, mark, match, same))
         return error;
     same = same && info.st_size == mark.length;
     return {};
@@ -74,18 +75,18 @@ std::error_code isMarked(const Directory& directory, const std::string& name, co
 // old file with the temporary of `suffix` beside it (then `rename` holds it).
 // Error::ChangeFileMissing, ChangeFileLost or ChangeFileReplaced otherwise.
 std::error_code judgeFile(const Directory& directory, const std::string& name, const std::string& suffix,
-                          const FileMark& oldMark, const FileMark& newMark, std::optional<Rename>& rename)
+                          const FileMark& oldMark, const FileMark& newMark, MarkMatch match, std::optional<Rename>& rename)
 {
     FileLocation location = locateFile(directory, name);
     if (location.error)
         return location.error == Error::DanglingLink ? make_error_code(Error::ChangeFileMissing) : location.error;
     bool same = false;
-    if (std::error_code error = isMarked(location.directory, location.name, newMark, same); error || same)
+    if (std::error_code error = isMarked(location.directory, location.name, newMark, match, same); error || same)
         return error == std::errc::no_such_file_or_directory ? make_error_code(Error::ChangeFileMissing) : error;
-    if (std::error_code error = isMarked(location.directory, location.name, oldMark, same); error || !same)
+    if (std::error_code error = isMarked(location.directory, location.name, oldMark, match, same); error || !same)
         return error ? error : make_error_code(Error::ChangeFileReplaced);
     std::string temporary = temporaryNameOf(location.name, suffix);
-    if (std::error_code error = isMarked(location.directory, temporary, newMark, same); error || !same)
+    if (std::error_code error = isMarked(location.directory, temporary, newMark, match, same); error || !same)
         return error && error != std::errc::no_such_file_or_directory ? error : make_error_code(Error::ChangeFileLost);
     rename = Rename{std::move(location), std::move(temporary)};
     return {};
@@ -141,9 +142,11 @@ ChangeRecovery finishMasterChange(const Directory& directory)
         result.error = Error::ChangeRecordDamaged;
         return result;
     }
-    // Another machine's or directory's, synced here: its files are not these.
-    if ((result.foreign = result.record->writer != writerTag(directory)))
-        return result;
+    // A writer under another tag is another machine's or directory's, synced here,
+    // or this one after a remount: its change is finished only where the bytes of
+    // the files prove them its own, and else left alone.
+    const bool ownWriter = result.record->writer == writerTag(directory);
+    const MarkMatch match = ownWriter ? MarkMatch::PlaceAndBytes : MarkMatch::BytesOnly;
     // Both are judged before either is renamed, so that a refusal touches nothing.
     std::array<std::optional<Rename>, 2> renames;
     const ChangeRecord& record = *result.record;
@@ -152,7 +155,12 @@ ChangeRecovery finishMasterChange(const Directory& directory)
         {storeName, record.storeSuffix, record.oldStore, record.newStore}};
     for (std::size_t i = 0; i < renames.size(); ++i) {
         const auto& [name, suffix, oldMark, newMark] = files[i];
-        if ((result.error = judgeFile(directory, name, suffix, oldMark, newMark, renames[i]))) {
+        if ((result.error = judgeFile(directory, name, suffix, oldMark, newMark, match, renames[i]))) {
+            if (!ownWriter) {
+                result.error.clear();
+                result.foreign = true;
+                return result;
+            }
             if (result.error == Error::ChangeFileReplaced || result.error == Error::ChangeFileMissing)
                 result.fileName = name;
             return result;

@@ -22,7 +22,7 @@
 // moment the record exists, the change only goes forward:
 // whoever opens the directory next (the program's start, every companion command
 // that reads the files) first takes the directory lock and calls
-// finishMasterChange (which leaves another machine's record, synced here, alone), which renames each temporary the record names that is still
+// finishMasterChange, which renames each temporary the record names that is still
 // there and then removes the record. So the old pair is whole before the record
 // and the new pair is whole once it is done: exactly one password opens the
 // directory and every entry.
@@ -33,6 +33,10 @@
 // is still the old one (lost, not renamed), a name that leads to no file, or one
 // that leads to neither file (a sync tool delivered another machine's) is refused
 // and nothing is touched: the backups still hold the old pair.
+// A record under another writer's tag (writer_tag.h) may be another machine's,
+// synced here, or this directory's own after its disk was mounted again: it is
+// finished when the files' bytes alone prove it, as above, and otherwise left
+// alone for its machine to finish.
 
 #include "vault/directory.h"
 #include "vault/file_mark.h"
@@ -64,7 +68,7 @@ struct ChangeRecord {
 struct ChangeRecovery {
     std::error_code error;
     bool finished = false; // a record was found and the change it names completed
-    bool foreign = false;  // the record is another machine's or directory's: left alone
+    bool foreign = false;  // under another writer's tag, and the files do not prove it this one's: left alone
     std::optional<ChangeRecord> record; // what the record names, when it could be read
     std::string fileName; // "Key" or "Passwords", on Error::ChangeFileReplaced or Error::ChangeFileMissing
 };

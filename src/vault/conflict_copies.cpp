@@ -115,6 +115,8 @@ ConflictCopies findConflictCopies(const Directory& directory, std::string_view o
                 : lastError();
         else if (!S_ISREG(info.st_mode))
             why = Error::NotRegularFile;
+        else if (info.st_size > maxStoreCopySize)
+            why = Error::CopyTooLarge;
         if (why)
             found.skipped.emplace_back(std::move(name), why);
         else

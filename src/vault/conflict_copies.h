@@ -4,6 +4,8 @@
 
 #include "vault/directory.h"
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,11 +26,18 @@ namespace vault {
 //                       and the same followed by " (N)"; NAME is any text.
 [[nodiscard]] bool isConflictCopyName(std::string_view name, std::string_view original);
 
+// No store comes near this size: an entry of usual lengths takes some 1,200
+// bytes, so this is more than 800,000 entries, eight times the largest store the
+// benchmarks try. A larger file named like a copy is skipped unread: reading one
+// of gigabytes only costs time and memory.
+inline constexpr off_t maxStoreCopySize = off_t{1} << 30;
+
 struct ConflictCopies {
     std::error_code error;          // the directory could not be listed
     std::vector<std::string> files; // the copies that are files (or links to one), in name order
     // Names of copies that are something else (a directory, a FIFO, a link to
-    // nowhere), in name order, each with why it is no file to read.
+    // nowhere) or larger than maxStoreCopySize (Error::CopyTooLarge), in name
+    // order, each with why it is no file to read.
     std::vector<std::pair<std::string, std::error_code>> skipped;
 };
 

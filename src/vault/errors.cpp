@@ -48,6 +48,8 @@ public:
             return "file named by the change's record missing";
         case Error::HardLinked:
             return "file has hard links";
+        case Error::CopyTooLarge:
+            return "copy larger than any store";
         }
         return "unknown vault error";
     }

@@ -25,6 +25,7 @@ enum class Error {
     ChangeFileReplaced,  // Key or Passwords is neither the file a change's record was made for nor its new one
     ChangeFileMissing,   // Key or Passwords, named by a change's record, is not there at all
     HardLinked,          // a file with other names, which a replace would split from it
+    CopyTooLarge,        // a file named like a copy of the store, larger than any store: not read
 };
 
 const std::error_category& errorCategory();

@@ -64,10 +64,11 @@ std::error_code markWholeFile(const Directory& directory, const std::string& nam
     return markFile(file.get(), info, info.st_size, mark);
 }
 
-std::error_code fileHasMark(int fd, const struct stat& info, const FileMark& mark, bool& same)
+std::error_code fileHasMark(int fd, const struct stat& info, const FileMark& mark, MarkMatch match, bool& same)
 {
     same = false;
-    if (info.st_dev != mark.device || info.st_ino != mark.inode || info.st_size < mark.length)
+    const bool samePlace = info.st_dev == mark.device && info.st_ino == mark.inode;
+    if ((match == MarkMatch::PlaceAndBytes && !samePlace) || info.st_size < mark.length)
         return {};
     std::string digest;
     if (const std::error_code error = digestOf(fd, mark.length, digest))

@@ -28,9 +28,16 @@ struct FileMark {
 // The mark of the whole file `name` leads to in `directory`.
 [[nodiscard]] std::error_code markWholeFile(const Directory& directory, const std::string& name, FileMark& mark);
 
+// How a mark names a file: by its place and its bytes, or by its bytes alone for a
+// record whose writer may be this one under another name (a disk mounted again
+// gets another device number, and some file systems number their inodes anew).
+enum class MarkMatch { PlaceAndBytes, BytesOnly };
+
 // Whether the open file `fd` (of `info`) is the file of `mark`, holding its bytes
-// first: the same device and inode, at least `length` bytes, and those digest alike.
-[[nodiscard]] std::error_code fileHasMark(int fd, const struct stat& info, const FileMark& mark, bool& same);
+// first: the same device and inode (unless BytesOnly), at least `length` bytes,
+// and those digest alike.
+[[nodiscard]] std::error_code fileHasMark(int fd, const struct stat& info, const FileMark& mark, MarkMatch match,
+                                          bool& same);
 
 // The mark as the lines "<prefix>device=", "inode=", "length=" and "digest=", each
 // with its value and an LF.

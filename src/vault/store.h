@@ -36,22 +36,27 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 // removed once they are on disk; undoCutAppend, run before anything else by the
 // program's start and every companion command, cuts the store back to that
 // length where the record survived a crash. The record names the store's file by
-// its mark (file_mark.h): a store replaced since (a sync tool's delivery) is never
-// cut. The caller holds the directory lock.
+// its mark (file_mark.h), and keeps the first bytes of the lines and of the torn
+// tail they go over: a store replaced since (a sync tool's delivery, renamed over
+// the name or written into the same file) is never cut, since the bytes after
+// that length are not the append's own. The caller holds the directory lock.
 [[nodiscard]] std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records);
 
 inline constexpr std::string_view appendRecordName = "store_append";
 
 // What "store_append" holds for an append by a writer of `directory` to the store
-// of `store`'s mark, whose length is the one the recovery cuts back to.
-[[nodiscard]] std::string appendRecordContent(const Directory& directory, const FileMark& store);
+// of `store`'s mark, whose length is the one the recovery cuts back to, of
+// `lines` over the torn `tail` that followed that length.
+[[nodiscard]] std::string appendRecordContent(const Directory& directory, const FileMark& store, std::string_view tail,
+                                              std::string_view lines);
 
 struct AppendRecovery {
-    // Error::AppendRecordDamaged, Error::AppendStoreReplaced (then nothing is
-    // touched), or why the store could not be cut back.
+    // Error::AppendRecordDamaged, Error::AppendStoreReplaced (another file, or bytes
+    // after the marked length that are not the append's: then nothing is touched),
+    // or why the store could not be cut back.
     std::error_code error;
     bool undone = false;   // a record was found and the store is as it was before that append
-    bool foreign = false;  // the record is another machine's or directory's (writer_tag.h): left alone
+    bool foreign = false;  // under another writer's tag (writer_tag.h), and the store holds no bytes proving it this one's: left alone
 };
 
 // Undoes an append of several records that a crash cut short (see appendRecords);

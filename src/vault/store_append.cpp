@@ -3,6 +3,7 @@
 // length; appends hold an exclusive lock, so no reader or other append sees a
 // half-written line. A linked store is appended to where it is.
 
+#include "vault/codec.h"
 #include "vault/errors.h"
 #include "vault/file_io.h"
 #include "vault/file_mark.h"
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -49,24 +52,90 @@ std::error_code truncateTo(int fd, off_t size) { return ::ftruncate(fd, size) ==
 
 const std::string recordName(appendRecordName);
 
-// The record of an append of several lines: its writer's tag, and the mark of the
+// A record is a few short lines; anything larger is not one.
+constexpr std::size_t maxAppendRecordSize = 1024;
+
+// The record of an append of several lines: its writer's tag; the mark of the
 // store (file_mark.h) over its bytes before the append, the length the recovery
-// cuts it back to.
+// cuts it back to; and what follows that length, before and after: the torn
+// tail the append writes over and the lines it writes, each by its length and
+// first bytes. Those tell the bytes a cut append left from anyone else's.
 constexpr std::string_view writerField = "writer=";
 constexpr std::string_view storeMarkPrefix = "store-";
+constexpr std::string_view tailLengthField = "tail-length=";
+constexpr std::string_view tailStartField = "tail-start=";
+constexpr std::string_view linesLengthField = "lines-length=";
+constexpr std::string_view linesStartField = "lines-start=";
+// As many first bytes as prove a line its writer's: its random salt and nonce begin it.
+constexpr std::size_t startSize = 64;
 
 struct AppendRecord {
     std::string writer;
     FileMark store;
+    std::uint64_t tailLength = 0;
+    std::string tailStart;
+    std::uint64_t linesLength = 0;
+    std::string linesStart;
 };
+
+void appendStartLines(std::string& content, std::string_view lengthField, std::string_view startField,
+                      std::string_view bytes)
+{
+    const std::string_view start = bytes.substr(0, startSize);
+    content.append(lengthField).append(std::to_string(bytes.size())).push_back('\n');
+    content.append(startField);
+    appendHex(content, reinterpret_cast<const unsigned char*>(start.data()), start.size());
+    content.push_back('\n');
+}
+
+bool takeStartLines(std::string_view& text, std::string_view lengthField, std::string_view startField,
+                    std::uint64_t& length, std::string& start)
+{
+    std::string lengthText, hex;
+    if (!takeField(text, lengthField, lengthText) || !takeField(text, startField, hex))
+        return false;
+    const auto [end, error] = std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
+    if (lengthText.empty() || error != std::errc() || end != lengthText.data() + lengthText.size()
+        || hex.size() != 2 * std::min<std::uint64_t>(length, startSize))
+        return false;
+    start.resize(hex.size() / 2);
+    return decodeHex(hex, reinterpret_cast<unsigned char*>(start.data()));
+}
 
 std::optional<AppendRecord> parseAppendRecord(std::string_view content)
 {
     AppendRecord record;
     if (!takeField(content, writerField, record.writer) || !isWriterTag(record.writer)
-        || !takeMarkLines(content, storeMarkPrefix, record.store) || !content.empty())
+        || !takeMarkLines(content, storeMarkPrefix, record.store)
+        || !takeStartLines(content, tailLengthField, tailStartField, record.tailLength, record.tailStart)
+        || !takeStartLines(content, linesLengthField, linesStartField, record.linesLength, record.linesStart)
+        || record.linesLength == 0 || !content.empty())
         return std::nullopt;
     return record;
+}
+
+// What a cut append's bytes after the marked length can prove, given its record.
+enum class CutBytes { NotItsOwn, Possible, Proven };
+
+// Judges `rest`, the first bytes after the marked length of a store whose bytes
+// there number `restLength`. A cut after its first k bytes leaves the first k
+// bytes of the lines followed by what remains of the torn tail, or, once they
+// reach past that tail, those first k bytes alone: anything else is not the
+// append's. They are proven its own once they hold its lines' first bytes.
+CutBytes judgeCutBytes(const AppendRecord& record, std::string_view rest, std::uint64_t restLength)
+{
+    const auto common = static_cast<std::size_t>(
+        std::mismatch(rest.begin(), rest.end(), record.linesStart.begin(), record.linesStart.end()).first - rest.begin());
+    if (restLength == 0)
+        return CutBytes::Possible;
+    const CutBytes own = common >= record.linesStart.size() ? CutBytes::Proven : CutBytes::Possible;
+    if (restLength != record.tailLength) // the lines alone: cut past the tail, or whole and the tail cut off
+        return restLength <= record.linesLength && common == rest.size() ? own : CutBytes::NotItsOwn;
+    // The tail's remains: from where the rest and the tail's first bytes agree to their end.
+    std::size_t tailFrom = rest.size();
+    while (tailFrom > 0 && rest[tailFrom - 1] == record.tailStart[tailFrom - 1])
+        --tailFrom;
+    return tailFrom <= common ? own : CutBytes::NotItsOwn;
 }
 
 // Writes `lines` (whole lines, each ended by its LF) as appendRecord describes;
@@ -108,7 +177,7 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
     if (recorded) {
         FileMark mark;
         if ((error = markFile(file.get(), info, boundary, mark))
-            || (error = replaceFile(directory, recordName, appendRecordContent(directory, mark), privateFileMode)))
+            || (error = replaceFile(directory, recordName, appendRecordContent(directory, mark, tail, lines), privateFileMode)))
             return error;
     }
     const off_t end = boundary + static_cast<off_t>(lines.size());
@@ -137,11 +206,14 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
 
 } // namespace
 
-std::string appendRecordContent(const Directory& directory, const FileMark& store)
+std::string appendRecordContent(const Directory& directory, const FileMark& store, std::string_view tail,
+                                std::string_view lines)
 {
     std::string content(writerField);
     content.append(writerTag(directory)).push_back('\n');
     appendMarkLines(content, storeMarkPrefix, store);
+    appendStartLines(content, tailLengthField, tailStartField, tail);
+    appendStartLines(content, linesLengthField, linesStartField, lines);
     return content;
 }
 
@@ -172,7 +244,7 @@ std::error_code appendRecords(const Directory& directory, const std::vector<std:
 AppendRecovery undoCutAppend(const Directory& directory)
 {
     AppendRecovery result;
-    const StepRecord stored = readStepRecord(directory, recordName, 512, Error::AppendRecordDamaged);
+    const StepRecord stored = readStepRecord(directory, recordName, maxAppendRecordSize, Error::AppendRecordDamaged);
     if (!stored.present || (result.error = stored.error))
         return result;
     const std::optional<AppendRecord> record = parseAppendRecord(stored.content);
@@ -180,23 +252,38 @@ AppendRecovery undoCutAppend(const Directory& directory)
         result.error = Error::AppendRecordDamaged;
         return result;
     }
-    // Another machine's or directory's, synced here: its store is not this one.
-    if ((result.foreign = record->writer != writerTag(directory)))
-        return result;
-    const FileMark* const mark = &record->store;
+    // Under another tag: another machine's or directory's record, synced here, or
+    // this one's after a remount. Only its own bytes in the store, by their content
+    // alone, let it cut; anything less leaves it alone.
+    const bool ownWriter = record->writer == writerTag(directory);
+    const FileMark& mark = record->store;
     Descriptor file;
     struct stat info {};
     bool same = false;
     if ((result.error = openRegularFile(directory, storeName, O_RDWR, file, info))
-        || (result.error = fileHasMark(file.get(), info, *mark, same)))
+        || (result.error = fileHasMark(file.get(), info, mark, ownWriter ? MarkMatch::PlaceAndBytes : MarkMatch::BytesOnly,
+                                       same)))
         return result;
-    // Another file under the name (a sync tool's delivery) holds nothing of this append: cutting it would lose entries.
-    if (!same) {
+    CutBytes cut = CutBytes::NotItsOwn;
+    if (same) {
+        const auto restLength = static_cast<std::uint64_t>(info.st_size - mark.length);
+        std::string rest(static_cast<std::size_t>(std::min<std::uint64_t>(restLength, startSize)), '\0');
+        if ((result.error = readAt(file.get(), rest.data(), rest.size(), mark.length)))
+            return result;
+        cut = judgeCutBytes(*record, rest, restLength);
+    }
+    if (!ownWriter && cut != CutBytes::Proven) {
+        result.foreign = true;
+        return result;
+    }
+    // Another file under the name, or the same file holding bytes after the mark
+    // that are not this append's (a sync tool's delivery in place): cutting would lose entries.
+    if (cut == CutBytes::NotItsOwn) {
         result.error = Error::AppendStoreReplaced;
         return result;
     }
-    if (info.st_size > mark->length
-        && ((result.error = truncateTo(file.get(), mark->length)) || (result.error = syncFile(file.get()))))
+    if (info.st_size > mark.length
+        && ((result.error = truncateTo(file.get(), mark.length)) || (result.error = syncFile(file.get()))))
         return result;
     if ((result.error = removeStepRecord(directory, recordName)))
         return result;

@@ -3,6 +3,7 @@
 #include "vault/codec.h"
 
 #include <openssl/sha.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +30,13 @@ std::string machineId()
 
 std::string writerTag(const Directory& directory)
 {
-    struct stat info {};
-    ::fstat(directory.fd(), &info);
-    const std::string identity = machineId() + ':' + std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino);
+    // The birth time tells apart directories of one inode number on two file systems (each one's root, say).
+    struct statx info {};
+    ::statx(directory.fd(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info);
+    const std::string birth = (info.stx_mask & STATX_BTIME) != 0
+        ? std::to_string(info.stx_btime.tv_sec) + '.' + std::to_string(info.stx_btime.tv_nsec)
+        : std::string();
+    const std::string identity = machineId() + ':' + std::to_string(info.stx_ino) + ':' + birth;
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(identity.data()), identity.size(), digest);
     std::string tag;

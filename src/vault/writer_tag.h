@@ -13,8 +13,8 @@
 namespace vault {
 
 // Eight hex digits of the SHA-256 of the machine's ID (/etc/machine-id, else its
-// host name) and the device and inode of `directory`, the directory whose lock
-// the writer holds.
+// host name) and the inode and birth time of `directory`, the directory whose lock
+// the writer holds. No device number: a disk gets another at each mount.
 [[nodiscard]] std::string writerTag(const Directory& directory);
 
 [[nodiscard]] bool isWriterTag(std::string_view text);

@@ -13,6 +13,7 @@
 #include "vault/change_record.h"
 #include "vault/errors.h"
 #include "vault/master_change.h"
+#include "vault/writer_tag.h"
 
 #include <QProcess>
 #include <QTest>
@@ -228,6 +229,51 @@ private slots:
         if (linked)
             for (const char* name : {"Key", "Passwords"})
                 QCOMPARE(std::filesystem::read_symlink(dir.file(name)), std::filesystem::path("synced") / name);
+    }
+
+    // The disk mounted again between the change's two renames: another device
+    // number, and on some file systems other inode numbers, so neither the
+    // record's writer tag nor its marks name this directory by its place. The
+    // files' bytes still prove the change this directory's: the start and every
+    // command finish it, and the new password opens every entry.
+    void changeCutBeforeARemountIsFinished_data()
+    {
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<bool>("renumbered");
+        for (const auto& [opener, by] : {std::pair{Opener::Program, "the program's start"}, {Opener::Companion, "check"}})
+            for (const bool renumbered : {false, true})
+                QTest::addRow("%s, %s", by, renumbered ? "device and inodes renumbered" : "device renumbered")
+                    << opener << renumbered;
+    }
+
+    void changeCutBeforeARemountIsFinished()
+    {
+        QFETCH(Opener, opener);
+        QFETCH(bool, renumbered);
+        TempDir dir;
+        prepare(dir, false);
+        QCOMPARE(changeCutAt(dir, vault::ChangeStep::KeyReplaced), cutStatus);
+        const std::string name(vault::changeRecordName);
+        std::optional<vault::ChangeRecord> record = vault::parseChangeRecord(dir.read(name));
+        QVERIFY(record);
+        record->writer = vault::writerTag(dir.directory()) == "00000000" ? "11111111" : "00000000";
+        for (vault::FileMark* mark : {&record->oldKey, &record->oldStore, &record->newKey, &record->newStore}) {
+            mark->device += 7;
+            if (renumbered)
+                mark->inode += 1000;
+        }
+        dir.write(name, vault::changeRecordContent(*record));
+
+        if (opener == Opener::Program) {
+            QCOMPARE(probeStart(dir, START_PROBE), mainWindow);
+        } else {
+            const Run run = companion(dir, {"check"}, newMaster);
+            QCOMPARE(run.status, 0);
+            QVERIFY2(run.err.contains(u("Прерванная смена мастер-пароля завершена: действует новый мастер-пароль")),
+                     qPrintable(run.err));
+        }
+        QCOMPARE(leftovers(dir), QStringList());
+        QCOMPARE(whoOpens(dir, piecesOf(shared)), QString("new"));
     }
 
     // A record that cannot lead forward, or one that names a temporary which is

@@ -144,7 +144,7 @@ private slots:
         TempDir dir;
         writeAccepted(dir);
         dir.write("Key", std::string(64, 'a') + "\n" + std::string(40, 's'));
-        writeCutAppend(dir, "entry\n", "new entry\nnew en");
+        writeCutAppend(dir, "entry\n", "new entry\nnew entry\n", 16);
         QCOMPARE(probe(dir).value(0), "window: " + u("Менеджер паролей"));
         QCOMPARE(dir.read("Passwords"), std::string("entry\n"));
         QVERIFY(!dir.exists(std::string(vault::appendRecordName)));

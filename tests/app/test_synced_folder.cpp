@@ -40,12 +40,14 @@ bool appendKilledAtFirstWrite(const TempDir& dir, const std::vector<Entry>& entr
     return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
 }
 
-// Renames `content` over `name` in `folder`, as a sync tool delivers a file.
-void deliver(const std::filesystem::path& folder, const std::string& name, const std::string& content)
+// Renames `content` over `name` in `folder`, as a sync tool delivers a file, or
+// writes it into the same file, as `cp` and `rsync --inplace` do.
+void deliver(const std::filesystem::path& folder, const std::string& name, const std::string& content, bool inPlace = false)
 {
     const std::filesystem::path temporary = folder / ".syncthing.delivery.tmp";
-    std::ofstream(temporary, std::ios::binary) << content;
-    std::filesystem::rename(temporary, folder / name);
+    std::ofstream(inPlace ? folder / name : temporary, std::ios::binary | std::ios::trunc) << content;
+    if (!inPlace)
+        std::filesystem::rename(temporary, folder / name);
 }
 
 const std::vector<Entry> threeMore = {{"x", "x@example.org", "X#pass1"}, {"y", "y@example.org", "Y#pass2"},
@@ -58,23 +60,28 @@ class TestSyncedFolder : public QObject {
 private slots:
     // An import killed at its first write leaves its record; then the other
     // machine's store, with three more entries, is renamed over the name (in the
-    // directory, or in the synced folder it is linked from). Neither the start
+    // directory, or in the synced folder it is linked from), or written into the
+    // same file, its first lines this store's very bytes. Neither the start
     // nor a command cuts it: they say why and what to do, and once that is done
     // every entry of the delivered store is there.
     void cutAppendNeverCutsADeliveredStore_data()
     {
         QTest::addColumn<bool>("byProgram");
         QTest::addColumn<bool>("linked");
-        for (const bool linked : {false, true}) {
-            QTest::addRow("the program's start%s", linked ? ", linked" : "") << true << linked;
-            QTest::addRow("list%s", linked ? ", linked" : "") << false << linked;
-        }
+        QTest::addColumn<bool>("inPlace");
+        for (const bool inPlace : {false, true})
+            for (const bool linked : {false, true}) {
+                const char* how = inPlace ? ", in place" : "";
+                QTest::addRow("the program's start%s%s", linked ? ", linked" : "", how) << true << linked << inPlace;
+                QTest::addRow("list%s%s", linked ? ", linked" : "", how) << false << linked << inPlace;
+            }
     }
 
     void cutAppendNeverCutsADeliveredStore()
     {
         QFETCH(bool, byProgram);
         QFETCH(bool, linked);
+        QFETCH(bool, inPlace);
         TempDir dir;
         dir.write("user_agreement", std::string(vault::disclaimerFileText) + std::string(vault::acceptanceLine));
         writeRawStore(dir, shared);
@@ -86,7 +93,14 @@ private slots:
         std::vector<Entry> theirs = shared;
         theirs.insert(theirs.end(), threeMore.begin(), threeMore.end());
         writeRawStore(other, theirs);
-        deliver(linked ? dir.file("synced") : dir.path(), "Passwords", other.read("Passwords"));
+        std::string delivered = other.read("Passwords");
+        if (inPlace) { // this store's own lines first, then the other machine's three
+            std::size_t start = 0;
+            for (std::size_t line = 0; line < shared.size(); ++line)
+                start = delivered.find('\n', start) + 1;
+            delivered = dir.read("Passwords") + delivered.substr(start);
+        }
+        deliver(linked ? dir.file("synced") : dir.path(), "Passwords", delivered, inPlace);
         const QStringList before = dir.snapshot();
 
         const QString reason = u("файл Passwords заменен после прерванного добавления записей (например, программой "

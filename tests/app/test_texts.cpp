@@ -36,6 +36,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <future>
 #include <utility>
@@ -156,12 +157,17 @@ QStringList syncCopyTexts()
     const auto record = [&key](const char* password) {
         return vault::encodeRecord(key, vault::makeSalt(), "mail", "me", password).value() + '\n';
     };
+    // The notice for the copies beside the store now, once their plan is made.
+    const auto offered = [&dir, &key]() -> ui::Window* {
+        const auto before = gui::openWindows();
+        manager::offerSyncCopies(dir.directory(), std::make_shared<vault::VaultKey>(key), qApp);
+        driver::settle();
+        const auto opened = gui::newWindows(before);
+        return opened.size() == 1 ? opened.front() : nullptr;
+    };
     dir.write("Passwords", record("pw"));
     dir.write("Passwords.sync-conflict-20261217-101500-ABCDEFG", record("pw2"));
-    const auto before = gui::openWindows();
-    manager::offerSyncCopies(dir.directory(), key);
-    const auto opened = gui::newWindows(before);
-    ui::Window* notice = opened.size() == 1 ? opened.front() : nullptr;
+    ui::Window* notice = offered();
     QStringList texts = textsOf("sync copies", notice);
     if (notice)
         texts << textsOf("sync merged", gui::clickForWindow(notice, "Sync_Merge"));
@@ -174,10 +180,12 @@ QStringList syncCopyTexts()
     dir.write("Passwords.sync-conflict-20261217-101500-ABCDEFG",
               vault::encodeRecord(otherKey, vault::makeSalt(), "bank", "me", "pw3").value() + '\n');
     dir.write("Key.sync-conflict-20261217-101500-ABCDEFG", other.read("Key"));
-    const auto beforeOther = gui::openWindows();
-    manager::offerSyncCopies(dir.directory(), key);
-    const auto openedOther = gui::newWindows(beforeOther);
-    texts << textsOf("sync copies other key", openedOther.size() == 1 ? openedOther.front() : nullptr);
+    texts << textsOf("sync copies other key", offered());
+    gui::closeAll();
+    // A file of a copy's name too large for any store, beside the copy.
+    dir.write("Passwords.sync-conflict-20261217-111500-ABCDEFG", "");
+    std::filesystem::resize_file(dir.file("Passwords.sync-conflict-20261217-111500-ABCDEFG"), std::uintmax_t{2} << 30);
+    texts << textsOf("sync copy too large", offered());
     gui::closeAll();
     return texts;
 }
@@ -298,6 +306,7 @@ QStringList reasonTexts()
         {Error::ChangeNotVerified, "ChangeNotVerified"}, {Error::AppendRecordDamaged, "AppendRecordDamaged"},
         {Error::AppendStoreReplaced, "AppendStoreReplaced"}, {Error::ChangeFileReplaced, "ChangeFileReplaced"},
         {Error::ChangeFileMissing, "ChangeFileMissing"}, {Error::HardLinked, "HardLinked"},
+        {Error::CopyTooLarge, "CopyTooLarge"},
     };
     const std::pair<int, const char*> systemErrors[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ENOSPC, "ENOSPC"}, {EDQUOT, "EDQUOT"}, {EFBIG, "EFBIG"}, {EROFS, "EROFS"},

@@ -1,6 +1,7 @@
 // The companion's clip on private displays, X11 and Wayland: the secret on the
-// clipboard with the mark clipboard managers honour, given back after its time,
-// a later copy of the user's kept, and failures without a display or an entry.
+// clipboard with the mark clipboard managers honour, given back after its time
+// with no copy left in the helper's memory, a later copy of the user's kept, an
+// earlier secret never given back, and failures without a display or an entry.
 
 #include "cli/cli_test.h"
 #include "support/private_display.h"
@@ -10,11 +11,16 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <string_view>
+#include <vector>
 
 namespace {
 
 const Entry entry{"mail", "clip.user@example.org", "Clip-secret-7"};
+const Entry otherEntry{"bank", "clip.user@example.org", "Other-clip-secret-9"};
 const QByteArray password = QByteArray::fromStdString(entry.password);
 const QByteArray login = QByteArray::fromStdString(entry.login);
 
@@ -53,6 +59,36 @@ bool helperShows(const QByteArray& secret)
                 return true;
         }
     return false;
+}
+
+// Whether the readable memory of process `pid` holds `secret` anywhere, as read through /proc/PID/mem.
+bool memoryHolds(const QString& pid, const QByteArray& secret)
+{
+    QFile maps("/proc/" + pid + "/maps");
+    const int memory = ::open(qPrintable("/proc/" + pid + "/mem"), O_RDONLY | O_CLOEXEC);
+    if (!maps.open(QIODevice::ReadOnly) || memory < 0) {
+        qWarning("the memory of process %s cannot be read", qPrintable(pid));
+        return true;
+    }
+    bool found = false;
+    std::vector<char> chunk(std::size_t{1} << 20);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (found || fields.size() < 2 || !fields[1].startsWith('r') || line.contains("[vvar]") || line.contains("[vsyscall]"))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        const off_t end = static_cast<off_t>(range.value(1).toULongLong(nullptr, 16));
+        // Chunks overlap by the secret's length, so that none is missed at a chunk's edge.
+        for (off_t at = static_cast<off_t>(range.value(0).toULongLong(nullptr, 16)); at < end && !found;
+             at += static_cast<off_t>(chunk.size()) - secret.size()) {
+            const ssize_t got = ::pread(memory, chunk.data(), static_cast<std::size_t>(std::min<off_t>(end - at, off_t(chunk.size()))), at);
+            if (got <= 0)
+                break;
+            found = std::string_view(chunk.data(), static_cast<std::size_t>(got)).find(secret.toStdString()) != std::string_view::npos;
+        }
+    }
+    ::close(memory);
+    return found;
 }
 
 // Both kinds of display, for a test's rows.
@@ -109,7 +145,8 @@ private slots:
         QCOMPARE(display.paste("x-kde-passwordManagerHint").value_or("<nothing>"), QByteArray("secret"));
     }
 
-    // After its time the secret goes, and what was copied before comes back.
+    // After its time the secret goes, and what was copied before comes back;
+    // the helper that serves it then holds no copy of the secret.
     void givesBackEarlierContent_data()
     {
         QTest::addColumn<DisplayKind>("kind");
@@ -134,6 +171,31 @@ private slots:
         QVERIFY(!run.out.toUtf8().contains(password) && !run.err.toUtf8().contains(password));
         QCOMPARE(pasted(display), password);
         QTRY_COMPARE_WITH_TIMEOUT(pasted(display), earlier.isEmpty() ? QByteArray("<nothing>") : earlier, 30'000);
+        if (earlier.isEmpty())
+            return; // the helper has ended
+        // It still serves the earlier content: no copy of the secret is left in its memory.
+        const QStringList helpers = runningHelpers();
+        QCOMPARE(helpers.size(), 1);
+        QVERIFY(!memoryHolds(helpers.front(), password));
+    }
+
+    // A second clip within the first one's time never takes the first password for
+    // the user's content: once its own time is over, the clipboard is empty.
+    void secondClipNeverGivesBackTheFirst_data() { addDisplayRows(); }
+    void secondClipNeverGivesBackTheFirst()
+    {
+        QFETCH(DisplayKind, kind);
+        const PrivateDisplay display(kind);
+        QVERIFY2(display.problem().isEmpty(), qPrintable(display.problem()));
+        QVERIFY(display.copy("copied before"));
+        TempDir dir;
+        writeStore(dir, {entry, otherEntry});
+        QCOMPARE(clip(display, dir, {"bank"}).status, 0);
+        QCOMPARE(pasted(display), QByteArray::fromStdString(otherEntry.password));
+        QCOMPARE(clip(display, dir, {"mail", "--seconds", "2"}).status, 0);
+        QCOMPARE(pasted(display), password);
+        QTRY_COMPARE_WITH_TIMEOUT(pasted(display), QByteArray("<nothing>"), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(runningHelpers().isEmpty(), 30'000);
     }
 
     // A copy the user made meanwhile stays, and the helper leaves.

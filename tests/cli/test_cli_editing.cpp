@@ -145,6 +145,19 @@ private slots:
         QVERIFY(storeBackups(dir).empty());
     }
 
+    // The logins of a name's entries are told one line each, as merge tells names:
+    // a line feed or an escape sequence in a login starts no line of its own and
+    // never reaches the terminal.
+    void namesakeLoginsAreOneLineEach()
+    {
+        TempDir dir;
+        writeRawStore(dir, std::vector<Entry>{{"mail", "anna\n3\tforged", "pw-1"}, {"mail", "\x1b[31mboris", "pw-2"}});
+        const Run run = companion(dir, {"show", "mail"});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, QString::fromUtf8("Сервис «mail» есть в нескольких записях; выберите одну по --number N:\n"
+                                            "1\tanna?3?forged\n2\t?[31mboris\n"));
+    }
+
     // Refused edits of every kind: the message, the status, and a directory left
     // exactly as it was; nothing secret on standard output.
     void badEntryInputChangesNothing_data()

@@ -265,6 +265,24 @@ private slots:
         }
     }
 
+    // A file named like a copy but larger than any store is named and skipped by
+    // its size, unread; the other copies merge as usual.
+    void copyLargerThanAnyStoreIsSkippedUnread()
+    {
+        TempDir dir;
+        writeCase(dir, "a", {{copyName, "a +x"}});
+        const std::string huge = "Passwords.sync-conflict-20261217-111500-ABCDEFG";
+        dir.write(huge, "");
+        std::filesystem::resize_file(dir.file(huge), std::uintmax_t{3} << 30); // sparse: no disk space taken
+        const Run run = merge(dir);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains(QString::fromUtf8("«%1» пропущен: файл больше 1 ГБ, а столько не занимает ни один файл "
+                                                    "записей (это больше 800 тысяч записей); он не прочитан.\n")
+                                      .arg(QString::fromStdString(huge))),
+                 qPrintable(run.err));
+        QCOMPARE(opened(dir), entriesNamed("a x"));
+    }
+
     // A store linked from a synced folder has its copies beside the file it leads to.
     void findsTheCopiesOfALinkedStore()
     {
@@ -369,7 +387,7 @@ private slots:
         TempDir dir;
         writeCase(dir, "a b", {{copyName, "a b +x +y"}});
         const std::string store = dir.read("Passwords");
-        writeCutAppend(dir, store, ownLines("x") + ownLines("y").substr(0, 40));
+        writeCutAppend(dir, store, ownLines("x") + ownLines("y"), ownLines("x").size() + 40);
         const Run check = companion(dir, {"check"});
         QCOMPARE(check.status, 0);
         QCOMPARE(check.err, QString::fromUtf8("Прерванное добавление записей отменено: в файле Passwords только записи, "

@@ -9,6 +9,7 @@
 #include "vault/errors.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
+#include "vault/writer_tag.h"
 
 #include <QTest>
 
@@ -26,9 +27,20 @@ namespace {
 
 const std::string master = "Master#1";
 
-std::string sealed(const vault::VaultKey& key, const std::string& service)
+std::string sealed(const vault::VaultKey& key, const std::string& service, const std::string& password = {})
 {
-    return *vault::encodeRecord(key, vault::makeSalt(), service, service + "@example.org", "pw-" + service);
+    return *vault::encodeRecord(key, vault::makeSalt(), service, service + "@example.org",
+                                password.empty() ? "pw-" + service : password);
+}
+
+// A store of one entry, and an append of two more that a cut interrupts.
+struct CutCase {
+    std::string store;
+    std::string append;
+};
+CutCase oneAndTwoMore(const vault::VaultKey& key)
+{
+    return {sealed(key, "alpha") + "\n", sealed(key, "beta") + "\n" + sealed(key, "gamma") + "\n"};
 }
 
 // The services in the store, as the program's own reader finds them; a word when it refuses the store.
@@ -178,12 +190,23 @@ private slots:
     }
 
     // A crash after the first N bytes of the merge's append, for every N, its
-    // record on disk: the recovery that the program's start and every companion
-    // command run first gives back the old store, byte for byte, and the next
-    // merge adds every entry once. Without the record (the append was done), the
-    // merged store stays.
+    // record on disk, over a store that ends in nothing, or in a save cut short
+    // (a torn tail) shorter or longer than the append: the recovery that the
+    // program's start and every companion command run first gives back the old
+    // store's whole lines, byte for byte, and the next merge adds every entry once.
+    // Without the record (the append was done), the merged store stays.
+    void cutAppendIsUndoneAndTheNextMergeEndsIt_data()
+    {
+        QTest::addColumn<int>("tail"); // the torn tail's length, -1 for one longer than the append
+        QTest::newRow("no torn tail") << 0;
+        QTest::newRow("a torn tail of 9 bytes") << 9;
+        QTest::newRow("a torn tail of 150 bytes") << 150;
+        QTest::newRow("a torn tail longer than the append") << -1;
+    }
+
     void cutAppendIsUndoneAndTheNextMergeEndsIt()
     {
+        QFETCH(int, tail);
         TempDir sample;
         QVERIFY(!vault::createKeyFile(sample.directory(), master).error);
         const vault::VaultKey key = vault::checkMaster(sample.directory(), master).key.value();
@@ -201,19 +224,27 @@ private slots:
         std::string append;
         for (const std::string& record : plan.records)
             append += record + "\n";
+        // A save of a long entry cut short: the first bytes of its line.
+        const std::string torn = sealed(key, "zeta", std::string(append.size(), 'z'));
+        const std::string tornTail = torn.substr(0, tail < 0 ? append.size() + 100 : std::size_t(tail));
         const QStringList merged{"alpha", "beta", "gamma", "delta", "epsilon"};
         const std::string recordName(vault::appendRecordName);
 
-        for (std::size_t cut = 0; cut <= append.size(); ++cut) {
+        // Over a torn tail, what matters is where the cut falls against the tail's
+        // end and the lines' first bytes: every N up to past both, then a sample.
+        const auto nextCut = [&](std::size_t cut) { return tail == 0 || cut < 256 || cut + 17 > append.size() ? cut + 1 : cut + 17; };
+        for (std::size_t cut = 0; cut <= append.size(); cut = nextCut(cut)) {
             const QString where = QString("cut at %1").arg(cut);
             TempDir dir;
             dir.write("Key", sample.read("Key"));
             dir.write(copyName, copy);
-            writeCutAppend(dir, store, append.substr(0, cut));
+            writeCutAppend(dir, store + tornTail, append, cut);
             const vault::AppendRecovery recovery = vault::undoCutAppend(dir.directory());
-            QVERIFY2(!recovery.error && recovery.undone, qPrintable(where));
+            QVERIFY2(!recovery.error && recovery.undone, qPrintable(where + ": " + QString::fromStdString(recovery.error.message())));
             QVERIFY2(dir.read("Passwords") == store, qPrintable(where));
             QVERIFY2(!dir.exists(recordName), qPrintable(where));
+            if (tail != 0)
+                continue; // the merge after the recovery is the same as without a torn tail
 
             const housekeeping::MergePlan next = housekeeping::planMerge(dir.directory(), key, nullptr, {{dir.directory(), copyName, copyName}});
             QVERIFY(!next.refused());
@@ -227,8 +258,9 @@ private slots:
     }
 
     // A sync tool delivers another store after the cut, at every N: renamed over the
-    // name, or written into the same file. The recovery touches nothing (the
-    // delivered store keeps every entry, the record stays) and says why.
+    // name, or written into the same file, beginning with the very bytes the store
+    // had. The recovery touches nothing (the delivered store keeps every entry, the
+    // record stays) and says why.
     void storeReplacedAfterTheCutIsNeverCut_data()
     {
         QTest::addColumn<bool>("renamed");
@@ -242,16 +274,14 @@ private slots:
         TempDir sample;
         QVERIFY(!vault::createKeyFile(sample.directory(), master).error);
         const vault::VaultKey key = vault::checkMaster(sample.directory(), master).key.value();
-        const std::string store = sealed(key, "alpha") + "\n";
-        const std::string append = sealed(key, "beta") + "\n" + sealed(key, "gamma") + "\n";
-        // The other machine's store: its own first line, then three more entries.
-        const std::string delivered = sealed(key, "alpha") + "\n" + sealed(key, "x") + "\n" + sealed(key, "y") + "\n"
-            + sealed(key, "z") + "\n";
+        const auto [store, append] = oneAndTwoMore(key);
+        // The other machine's store: this one's line, then three more entries.
+        const std::string delivered = store + sealed(key, "x") + "\n" + sealed(key, "y") + "\n" + sealed(key, "z") + "\n";
         for (std::size_t cut = 0; cut <= append.size(); cut += 7) {
             const QString where = QString("cut at %1").arg(cut);
             TempDir dir;
             dir.write("Key", sample.read("Key"));
-            writeCutAppend(dir, store, append.substr(0, cut));
+            writeCutAppend(dir, store, append, cut);
             if (renamed) {
                 dir.write("Passwords.tmp", delivered);
                 std::filesystem::rename(dir.file("Passwords.tmp"), dir.file("Passwords"));
@@ -261,6 +291,46 @@ private slots:
             const QStringList before = dir.snapshot();
             QVERIFY2(vault::undoCutAppend(dir.directory()).error == vault::Error::AppendStoreReplaced, qPrintable(where));
             QVERIFY2(dir.snapshot() == before, qPrintable(where));
+        }
+    }
+
+    // The disk mounted again after the cut: neither the record's writer tag nor the
+    // device of its mark names this directory. Lines of the append in the store
+    // prove it this directory's, and it is undone; with none of them there, it
+    // may be another machine's, synced here, and is left alone.
+    void cutAppendBeforeARemount_data()
+    {
+        QTest::addColumn<bool>("written"); // whether the cut came after part of the lines
+        QTest::newRow("cut before the lines") << false;
+        QTest::newRow("cut within the lines") << true;
+    }
+
+    void cutAppendBeforeARemount()
+    {
+        QFETCH(bool, written);
+        TempDir dir;
+        QVERIFY(!vault::createKeyFile(dir.directory(), master).error);
+        const vault::VaultKey key = vault::checkMaster(dir.directory(), master).key.value();
+        const auto [store, append] = oneAndTwoMore(key);
+        writeCutAppend(dir, store, append, written ? append.size() / 2 : 0);
+        const std::string recordName(vault::appendRecordName);
+        std::string record = dir.read(recordName);
+        const std::string tag = vault::writerTag(dir.directory());
+        record.replace(record.find(tag), tag.size(), tag == "00000000" ? "11111111" : "00000000");
+        const std::size_t device = record.find("store-device=") + std::string("store-device=").size();
+        record.insert(device, "7"); // another number
+        dir.write(recordName, record);
+        const QStringList before = dir.snapshot();
+
+        const vault::AppendRecovery recovery = vault::undoCutAppend(dir.directory());
+        QVERIFY(!recovery.error);
+        QCOMPARE(recovery.undone, written);
+        QCOMPARE(recovery.foreign, !written);
+        if (written) {
+            QCOMPARE(dir.read("Passwords"), store);
+            QVERIFY(!dir.exists(recordName));
+        } else {
+            QCOMPARE(dir.snapshot(), before);
         }
     }
 

@@ -3,15 +3,22 @@
 #include "cli/cli_test.h"
 #include "housekeeping/master_strength.h"
 #include "housekeeping/password_strength.h"
+#include "manager/health_report_window.h"
 #include "support/gui_test.h"
 #include "support/main_window_fixture.h"
 #include "support/test_text.h"
 
 #include <QCryptographicHash>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <random>
+#include <string_view>
 
 namespace {
 
@@ -145,6 +152,37 @@ private slots:
         QCOMPARE(opened.front()->windowTitle(), u("Ошибка"));
         QCOMPARE(rows(window), QStringList{});
         QCOMPARE(gui::child<QLabel>(window, "Report_Progress")->text(), u("Записей: 1, с находками: 0."));
+    }
+
+    // Closing the report during a large audit stops the audit: the window is gone
+    // within seconds, while the whole audit would take far longer.
+    void closingStopsALargeAudit()
+    {
+        constexpr std::size_t count = 200'000;
+        std::mt19937 random(41);
+        const std::string_view characters = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789#%&*+=?@";
+        vault::Entries entries;
+        entries.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string password(64, ' ');
+            for (char& c : password)
+                c = characters[random() % characters.size()];
+            entries.push_back(vault::Pieces{vault::SecureString("site-" + std::to_string(i)), vault::SecureString("anna"),
+                                            vault::SecureString(password)});
+        }
+        const auto before = gui::openWindows();
+        manager::openHealthReport(fixture.dir->directory(), std::move(entries), 60);
+        const QPointer<ui::Window> window = gui::newWindows(before).value(0);
+        QVERIFY(window);
+        auto* progress = gui::child<QLabel>(window, "Report_Progress");
+        const QRegularExpression counts(u("^Проверено паролей: (\\d+) из (\\d+)$"));
+        QTRY_VERIFY(counts.match(progress->text()).captured(1).toInt() > 0); // under way
+        QElapsedTimer clock;
+        clock.start();
+        window->close();
+        gui::settle();
+        QVERIFY(window.isNull());
+        QVERIFY2(clock.elapsed() < 5'000, qPrintable(QString("closed after %1 ms").arg(clock.elapsed())));
     }
 };
 

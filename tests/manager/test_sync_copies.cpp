@@ -8,8 +8,12 @@
 #include "vault/removals.h"
 #include "vault/store_replace.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+
+#include <filesystem>
 
 namespace {
 
@@ -235,6 +239,69 @@ private slots:
         for (const auto& entry : vault::readRecords(fixture.dir->directory(), key).entries)
             services << QString::fromStdString(std::string(vault::piece(entry, 0)));
         QCOMPARE(services, (QStringList{"mail", "shop"}));
+    }
+
+    // After «Сменить мастер-пароль…» from the list window, its «Объединить копии…»
+    // opens the store with the new password's key: it reads whole, and merges.
+    void mergeAfterAMasterChangeUsesTheNewKey()
+    {
+        QVERIFY(fixture.save(master, "mail", "anna", "pw-a"));
+        QVERIFY(!unlock().isEmpty());
+        ui::Window* list = gui::window(u("Сохраненные пароли"));
+        QVERIFY(list);
+        ui::Window* change = driver::chooseFromMenu(list, u("Сменить мастер-пароль…"));
+        QVERIFY(change);
+        const QString next = u("Next#Master42");
+        QVERIFY(gui::fill(change, {{"Master_Current", QString::fromStdString(master)}, {"Master_New", next}, {"Master_Repeat", next}}));
+        ui::Window* changed = gui::clickForWindow(change, "Master_Change");
+        QVERIFY(changed);
+        QCOMPARE(changed->windowTitle(), u("Мастер-пароль изменен"));
+        fixture.dir->write("Passwords.sync-conflict-20261217-101500-ABCDEFG",
+                           records(*fixture.dir, next.toStdString(), {{"bank", "boris", "pw-b"}}));
+
+        ui::Window* notice = driver::chooseFromMenu(list, u("Объединить копии…"));
+        QVERIFY(notice);
+        QCOMPARE(textsOf(notice).front(), u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1."));
+        QVERIFY(!textsOf(notice).contains(u("Файл Passwords не прочитать целиком.")));
+        ui::Window* result = gui::clickForWindow(notice, "Sync_Merge");
+        QVERIFY(result);
+        QCOMPARE(result->windowTitle(), u("Копии объединены"));
+        const vault::VaultKey key = vault::checkMaster(fixture.dir->directory(), next.toStdString()).key.value();
+        QCOMPARE(vault::readRecords(fixture.dir->directory(), key).entries.size(), std::size_t(2));
+    }
+
+    // The copies are planned off the window thread: the unlock returns with the list
+    // open and the busy cursor shown, and the notice follows once the plan is done.
+    // A file named like a copy but larger than any store is named and skipped
+    // unread, and the other copies merge as usual.
+    void copiesArePlannedOffTheWindowThread()
+    {
+        QVERIFY(fixture.save(master, "mail", "anna", "pw-a"));
+        fixture.dir->write("Passwords.sync-conflict-20261217-101500-ABCDEFG",
+                           records(*fixture.dir, master, {{"bank", "boris", "pw-b"}}));
+        const std::string huge = "Passwords.sync-conflict-20261217-111500-ABCDEFG";
+        fixture.dir->write(huge, "");
+        std::filesystem::resize_file(fixture.dir->file(huge), std::uintmax_t{3} << 30); // sparse: no disk space taken
+        ui::Window* dialog = gui::clickForWindow(fixture.main, "Sh_Pass");
+        QVERIFY(dialog && gui::type(dialog, "Show_pass_in", QString::fromStdString(master)));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(gui::child<QPushButton>(dialog, "Show"), Qt::LeftButton); // no waiting for queued work
+        QVERIFY(gui::window(u("Сохраненные пароли")));
+        QVERIFY(!gui::window(noticeTitle));
+        QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+
+        QTRY_VERIFY_WITH_TIMEOUT(gui::window(noticeTitle), 5'000); // the huge copy is not read
+        QVERIFY2(clock.elapsed() < 5'000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!QApplication::overrideCursor());
+        ui::Window* notice = gui::window(noticeTitle);
+        QCOMPARE(textsOf(notice).mid(0, 2),
+                 (QStringList{u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1."),
+                              u("Копия «%1» пропущена: файл больше 1 ГБ, а столько не занимает ни один файл записей (это больше "
+                                "800 тысяч записей); он не прочитан.").arg(QString::fromStdString(huge))}));
+        ui::Window* result = gui::clickForWindow(notice, "Sync_Merge");
+        QVERIFY(result);
+        QCOMPARE(result->windowTitle(), u("Копии объединены"));
     }
 };
 

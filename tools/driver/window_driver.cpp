@@ -1,16 +1,21 @@
 #include "driver/window_driver.h"
 
+#include "ui/background_job.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QThread>
 
 namespace driver {
 
 void settle()
 {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4 || ui::runningBackgroundJobs() > 0; ++i) {
+        if (i >= 4) // a job still runs on its thread: wait for its result as a user waits out the busy cursor
+            QThread::msleep(5);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

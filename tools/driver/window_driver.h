@@ -17,7 +17,8 @@ class QMenu;
 
 namespace driver {
 
-// Lets queued work run: the after-last-window check and deferred deletions.
+// Lets queued work run: the after-last-window check, deferred deletions, and
+// the jobs running off the window thread (ui/background_job.h) to their end.
 void settle();
 
 QList<ui::Window*> openWindows();

@@ -161,7 +161,8 @@ int main(int argc, char** argv)
             file.write(copy.data(), qint64(copy.size()));
     }
     const auto beforeCopies = driver::openWindows();
-    manager::offerSyncCopies(directory, key);
+    manager::offerSyncCopies(directory, std::make_shared<vault::VaultKey>(key), qApp);
+    driver::settle();
     ui::Window* copies = driver::newWindows(beforeCopies).value(0);
     gallery.shoot(copies, "22-sync-copies");
     gallery.shoot(driver::press(copies, "Sync_Merge"), "23-sync-merged");
