@@ -1,13 +1,10 @@
 #include "app/program.h"
 
 #include "app/gate.h"
-#include "failure_text/failure_text.h"
+#include "recovery/interrupted_writes.h"
 #include "ui/failure_window.h"
 #include "ui/kit.h"
-#include "vault/change_record.h"
-#include "vault/leftovers.h"
 #include "vault/process.h"
-#include "vault/store.h"
 
 #include <string>
 
@@ -34,20 +31,13 @@ void startProgram(const vault::Directory& directory)
                               ui::reasonText(locked));
         return;
     }
-    // A change of the master password cut short is completed, and an append of
-    // several entries cut short undone, before anything reads the pair, and before
-    // the temporaries a change names could be taken for stale ones.
-    if (const vault::ChangeRecovery recovery = vault::finishMasterChange(directory); recovery.error) {
-        ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось завершить смену мастер-пароля:"),
-                              QString::fromStdString(failure_text::changeFailureText(recovery)));
+    if (const recovery::Recovered recovered = recovery::finishInterruptedWrites(directory, true); !recovered.failure.empty()) {
+        QStringList lines;
+        for (const std::string& line : recovered.failure)
+            lines << QString::fromStdString(line);
+        ui::openLinesWindow(QStringLiteral("Ошибка"), lines);
         return;
     }
-    if (const vault::AppendRecovery recovery = vault::undoCutAppend(directory); recovery.error) {
-        ui::openMessageWindow(QStringLiteral("Ошибка"), QStringLiteral("Не удалось отменить прерванное добавление записей:"),
-                              ui::reasonText(recovery.error));
-        return;
-    }
-    vault::removeLeftoverTemporaries(directory);
     runStartUp(directory);
 }
 

@@ -7,6 +7,7 @@
 #include "cli/master_prompt.h"
 #include "cli/one_line.h"
 #include "failure_text/failure_text.h"
+#include "recovery/interrupted_writes.h"
 #include "vault/change_record.h"
 #include "vault/charset.h"
 #include "vault/errors.h"
@@ -36,19 +37,13 @@ std::string lengthProblem(const std::string& text)
 
 namespace {
 
-// Why a change cut short could not be completed, and how to go back to the old pair
-// where the record cannot lead forward.
-std::string unfinishedChangeText(const vault::ChangeRecovery& recovery)
+// A message of several sentences on one line, as the terminal shows it.
+std::string joined(const std::vector<std::string>& sentences)
 {
-    std::string text = "Не удалось завершить прерванную смену мастер-пароля: " + failure_text::changeFailureText(recovery);
-    const std::string record(vault::changeRecordName);
-    if (recovery.error == vault::Error::ChangeFileLost || recovery.error == vault::Error::ChangeRecordDamaged
-        || recovery.error == vault::Error::ChangeFileReplaced || recovery.error == vault::Error::ChangeFileMissing)
-        text += (recovery.record ? " Прежние Key и Passwords сохранены как " + recovery.record->keyBackup + " и "
-                                       + recovery.record->storeBackup
-                                 : std::string(" Прежние Key и Passwords — в последних Key.backup-… и Passwords.backup-…"))
-            + ": скопируйте их под прежними именами и удалите файл " + record + ".";
-    return text + " Ничего не изменено.";
+    std::string line;
+    for (const std::string& sentence : sentences)
+        line.append(line.empty() ? "" : " ").append(sentence);
+    return line;
 }
 
 } // namespace
@@ -275,29 +270,12 @@ int Session::finishInterruptedWrites()
                                          "копия password-manager-cli открыты в нем: закройте их и повторите.");
         status != Done)
         return status;
-    const vault::ChangeRecovery recovery = vault::finishMasterChange(directory);
-    if (recovery.error)
-        return fail(FileFailure, unfinishedChangeText(recovery));
-    tellForeignRecord(recovery.foreign, vault::changeRecordName);
-    if (recovery.finished)
-        err << "Прерванная смена мастер-пароля завершена: действует новый мастер-пароль, прежний открывает только "
-            << recovery.record->keyBackup << " и " << recovery.record->storeBackup << ".\n";
-    const vault::AppendRecovery undone = vault::undoCutAppend(directory);
-    if (undone.error)
-        return fail(FileFailure, "Не удалось отменить прерванное добавление записей: "
-                                     + failure_text::failureText(undone.error) + " Ничего не изменено.");
-    if (undone.undone)
-        err << "Прерванное добавление записей отменено: в файле Passwords только записи, что были до него.\n";
-    tellForeignRecord(undone.foreign, vault::appendRecordName);
-    removeLeftovers();
+    const recovery::Recovered recovered = recovery::finishInterruptedWrites(directory, locked_);
+    if (!recovered.failure.empty())
+        return fail(FileFailure, joined(recovered.failure));
+    for (const std::string& note : recovered.notes)
+        err << note << '\n';
     return Done;
-}
-
-void Session::tellForeignRecord(bool foreign, std::string_view name)
-{
-    if (foreign)
-        err << "Файл " << name << " оставлен другой машиной или другим каталогом (он пришел с синхронизацией) и не "
-               "тронут: его завершит та машина. Если там он уже не нужен, удалите его.\n";
 }
 
 void Session::removeLeftovers()

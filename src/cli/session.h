@@ -103,8 +103,6 @@ private:
     // a command that writes removes them, as does one that found a record to act
     // on; one that only reads leaves them.
     void removeLeftovers();
-    // Says, when `foreign`, that the record `name` is another machine's and was left alone.
-    void tellForeignRecord(bool foreign, std::string_view name);
 
     bool locked_ = false; // the lock is taken, or the file system has none to take
 };

@@ -322,17 +322,18 @@ private slots:
         const QStringList before = dir.snapshot();
 
         const QString reason = lost ? u("новый файл пропал, прежний — в резервной копии.") : u("файл master_change поврежден.");
-        QCOMPARE(probeStart(dir, START_PROBE), (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
-                                          "text: " + reason}));
+        const std::string backups = lost ? "сохранены как " + backupOf(dir, "Key") + " и " + backupOf(dir, "Passwords")
+                                         : std::string("— в последних Key.backup-… и Passwords.backup-…");
+        const QStringList said{u("Не удалось завершить прерванную смену мастер-пароля:"), reason,
+                               u("Прежние Key и Passwords ") + QString::fromStdString(backups)
+                                   + u(": скопируйте их под прежними именами и удалите файл master_change."),
+                               u("Ничего не изменено.")};
+        QCOMPARE(probeStart(dir, START_PROBE), startFailureWindow(said));
         QCOMPARE(dir.snapshot(), before);
         const Run run = companion(dir, {"list"});
         QCOMPARE(run.status, 4);
         QCOMPARE(run.out, QString());
-        const std::string backups = lost ? "сохранены как " + backupOf(dir, "Key") + " и " + backupOf(dir, "Passwords")
-                                         : std::string("— в последних Key.backup-… и Passwords.backup-…");
-        QCOMPARE(run.err, u("Не удалось завершить прерванную смену мастер-пароля: ") + reason + u(" Прежние Key и Passwords ")
-                              + QString::fromStdString(backups)
-                              + u(": скопируйте их под прежними именами и удалите файл master_change. Ничего не изменено.\n"));
+        QCOMPARE(run.err, startFailureMessage(said));
         QCOMPARE(dir.snapshot(), before);
 
         // What the message says to do.
@@ -375,15 +376,16 @@ private slots:
 
         const QString reason = u("файл ") + QString::fromStdString(name)
             + u(" заменен после прерванной смены (например, программой синхронизации) и не тронут.");
-        QCOMPARE(probeStart(dir, START_PROBE), (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
-                                          "text: " + reason}));
+        const QStringList said{u("Не удалось завершить прерванную смену мастер-пароля:"), reason,
+                               u("Прежние Key и Passwords сохранены как ") + QString::fromStdString(backupOf(dir, "Key"))
+                                   + u(" и ") + QString::fromStdString(backupOf(dir, "Passwords"))
+                                   + u(": скопируйте их под прежними именами и удалите файл master_change."),
+                               u("Ничего не изменено.")};
+        QCOMPARE(probeStart(dir, START_PROBE), startFailureWindow(said));
         QCOMPARE(dir.snapshot(), before);
         const Run run = companion(dir, {"list"});
         QCOMPARE(run.status, 4);
-        QCOMPARE(run.err, u("Не удалось завершить прерванную смену мастер-пароля: ") + reason
-                              + u(" Прежние Key и Passwords сохранены как ") + QString::fromStdString(backupOf(dir, "Key"))
-                              + u(" и ") + QString::fromStdString(backupOf(dir, "Passwords"))
-                              + u(": скопируйте их под прежними именами и удалите файл master_change. Ничего не изменено.\n"));
+        QCOMPARE(run.err, startFailureMessage(said));
         QCOMPARE(dir.snapshot(), before);
     }
 
@@ -424,14 +426,15 @@ private slots:
         }
         QCOMPARE(dir.snapshot(), before);
         const QString reason = u("файл ") + missing + u(" не найден.");
+        const QStringList opening{u("Не удалось завершить прерванную смену мастер-пароля:"), reason};
         if (opener == Opener::Program) {
-            QCOMPARE(windows, (QStringList{"window: " + u("Ошибка"), "text: " + u("Не удалось завершить смену мастер-пароля:"),
-                                           "text: " + reason}));
+            QCOMPARE(windows.mid(0, 3), startFailureWindow(opening));
+            QVERIFY2(windows.value(3).startsWith(u("text: Прежние Key и Passwords сохранены как Key.backup-")),
+                     qPrintable(windows.join('\n')));
             return;
         }
         QCOMPARE(run.status, 4);
-        QVERIFY2(run.err.startsWith(u("Не удалось завершить прерванную смену мастер-пароля: ") + reason
-                                    + u(" Прежние Key и Passwords сохранены как Key.backup-")),
+        QVERIFY2(run.err.startsWith(startFailureMessage(opening).chopped(1) + u(" Прежние Key и Passwords сохранены как Key.backup-")),
                  qPrintable(run.err));
     }
 

@@ -106,15 +106,14 @@ private slots:
         const QString reason = u("файл Passwords заменен после прерванного добавления записей (например, программой "
                                  "синхронизации) и не тронут: добавленное тогда в него не попало. Удалите файл "
                                  "store_append и повторите добавление.");
+        const QStringList said{u("Не удалось отменить прерванное добавление записей:"), reason, u("Ничего не изменено.")};
         if (byProgram) {
-            QCOMPARE(probeStart(dir, START_PROBE), (QStringList{"window: " + u("Ошибка"),
-                                              "text: " + u("Не удалось отменить прерванное добавление записей:"),
-                                              "text: " + reason}));
+            QCOMPARE(probeStart(dir, START_PROBE), startFailureWindow(said));
         } else {
             const Run run = companion(dir, {"list"});
             QCOMPARE(run.status, 4);
             QCOMPARE(run.out, QString());
-            QCOMPARE(run.err, u("Не удалось отменить прерванное добавление записей: ") + reason + u(" Ничего не изменено.\n"));
+            QCOMPARE(run.err, startFailureMessage(said));
         }
         QCOMPARE(dir.snapshot(), before);
 

@@ -56,6 +56,16 @@ QStringList probeStart(const TempDir& dir, const QString& startProbe)
     return run.status == 0 ? run.out.split('\n', Qt::SkipEmptyParts) : QStringList{"<probe failed>"};
 }
 
+QStringList startFailureWindow(const QStringList& sentences)
+{
+    QStringList probed{"window: " + QString::fromUtf8("Ошибка")};
+    for (const QString& sentence : sentences)
+        probed << "text: " + sentence;
+    return probed;
+}
+
+QString startFailureMessage(const QStringList& sentences) { return sentences.join(' ') + '\n'; }
+
 Run companion(const TempDir& dir, QStringList arguments, const std::string& password, const std::string& more)
 {
     arguments << "--password-stdin";

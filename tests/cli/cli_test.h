@@ -46,6 +46,12 @@ void pipeWithoutReader(std::initializer_list<int> descriptors);
 // one "window: " or "text: " line each; "<probe failed>" when the probe failed.
 QStringList probeStart(const TempDir& dir, const QString& startProbe);
 
+// A failure of the start told alike in the windows and at the terminal, a
+// sentence a line: what the start probe finds of the program's window «Ошибка»,
+// and the companion's message on its standard error.
+QStringList startFailureWindow(const QStringList& sentences);
+QString startFailureMessage(const QStringList& sentences);
+
 // The companion with the master password on its standard input, then `more`.
 Run companion(const TempDir& dir, QStringList arguments, const std::string& password = master, const std::string& more = {});
 
