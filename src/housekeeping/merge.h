@@ -91,4 +91,11 @@ struct MergePlan {
 // удалена и не возвращена." The names go in as given.
 [[nodiscard]] std::string notBroughtBackText(std::string_view service, std::string_view login);
 
+// A conflict of `plan`, told with the entries' numbers and their places among
+// the entries of that service and login once merged, as the list of saved entries
+// shows them: "Конфликт: записи 1 и 5, сервис «S», логин «L»: пароли
+// различаются; в списке это 1 из 2 и 2 из 2 с этим названием." The names go in as given.
+[[nodiscard]] std::string conflictText(const MergePlan& plan, const MergeConflict& conflict, std::string_view service,
+                                       std::string_view login);
+
 } // namespace housekeeping

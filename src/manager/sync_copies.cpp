@@ -80,12 +80,7 @@ void tellMerged(const housekeeping::MergePlan& plan)
     bool conflicts = false;
     for (const housekeeping::CopyMerge& copy : plan.copies)
         for (const housekeeping::MergeConflict& conflict : copy.conflicts) {
-            QStringList numbers;
-            for (const std::size_t other : conflict.others)
-                numbers << QString::number(other);
-            numbers << QString::number(conflict.number);
-            lines << QStringLiteral("Конфликт: записи %1, сервис «%2», логин «%3»: пароли различаются.")
-                         .arg(numbers.join(QStringLiteral(", ")), ui::textOf(conflict.service), ui::textOf(conflict.login));
+            lines << ui::textOf(housekeeping::conflictText(plan, conflict, conflict.service, conflict.login));
             conflicts = true;
         }
     if (conflicts)

@@ -42,7 +42,8 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
     }
     if (pieces.size() > 2)
         password = static_cast<SecretText*>(window->secretLabel(QStringLiteral("Password2"), {110, 75}, pieceText(pieces, 2), textFont(11)));
-    window->setToolTip(QStringLiteral("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить"));
+    const QString howToUse = QStringLiteral("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить");
+    window->setToolTip(entry->place.isEmpty() ? howToUse : QStringLiteral("Запись %1. %2").arg(entry->place, howToUse));
 
     window->setContextMenu([=](QMenu& menu) {
         // First, so that a screen reader says it as the menu opens.
@@ -64,7 +65,9 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
     QObject::connect(&news, &EntryNews::changed, window, [=](const vault::LineIdentity& before, const KnownEntry& after) {
         if (!sameLine(entry->line, before))
             return;
+        const QString place = entry->place; // as the list showed it when the window opened
         *entry = after;
+        entry->place = place;
         window->setWindowTitle(pieceText(after.pieces, 0));
         if (login && password) { // always, for an entry that could be changed
             login->setValue(pieceText(after.pieces, 1));
@@ -119,8 +122,8 @@ void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEnt
         if (chosen < 0 || std::size_t(chosen) >= listed->read.entries.size())
             return;
         const auto at = std::size_t(chosen);
-        openEntryWindow(directory, std::make_shared<KnownEntry>(
-                                       KnownEntry{listed->read.entries[at], listed->read.lines[at], listed->removed[at]}));
+        openEntryWindow(directory, std::make_shared<KnownEntry>(KnownEntry{
+                                       listed->read.entries[at], listed->read.lines[at], listed->removed[at], services->placeOf(chosen)}));
     };
     window->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(126, 185, 150, 50), openChosen);

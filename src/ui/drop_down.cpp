@@ -1,6 +1,8 @@
 #include "ui/drop_down.h"
 
 #include "ui/read_only_text.h"
+#include "ui/vault_text.h"
+#include "wording/wording.h"
 
 #include <QAccessibleWidget>
 #include <QHash>
@@ -28,7 +30,7 @@ public:
         if (role == Qt::AccessibleTextRole && index.isValid())
             return spoken(index.row());
         if (role == Qt::ToolTipRole && index.isValid() && !details_.isEmpty())
-            return told(index.row());
+            return spoken(index.row());
         return QStringListModel::data(index, role);
     }
 
@@ -41,11 +43,16 @@ public:
 
     QString spoken(int row) const
     {
-        const QString text = told(row);
+        const QString place = placeText(row);
+        return place.isEmpty() ? told(row) : QStringLiteral("%1, %2").arg(told(row), place);
+    }
+
+    QString placeText(int row) const
+    {
         const Place place = placeOf(row);
         if (place.namesakes == 1)
-            return text;
-        return QStringLiteral("%1, %2 из %3 с этим названием").arg(text, QString::number(place.ordinal), QString::number(place.namesakes));
+            return {};
+        return textOf(wording::placeAmongNamesakes(std::size_t(place.ordinal), std::size_t(place.namesakes)));
     }
 
 private:
@@ -165,6 +172,11 @@ void DropDown::setItem(int index, const QString& text, const QString& detail)
 QString DropDown::spokenItem(int index) const
 {
     return index < 0 ? nothingChosen() : static_cast<const SpokenItems*>(model())->spoken(index);
+}
+
+QString DropDown::placeOf(int index) const
+{
+    return index < 0 ? QString() : static_cast<const SpokenItems*>(model())->placeText(index);
 }
 
 void DropDown::tellChoice(int index)

@@ -244,6 +244,8 @@ QStringList everyWindowsTexts()
         QToolTip::hideText();
     }
     texts << "entry | tool tip | \"" + entryWindow->toolTip() + '"';
+    for (const char* value : {"Login2", "Password2"})
+        texts << QString("entry | tool tip %1 | \"").arg(value) + gui::child<QWidget>(entryWindow, value)->toolTip() + '"';
     texts << "main | tool tip Sh_Pass | \"" + gui::child<QWidget>(main, "Sh_Pass")->toolTip() + '"';
     texts << changeWindowsTexts(entryWindow);
     texts << listMenuTexts(list);

@@ -129,7 +129,7 @@ private slots:
             << std::vector<std::vector<Entry3>>{{{"mail", "anna", "pw-other"}}} << false << false
             << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1.")
             << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."),
-                           u("Конфликт: записи 1, 2, сервис «mail», логин «anna»: пароли различаются."),
+                           u("Конфликт: записи 1 и 2, сервис «mail», логин «anna»: пароли различаются; в списке это 1 из 2 и 2 из 2 с этим названием."),
                            u("При конфликте сохранены обе записи: откройте лишнюю в списке и удалите ее."), reopen, deletable} << 2;
         QTest::newRow("a copy under another key, without its Key")
             << std::vector<std::vector<Entry3>>{{{"bank", "boris", "pw-b"}}} << true << false
