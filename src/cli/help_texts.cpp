@@ -47,6 +47,10 @@ const std::string_view general =
     "  141 стандартный вывод закрыт читающей стороной (например, «list | head -1»):\n"
     "     вывод прерван без сообщения, начатая запись файлов завершена\n";
 
+const std::string_view shortUsage =
+    "Использование: password-manager-cli [--directory КАТАЛОГ] КОМАНДА [ПАРАМЕТРЫ]\n"
+    "Все команды: password-manager-cli --help; одна команда: password-manager-cli КОМАНДА --help.\n";
+
 const std::string_view init =
     "Использование: password-manager-cli init [--accept-agreement] [--password-stdin]\n"
     "Начинает менеджер паролей в каталоге, как первый запуск программы и окно\n"

@@ -327,6 +327,13 @@ QStringList companionHelpTexts()
         for (const QString& line : QString::fromUtf8(companion.readAllStandardOutput()).split('\n'))
             texts << label + " | help | \"" + line + '"';
     }
+    // A mistyped command: what was meant, and the short usage.
+    QProcess mistyped;
+    mistyped.start(PASSWORD_MANAGER_CLI, {"lst"});
+    if (!mistyped.waitForFinished(30'000))
+        return texts << "companion mistyped | <no answer>";
+    for (const QString& line : QString::fromUtf8(mistyped.readAllStandardError()).split('\n'))
+        texts << "companion mistyped | usage | \"" + line + '"';
     return texts;
 }
 
