@@ -60,6 +60,10 @@ struct CopyMerge {
     std::size_t removed = 0;  // new but on the list of removals: not added
     std::size_t tailSize = 0; // bytes after the last line: a save cut short, not an entry
     std::vector<MergeConflict> conflicts;
+
+    // Whether every entry of the copy is in the store or on the list of removals:
+    // once so, deleting the copy loses nothing.
+    [[nodiscard]] bool holdsNothingNew() const { return verdict == Verdict::Merged && damaged.empty() && added == 0; }
 };
 
 struct MergePlan {

@@ -16,7 +16,11 @@
 #include "vault/removals.h"
 #include "vault/store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 namespace manager {
@@ -68,7 +72,65 @@ QStringList planProblems(const housekeeping::MergePlan& plan, const std::vector<
     return problems;
 }
 
-void tellMerged(const housekeeping::MergePlan& plan)
+// Deletes the copies that hold nothing new, judged again as they are now (a sync
+// tool may have written one since), and tells which were deleted and which kept, and why.
+void deleteMergedCopies(const vault::Directory& directory, const vault::VaultKey& key,
+                        const std::optional<vault::VaultKey>& otherKey)
+{
+    const std::vector<housekeeping::CopyFile> copies = findCopies(directory);
+    const vault::Removals removals = vault::readRemovals(directory);
+    housekeeping::MergePlan plan;
+    {
+        const ui::BusyCursor busy;
+        plan = housekeeping::planMerge(directory, key, otherKey ? &*otherKey : nullptr, copies, &removals.lines);
+    }
+    QStringList deleted;
+    QStringList lines;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const QString name = ui::textOf(copies[i].label);
+        // Judged against a store that could be read whole only, and a list of removals that could be read.
+        if (removals.error || plan.storeError || !plan.storeDamaged.empty() || !plan.copies[i].holdsNothingNew()) {
+            lines << QStringLiteral("Копия «%1» оставлена: %2.")
+                         .arg(name, plan.copies[i].added > 0 ? QStringLiteral("в ней есть записи, которых нет в файле Passwords")
+                                                             : QStringLiteral("ее не удалось прочитать целиком"));
+            continue;
+        }
+        if (::unlinkat(copies[i].directory.fd(), copies[i].name.c_str(), 0) != 0) {
+            lines << QStringLiteral("Копию «%1» не удалось удалить: %2")
+                         .arg(name, ui::reasonText(std::error_code(errno, std::generic_category())));
+            continue;
+        }
+        copies[i].directory.sync();
+        deleted << name;
+    }
+    if (!deleted.isEmpty())
+        lines.prepend(QStringLiteral("Удалены копии: %1.").arg(deleted.join(QStringLiteral(", "))));
+    if (lines.isEmpty())
+        lines << QStringLiteral("Копий больше нет.");
+    ui::openLinesWindow(QStringLiteral("Копии от синхронизации"), lines);
+}
+
+// A window of `lines` with «Удалить копии» and «Оставить»: the copies it deletes hold nothing new.
+void offerDeletion(const QString& title, const QStringList& lines, const vault::Directory& directory,
+                   const vault::VaultKey& key, const std::optional<vault::VaultKey>& otherKey)
+{
+    using namespace ui;
+    Window* window = linesWindow(title, lines, 60);
+    const int top = window->height() - 60;
+    const int middle = window->width() / 2;
+    window->button(QStringLiteral("Sync_Delete"), ButtonStyle::Primary, QStringLiteral("Удалить копии"), headerFont(10),
+                   topLeft(middle - 150, top, 140, 45), [=] {
+                       window->close();
+                       deleteMergedCopies(directory, key, otherKey);
+                   });
+    window->button(QStringLiteral("Sync_Keep"), ButtonStyle::Plain, QStringLiteral("Оставить"), headerFont(10),
+                   topLeft(middle + 10, top, 140, 45), [window] { window->close(); });
+    window->open();
+    announceNotice(window, lines.join(u' '));
+}
+
+void tellMerged(const housekeeping::MergePlan& plan, const vault::Directory& directory, const vault::VaultKey& key,
+                const std::optional<vault::VaultKey>& otherKey)
 {
     QStringList lines{QStringLiteral("В файл Passwords добавлено записей: %1 (было %2, стало %3).")
                           .arg(plan.records.size())
@@ -85,9 +147,10 @@ void tellMerged(const housekeeping::MergePlan& plan)
         }
     if (conflicts)
         lines << QStringLiteral("При конфликте сохранены обе записи: откройте лишнюю в списке и удалите ее.");
-    lines << QStringLiteral("Откройте список заново, чтобы увидеть новые записи.")
-          << QStringLiteral("Копии не изменены: теперь их можно удалить.");
-    ui::openLinesWindow(QStringLiteral("Копии объединены"), lines);
+    if (!plan.records.empty())
+        lines << QStringLiteral("Откройте список заново, чтобы увидеть новые записи.");
+    lines << QStringLiteral("Копии не изменены: все их записи теперь есть у вас, копии можно удалить.");
+    offerDeletion(QStringLiteral("Копии объединены"), lines, directory, key, otherKey);
 }
 
 // The sync tool's copies of Key beside the file that Key is: the other machine's key files.
@@ -121,12 +184,18 @@ std::optional<vault::VaultKey> otherKeyOf(const vault::Directory& directory, con
 
 bool syncCopiesExist(const vault::Directory& directory) { return !findCopies(directory).empty(); }
 
-void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& key)
+QString nothingNewInCopies()
+{
+    return QStringLiteral("Копии файла Passwords от синхронизации уже объединены, нового в них нет: "
+                          "удалить их можно в меню, «Объединить копии…».");
+}
+
+SyncOffer offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& key, bool asked)
 {
     using namespace ui;
     const std::vector<housekeeping::CopyFile> copies = findCopies(directory);
     if (copies.empty())
-        return;
+        return SyncOffer::NoCopies;
     // A list that cannot be read counts as empty here: the merge itself reads it again and refuses then.
     const vault::Removals removed = vault::readRemovals(directory);
     const housekeeping::MergePlan plan = housekeeping::planMerge(directory, key, nullptr, copies, &removed.lines);
@@ -141,6 +210,15 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
     // The other machine's password opens its copy only with its Key, which the sync tool also kept.
     const bool otherAsked = otherKeyed && !keyCopies(directory).empty();
     const QStringList problems = planProblems(plan, copies, otherAsked);
+    // Copies merged before: told once, in the list window's tool tip, and offered for deletion from its menu.
+    const bool nothingNew = problems.isEmpty() && !otherKeyed && plan.takenOut.empty()
+        && std::all_of(plan.copies.begin(), plan.copies.end(), [](const housekeeping::CopyMerge& copy) { return copy.holdsNothingNew(); });
+    if (nothingNew) {
+        if (asked)
+            offerDeletion(QStringLiteral("Копии от синхронизации"),
+                          {count, QStringLiteral("Все их записи уже есть у вас: копии можно удалить.")}, directory, key, std::nullopt);
+        return SyncOffer::NothingNew;
+    }
     lines << problems;
     if (otherAsked)
         lines << QStringLiteral("Часть копий сохранена под другим мастер-паролем: введите его, чтобы объединить и их.");
@@ -183,7 +261,7 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
             return openFailureWindow(QStringLiteral("записать"), removals.listName, written.listError);
         if (written.storeError)
             return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, written.storeError);
-        tellMerged(planned);
+        tellMerged(planned, directory, key, otherKey);
     };
     if (problems.isEmpty())
         notice->button(QStringLiteral("Sync_Merge"), ButtonStyle::Primary, QStringLiteral("Объединить"), headerFont(10),
@@ -192,6 +270,7 @@ void offerSyncCopies(const vault::Directory& directory, const vault::VaultKey& k
                    topLeft(problems.isEmpty() ? middle + 10 : middle - 70, buttonTop, 140, 45), [notice] { notice->close(); });
     notice->open();
     announceNotice(notice, lines.join(u' '));
+    return SyncOffer::Offered;
 }
 
 } // namespace manager

@@ -93,7 +93,7 @@ struct ListedEntries {
 };
 
 // The decrypted entries live as long as the list window holding them.
-void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEntries> listed)
+ui::Window* openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEntries> listed)
 {
     using namespace ui;
     const vault::Entries& entries = listed->read.entries;
@@ -157,6 +157,7 @@ void openListWindow(const vault::Directory& directory, std::shared_ptr<ListedEnt
         forLine(line, [&](std::size_t i) { listed->removed[i] = false; });
     });
     window->open();
+    return window;
 }
 
 void openUnlockDialog(const vault::Directory& directory)
@@ -186,8 +187,9 @@ void openUnlockDialog(const vault::Directory& directory)
         const vault::SecureString typed = secureLatin1(master->text()); // ASCII: it matched
         listed->masterBits = housekeeping::estimateBits({typed.c_str()}).front();
         dialog->close();
-        openListWindow(directory, listed);
-        offerSyncCopies(directory, *key);
+        ui::Window* list = openListWindow(directory, listed);
+        if (offerSyncCopies(directory, *key, false) == SyncOffer::NothingNew)
+            list->setToolTip(list->toolTip() + u'\n' + nothingNewInCopies());
     };
     dialog->button(QStringLiteral("Show"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(91, 170, 150, 50), unlock);

@@ -160,9 +160,22 @@ QStringList syncCopyTexts()
     const auto opened = gui::newWindows(before);
     ui::Window* notice = opened.size() == 1 ? opened.front() : nullptr;
     QStringList texts = textsOf("sync copies", notice);
-    if (notice)
-        texts << textsOf("sync merged", gui::clickForWindow(notice, "Sync_Merge"));
+    ui::Window* merged = notice ? gui::clickForWindow(notice, "Sync_Merge") : nullptr;
+    texts << textsOf("sync merged", merged);
+    // A copy that gained an entry since is kept; the merged one, deleted.
+    dir.write("Passwords.sync-conflict-20261218-101500-ABCDEFG", record("pw3"));
+    texts << textsOf("sync deleted", merged ? gui::clickForWindow(merged, "Sync_Delete") : nullptr);
     gui::closeAll();
+    std::filesystem::remove(dir.file("Passwords.sync-conflict-20261218-101500-ABCDEFG"));
+    // A copy that adds nothing: offered for deletion from the menu only, told in the list's tool tip.
+    dir.write("Passwords.sync-conflict-20261219-101500-ABCDEFG", record("pw"));
+    const auto beforeNothing = gui::openWindows();
+    manager::offerSyncCopies(dir.directory(), key);
+    const auto openedNothing = gui::newWindows(beforeNothing);
+    texts << textsOf("sync nothing new", openedNothing.size() == 1 ? openedNothing.front() : nullptr);
+    texts << "list | tool tip, copies merged | \"" + manager::nothingNewInCopies() + '"';
+    gui::closeAll();
+    std::filesystem::remove(dir.file("Passwords.sync-conflict-20261219-101500-ABCDEFG"));
     // A copy from a machine of another master password, whose Key the sync tool kept too.
     TempDir other;
     if (vault::createKeyFile(other.directory(), "Other#2").error)
