@@ -5,8 +5,8 @@
 #   PRESET: default (build/, the default), programs (build/ without the tests),
 #   sanitize (build-asan/), fuzz (build-fuzz/), package (build-deb/).
 # TARGETS (environment, space-separated) builds only those targets.
-# PROGRESS=1 shows the build as one line of progress on stderr, its whole log
-# only when it fails (the log stays in the build directory's build.log).
+# PROGRESS=1 shows the build's progress on stderr (scripts/build_progress.sh), its
+# whole log only when it fails (the log stays in the build directory's build.log).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$repo/scripts/deps.sh" "${DEPS:-all}"
@@ -25,27 +25,13 @@ fi
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# Ninja's "[done/all] step" lines become one line that is rewritten in place.
-show_progress() {
-  local line shown=""
-  while IFS= read -r line; do
-    printf '%s\n' "$line" >> "$log"
-    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-      shown="  step ${BASH_REMATCH[1]} of ${BASH_REMATCH[2]}"
-      if [[ -t 2 ]]; then printf '\r%s ' "$shown" >&2; fi
-    fi
-  done
-  if [[ -t 2 && -n $shown ]]; then printf '\r%s, done.\n' "$shown" >&2; fi
-  if [[ ! -t 2 && -n $shown ]]; then printf '%s, done.\n' "$shown" >&2; fi
-  return 0
-}
 if ! cmake --preset "$preset" "$@" > "$log" 2>&1; then
   cat "$log" >&2
   echo "Configuring the build failed; its log is above." >&2
   exit 1
 fi
 status=0
-cmake --build --preset "$preset" "${targets[@]}" 2>&1 | show_progress || status=1
+cmake --build --preset "$preset" "${targets[@]}" 2>&1 | "$repo/scripts/build_progress.sh" "$log" || status=1
 build_dir=$(sed -n 's/^-- Build files have been written to: //p' "$log" | tail -1)
 [[ -n $build_dir ]] && cp "$log" "$build_dir/build.log"
 if ((status != 0)); then

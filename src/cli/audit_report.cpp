@@ -3,7 +3,7 @@
 #include "cli/audit_report.h"
 
 #include "cli/one_line.h"
-#include "housekeeping/password_strength.h"
+#include "housekeeping/audit_text.h"
 #include "failure_text/failure_text.h"
 
 #include <algorithm>
@@ -20,39 +20,8 @@ namespace {
 
 using Kind = breach_list::Fault::Kind;
 
-struct Summary {
-    std::size_t reused = 0, weak = 0, breached = 0;
-};
-
-Summary summaryOf(const Audit& audit)
-{
-    Summary summary;
-    for (const EntryFindings& entry : audit.entries) {
-        summary.reused += !entry.reusedWith.empty();
-        summary.weak += entry.weak;
-        summary.breached += entry.isBreached();
-    }
-    return summary;
-}
-
-// The estimate in tenths of a bit, rounded down, so that a weak password never shows 65 bits.
-std::string bitsText(const EntryFindings& entry)
-{
-    auto tenths = static_cast<long long>(std::floor(entry.bits * 10));
-    if (entry.weak)
-        tenths = std::min<long long>(tenths, static_cast<long long>(strongBits * 10) - 1);
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
-}
-
-// "раз" or "раза" after a count given in decimal digits.
-std::string_view timesWord(std::string_view count)
-{
-    const char last = count.back();
-    const bool teens = count.size() > 1 && count[count.size() - 2] == '1';
-    return !teens && last >= '2' && last <= '4' ? "раза" : "раз";
-}
-
-std::string numberList(const std::vector<std::size_t>& numbers)
+// "3, 5": the JSON array's elements.
+std::string jsonNumbers(const std::vector<std::size_t>& numbers)
 {
     std::string list;
     for (const std::size_t number : numbers)
@@ -121,24 +90,14 @@ std::string faultFound(const breach_list::Fault& fault)
 std::string auditText(const Audit& audit)
 {
     std::string text;
-    for (const EntryFindings& entry : audit.entries) {
-        const std::string who = "Запись " + std::to_string(entry.number) + " (сервис «" + oneLine(entry.service)
-            + "», логин «" + oneLine(entry.login) + "»): ";
-        if (!entry.reusedWith.empty())
-            text += who + "тот же пароль, что у " + (entry.reusedWith.size() == 1 ? "записи " : "записей ")
-                + numberList(entry.reusedWith) + ".\n";
-        if (entry.weak)
-            text += who + "слабый пароль: " + bitsText(entry) + " бита по оценке zxcvbn, нужно не меньше "
-                + std::to_string(static_cast<int>(strongBits)) + ".\n";
-        if (entry.isBreached())
-            text += who + "пароль есть в списке утечек, встречается " + *entry.breached + " "
-                + std::string(timesWord(*entry.breached)) + ".\n";
+    for (const EntryFindings* entry : reportOrder(audit)) {
+        const std::string who = "Запись " + std::to_string(entry->number) + " (сервис «" + oneLine(entry->service)
+            + "», логин «" + oneLine(entry->login) + "»): ";
+        for (const std::string& finding : findingSentences(*entry))
+            text += who + finding + "\n";
     }
-    const Summary summary = summaryOf(audit);
-    text += "Записей: " + std::to_string(audit.entries.size()) + "; с общим паролем: " + std::to_string(summary.reused)
-        + "; слабых: " + std::to_string(summary.weak)
-        + (audit.breachesChecked ? "; в утечках: " + std::to_string(summary.breached) + ".\n"
-                                 : "; утечки не проверялись (--breaches ФАЙЛ).\n");
+    text += summaryText(audit);
+    text += audit.breachesChecked ? "\n" : " Утечки не проверялись (--breaches ФАЙЛ).\n";
     return text;
 }
 
@@ -151,10 +110,10 @@ std::string auditJson(const Audit& audit)
         appendJsonString(json, entry.service);
         json += ", \"login\": ";
         appendJsonString(json, entry.login);
-        json += ", \"reused_with\": [" + numberList(entry.reusedWith) + "], \"weak\": " + (entry.weak ? "true" : "false")
+        json += ", \"reused_with\": [" + jsonNumbers(entry.reusedWith) + "], \"weak\": " + (entry.weak ? "true" : "false")
             + ", \"entropy_bits\": " + jsonNumber(entry.bits) + ", \"breached\": " + entry.breached.value_or("null") + "}";
     }
-    const Summary summary = summaryOf(audit);
+    const FindingCounts summary = countFindings(audit);
     json += std::string(audit.entries.empty() ? "" : "\n  ") + "],\n  \"summary\": {\"entries\": "
         + std::to_string(audit.entries.size()) + ", \"reused\": " + std::to_string(summary.reused) + ", \"weak\": "
         + std::to_string(summary.weak)

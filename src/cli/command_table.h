@@ -3,6 +3,7 @@
 // its own options and arguments, its handler and its help. Nothing else names a command.
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct CommandRow {
 // Every command, in the order the general help lists them.
 [[nodiscard]] std::span<const CommandRow> commandTable();
 [[nodiscard]] const CommandRow* findCommand(std::string_view name);
+// "Неизвестная команда NAME.", and the command meant when one is near it (a letter
+// or two away): "Возможно, имелась в виду команда list."
+[[nodiscard]] std::string unknownCommandText(std::string_view name);
 
 // Every option, with the commands it belongs to.
 [[nodiscard]] std::span<const OptionRow> optionTable();

@@ -80,7 +80,7 @@ int showHelp(Session& session)
     const std::string& name = session.options.arguments.front();
     const CommandRow* row = findCommand(name);
     if (!row)
-        return session.fail(Usage, "Неизвестная команда " + name + ".");
+        return session.fail(Usage, unknownCommandText(name));
     session.out << row->help;
     return Done;
 }
@@ -88,6 +88,45 @@ int showHelp(Session& session)
 } // namespace
 
 std::span<const CommandRow> commandTable() { return commands; }
+
+namespace {
+
+// The edits (a letter added, dropped or changed) that turn `a` into `b`.
+std::size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+std::string unknownCommandText(std::string_view name)
+{
+    std::string text = "Неизвестная команда " + std::string(name) + ".";
+    const CommandRow* nearest = nullptr;
+    std::size_t best = 0;
+    for (const CommandRow& row : commands)
+        // Near: at most two edits, and at most half of the command's letters.
+        if (const std::size_t distance = editDistance(name, row.name);
+            distance <= 2 && 2 * distance <= row.name.size() && (!nearest || distance < best)) {
+            nearest = &row;
+            best = distance;
+        }
+    if (nearest)
+        text += " Возможно, имелась в виду команда " + std::string(nearest->name) + ".";
+    return text;
+}
 
 const CommandRow* findCommand(std::string_view name)
 {
@@ -259,7 +298,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const CommandRow* row = nullptr;
     const std::optional<Options> options = parseOptions(arguments, row, problem);
     if (!options) {
-        err << problem << "\n\n" << help::general;
+        err << problem << "\n" << help::shortUsage;
         return Usage;
     }
     if (!row) {

@@ -7,6 +7,8 @@
 namespace cli::help {
 
 extern const std::string_view general;
+// Two lines after a mistake on the command line, where the whole help would push it off the screen.
+extern const std::string_view shortUsage;
 extern const std::string_view init;
 extern const std::string_view check;
 extern const std::string_view list;

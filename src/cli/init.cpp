@@ -15,10 +15,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
 namespace cli {
 
 namespace {
+
+// Tries at the terminal before init gives up, as passwd allows.
+constexpr int maxPasswordAttempts = 3;
 
 // Refuses a directory where a key file or a store already bears its name.
 int refuseExistingVault(Session& session)
@@ -49,8 +53,8 @@ int acceptAgreement(Session& session)
                                    "(«password-manager-cli init» в терминале) и добавьте --accept-agreement. "
                                    "Ничего не изменено.");
     session.err << vault::disclaimerFileText;
-    const auto answer = readAnswer("Принимаете условия использования? (да/нет): ");
-    if (answer && (*answer == "да" || *answer == "Да" || *answer == "д" || *answer == "yes" || *answer == "y"))
+    const auto answer = readAnswer("Принимаете условия использования? (да/нет, можно y/n): ");
+    if (answer && (*answer == "да" || *answer == "Да" || *answer == "д" || *answer == "yes" || *answer == "y" || *answer == "Y"))
         return Done;
     return session.fail(Refused, "Условия использования не приняты. Ничего не изменено.");
 }
@@ -71,15 +75,24 @@ int initVault(Session& session)
         return status;
     if (const int status = acceptAgreement(session); status != Done)
         return status;
-    std::string problem;
-    const auto typed = readNewMasterPassword(session.options.has(option::passwordStdin),
-                                             "Мастер-пароль не прочитан: с --password-stdin он идет двумя строками.",
-                                             problem);
-    if (!typed)
-        return session.fail(Usage, problem);
+    // At the terminal a refused password is asked again, with the rule's message, as
+    // the registration window lets one type again; lines of standard input are not.
+    const bool fromStandardInput = session.options.has(option::passwordStdin);
+    std::optional<std::array<vault::SecureString, 2>> typed;
+    for (int attempt = 1;; ++attempt) {
+        std::string problem;
+        typed = readNewMasterPassword(fromStandardInput,
+                                      "Мастер-пароль не прочитан: с --password-stdin он идет двумя строками.", problem);
+        if (!typed)
+            return session.fail(Usage, problem);
+        const std::string refusal = newMasterRefusal((*typed)[0], (*typed)[1]);
+        if (refusal.empty())
+            break;
+        if (fromStandardInput || attempt == maxPasswordAttempts)
+            return session.fail(Refused, refusal + "Ничего не изменено.");
+        session.err << refusal << "Введите мастер-пароль еще раз.\n";
+    }
     const vault::SecureString& password = (*typed)[0];
-    if (const std::string refusal = newMasterRefusal(password, (*typed)[1]); !refusal.empty())
-        return session.fail(Refused, refusal + "Ничего не изменено.");
 
     // The key file comes last: until it exists, the program's start takes the
     // directory for a new one and registers anew, whatever else was written.
@@ -90,8 +103,9 @@ int initVault(Session& session)
         return writeFailure(session, vault::storeFileName, error);
     if (const vault::KeyFileWrite written = vault::createKeyFile(session.directory, password); written.error)
         return writeFailure(session, vault::keyFileName, written.error);
-    session.err << "Менеджер паролей начат: созданы user_agreement, Key и пустой Passwords. Запустите в этом каталоге "
-                   "password-manager или добавьте запись: password-manager-cli add СЕРВИС ЛОГИН.\n";
+    session.err << "Хранилище создано: условия приняты (user_agreement), мастер-пароль задан (Key), записей пока нет "
+                   "(пустой Passwords). Запустите в этом каталоге password-manager или добавьте запись: "
+                   "password-manager-cli add СЕРВИС ЛОГИН.\n";
     return Done;
 }
 

@@ -26,15 +26,6 @@ namespace {
 
 std::string inQuotes(std::string_view text) { return "«" + std::string(text) + "»"; }
 
-// "4", "4 и 15", "4, 9 и 15".
-std::string numberList(const std::vector<std::size_t>& numbers)
-{
-    std::string list;
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        list.append(i == 0 ? "" : i + 1 == numbers.size() ? " и " : ", ").append(std::to_string(numbers[i]));
-    return list;
-}
-
 // The path of an open directory, for messages.
 std::string pathOf(const vault::Directory& directory)
 {
@@ -141,12 +132,8 @@ void tellMerge(Session& session, const MergePlan& plan, const std::vector<CopyFi
         if (copy.tailSize > 0)
             session.err << "Копия " << name << ": после последней строки " << copy.tailSize
                         << " байт оборванного сохранения, это не запись.\n";
-        for (const MergeConflict& conflict : copy.conflicts) {
-            std::vector<std::size_t> numbers = conflict.others;
-            numbers.push_back(conflict.number);
-            session.err << "Конфликт: записи " << numberList(numbers) << ", сервис «" << oneLine(conflict.service)
-                        << "», логин «" << oneLine(conflict.login) << "»: пароли различаются.\n";
-        }
+        for (const MergeConflict& conflict : copy.conflicts)
+            session.err << conflictText(plan, conflict, oneLine(conflict.service), oneLine(conflict.login)) << '\n';
         conflicts = conflicts || !copy.conflicts.empty();
     }
     for (const auto& [service, login] : plan.notBroughtBack)

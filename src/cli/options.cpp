@@ -94,7 +94,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, c
     }
     row = findCommand(options.command);
     if (!row) {
-        problem = "Неизвестная команда " + options.command + ".";
+        problem = unknownCommandText(options.command);
         return std::nullopt;
     }
     if (!fitsCommand(options, *row, problem))

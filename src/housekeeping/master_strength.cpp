@@ -1,27 +1,16 @@
 #include "housekeeping/master_strength.h"
 
+#include "wording/wording.h"
+
 #include <cmath>
 
 namespace housekeeping {
 
 namespace {
 
-// The Russian word for `count` of something: one, few (2-4) or many.
-const char* counted(long long count, const char* one, const char* few, const char* many)
+std::string about(double amount, const wording::Forms& forms)
 {
-    const long long lastTwo = count % 100;
-    const long long last = count % 10;
-    if (last == 1 && lastTwo != 11)
-        return one;
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return few;
-    return many;
-}
-
-std::string about(double amount, const char* one, const char* few, const char* many)
-{
-    const auto count = std::max(1LL, std::llround(amount));
-    return "около " + std::to_string(count) + " " + counted(count, one, few, many);
+    return "около " + wording::counted(static_cast<unsigned long long>(std::max(1LL, std::llround(amount))), forms);
 }
 
 } // namespace
@@ -39,14 +28,24 @@ std::string timeToFindWords(double bits)
     if (seconds < day)
         return "меньше суток";
     if (seconds < month)
-        return about(seconds / day, "дня", "дней", "дней");
+        return about(seconds / day, {"дня", "дней", "дней"});
     if (seconds < year)
-        return about(seconds / month, "месяца", "месяцев", "месяцев");
+        return about(seconds / month, {"месяца", "месяцев", "месяцев"});
     if (seconds < 1000 * year)
-        return about(seconds / year, "года", "лет", "лет");
+        return about(seconds / year, {"года", "лет", "лет"});
     if (seconds < 1e6 * year)
         return "больше тысячи лет";
     return "больше миллиона лет";
+}
+
+std::string guessesWords(double bits)
+{
+    const long long power = std::llround(bits * std::log10(2.0));
+    // Up to a thousand, the number itself; beyond, its power of ten in words, not as a formula.
+    if (power <= 3)
+        return "около " + wording::counted(static_cast<unsigned long long>(std::max(1LL, std::llround(std::exp2(bits)))),
+                                           {"попытки", "попыток", "попыток"});
+    return "около 10 в " + std::to_string(power) + "-й степени попыток";
 }
 
 } // namespace housekeeping

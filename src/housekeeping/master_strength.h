@@ -14,4 +14,8 @@ inline constexpr double guessesPerSecond = 1e10;
 // guessesPerSecond, in Russian words: «меньше часа», «около 3 лет».
 [[nodiscard]] std::string timeToFindWords(double bits);
 
+// The guesses that zxcvbn's estimate `bits` stands for, in words: «около 300
+// попыток», «около 10 в 23-й степени попыток».
+[[nodiscard]] std::string guessesWords(double bits);
+
 } // namespace housekeeping

@@ -4,6 +4,8 @@
 // order, as the copy's own bytes under the store's key, sealed anew under it otherwise.
 #include "housekeeping/merge.h"
 
+#include "wording/wording.h"
+
 #include "vault/charset.h"
 #include "vault/removals.h"
 #include "vault/store.h"
@@ -357,6 +359,30 @@ MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& ke
 std::string notBroughtBackText(std::string_view service, std::string_view login)
 {
     return std::string("Запись «").append(service).append("» (логин «").append(login).append("») удалена и не возвращена.");
+}
+
+std::string conflictText(const MergePlan& plan, const MergeConflict& conflict, std::string_view service,
+                         std::string_view login)
+{
+    const auto numbersOf = [](const MergeConflict& one) {
+        std::vector<std::size_t> numbers = one.others;
+        numbers.push_back(one.number);
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    };
+    // The last conflict of this service and login counts every entry of theirs: each names all before it.
+    const MergeConflict* last = &conflict;
+    for (const CopyMerge& copy : plan.copies)
+        for (const MergeConflict& other : copy.conflicts)
+            if (other.service == conflict.service && other.login == conflict.login && other.number > last->number)
+                last = &other;
+    const std::vector<std::size_t> numbers = numbersOf(conflict);
+    const std::vector<std::size_t> all = numbersOf(*last);
+    std::vector<std::size_t> places;
+    for (const std::size_t number : numbers)
+        places.push_back(std::size_t(std::lower_bound(all.begin(), all.end(), number) - all.begin()) + 1);
+    return "Конфликт: записи " + wording::numberList(numbers) + ", сервис «" + std::string(service) + "», логин «"
+        + std::string(login) + "»: пароли различаются; в списке это " + wording::placesAmongNamesakes(places, all.size()) + ".";
 }
 
 } // namespace housekeeping

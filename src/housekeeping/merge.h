@@ -60,6 +60,10 @@ struct CopyMerge {
     std::size_t removed = 0;  // new but on the list of removals: not added
     std::size_t tailSize = 0; // bytes after the last line: a save cut short, not an entry
     std::vector<MergeConflict> conflicts;
+
+    // Whether every entry of the copy is in the store or on the list of removals:
+    // once so, deleting the copy loses nothing.
+    [[nodiscard]] bool holdsNothingNew() const { return verdict == Verdict::Merged && damaged.empty() && added == 0; }
 };
 
 struct MergePlan {
@@ -90,5 +94,12 @@ struct MergePlan {
 // One entry of a plan's notBroughtBack, told: "Запись «SERVICE» (логин «LOGIN»)
 // удалена и не возвращена." The names go in as given.
 [[nodiscard]] std::string notBroughtBackText(std::string_view service, std::string_view login);
+
+// A conflict of `plan`, told with the entries' numbers and their places among
+// the entries of that service and login once merged, as the list of saved entries
+// shows them: "Конфликт: записи 1 и 5, сервис «S», логин «L»: пароли
+// различаются; в списке это 1 из 2 и 2 из 2 с этим названием." The names go in as given.
+[[nodiscard]] std::string conflictText(const MergePlan& plan, const MergeConflict& conflict, std::string_view service,
+                                       std::string_view login);
 
 } // namespace housekeeping

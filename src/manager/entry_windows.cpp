@@ -169,9 +169,16 @@ void openRemoveWindow(const vault::Directory& directory, std::shared_ptr<KnownEn
 {
     using namespace ui;
     const QString service = pieceText(entry->pieces, 0);
-    const QString question = QStringLiteral("Удалить запись «%1», логин «%2»?").arg(service, pieceText(entry->pieces, 1));
+    const QString whose = QStringLiteral("Удалить запись «%1», логин «%2»").arg(service, pieceText(entry->pieces, 1));
+    // A namesake is named by its place too, on a line of its own.
+    const QString question = entry->place.isEmpty() ? whose + u'?' : QStringLiteral("%1, %2?").arg(whose, entry->place);
     Window* window = Window::application(QStringLiteral("Удаление записи"), {500, 245});
-    window->text({250, 35}, question, textFont(11, Bold));
+    if (entry->place.isEmpty()) {
+        window->text({250, 35}, question, textFont(11, Bold));
+    } else {
+        window->text({250, 27}, whose + u',', textFont(11, Bold));
+        window->text({250, 50}, entry->place + u'?', textFont(11, Bold));
+    }
     const MasterArea area = placeMasterArea(window, {310, 90}, 230, 158);
 
     auto remove = [=] {

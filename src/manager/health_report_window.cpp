@@ -4,6 +4,7 @@
 #include "manager/health_report_window.h"
 
 #include "housekeeping/audit.h"
+#include "housekeeping/audit_text.h"
 #include "housekeeping/master_strength.h"
 #include "ui/accessibility.h"
 #include "ui/failure_window.h"
@@ -11,6 +12,7 @@
 #include "ui/window.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPointer>
 #include <QTimer>
 
@@ -50,44 +52,36 @@ private:
     std::jthread worker_; // last: it starts once everything it uses is there, and ends first
 };
 
-QString numbers(const std::vector<std::size_t>& list)
+// A finding as a sentence of its own, from a capital letter.
+QString sentence(const std::string& finding)
 {
-    QStringList texts;
-    for (const std::size_t number : list)
-        texts << QString::number(number);
-    return texts.join(QStringLiteral(", "));
+    QString text = ui::textOf(finding);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
 }
 
-// The findings of one entry, each a sentence that names entries by their numbers.
-QStringList findingsOf(const housekeeping::EntryFindings& entry)
-{
-    QStringList findings;
-    if (!entry.reusedWith.empty())
-        findings << QStringLiteral("Тот же пароль, что у записей %1.").arg(numbers(entry.reusedWith));
-    if (entry.weak)
-        // Rounded down, with the decimal comma, as the companion writes it.
-        findings << QStringLiteral("Слабый пароль: %1 бит по оценке zxcvbn, нужно не меньше %2.")
-                        .arg(QString::number(std::floor(entry.bits * 10) / 10, 'f', 1).replace(u'.', u','))
-                        .arg(housekeeping::strongBits);
-    if (!entry.namesakes.empty())
-        findings << QStringLiteral("Тот же сервис и логин, что у записей %1.").arg(numbers(entry.namesakes));
-    if (entry.isBreached())
-        findings << QStringLiteral("Пароль есть в списке утечек: %1.").arg(ui::textOf(*entry.breached));
-    return findings;
-}
-
-// Fills `table` with a row for each entry with findings; the number of such entries.
-int fillTable(QTreeWidget* table, const housekeeping::Audit& audit)
+// Fills `table` with one row per finding, breached entries first; every cell's
+// tool tip and accessible text hold its whole text, however narrow its column.
+void fillTable(QTreeWidget* table, const housekeeping::Audit& audit)
 {
     QList<QTreeWidgetItem*> rows; // added at once: one by one, a large store's rows would take long
-    for (const housekeeping::EntryFindings& entry : audit.entries)
-        if (const QStringList findings = findingsOf(entry); !findings.isEmpty())
-            rows << new QTreeWidgetItem(QStringList{QString::number(entry.number), ui::textOf(entry.service),
-                                                    ui::textOf(entry.login), findings.join(u' ')});
+    for (const housekeeping::EntryFindings* entry : housekeeping::reportOrder(audit))
+        for (const std::string& finding : housekeeping::findingSentences(*entry)) {
+            auto* row = new QTreeWidgetItem(QStringList{QString::number(entry->number), ui::textOf(entry->service),
+                                                        ui::textOf(entry->login), sentence(finding)});
+            for (int column = 0; column < row->columnCount(); ++column) {
+                row->setToolTip(column, row->text(column));
+                row->setData(column, Qt::AccessibleTextRole, row->text(column));
+            }
+            rows << row;
+        }
     table->clear();
     table->addTopLevelItems(rows);
     table->resizeColumnToContents(0);
-    return int(rows.size());
+    // The findings' column as wide as its longest finding; the table scrolls sideways to it.
+    table->header()->setStretchLastSection(false);
+    table->resizeColumnToContents(3);
 }
 
 } // namespace
@@ -95,12 +89,12 @@ int fillTable(QTreeWidget* table, const housekeeping::Audit& audit)
 void openHealthReport(const vault::Directory& directory, vault::Entries entries, double masterBits)
 {
     using namespace ui;
-    Window* window = Window::application(QStringLiteral("Проверка паролей"), {700, 540});
+    Window* window = Window::application(QStringLiteral("Проверка паролей"), {700, 540}, Window::Resize::Both);
     window->text({350, 30}, QStringLiteral("Проверка паролей"), headerFont(19));
-    window->text({350, 62}, QStringLiteral("Мастер-пароль: около 10^%1 попыток подбора по оценке zxcvbn.")
-                                .arg(std::lround(masterBits * std::log10(2.0))));
+    window->text({350, 62}, QStringLiteral("Мастер-пароль: %1 подбора по оценке zxcvbn.")
+                                .arg(textOf(housekeeping::guessesWords(masterBits))));
     window->text({350, 82}, QStringLiteral("Ключ файла Key — один SHA-256 без замедления: одна видеокарта"));
-    window->text({350, 102}, QStringLiteral("(10^10 попыток в секунду) подберет мастер-пароль за время: %1.")
+    window->text({350, 102}, QStringLiteral("(10 миллиардов попыток в секунду) подберет мастер-пароль за время: %1.")
                                  .arg(textOf(housekeeping::timeToFindWords(masterBits))));
     window->line({10, 122}, {690, 122});
     QLabel* progress = window->label(QStringLiteral("Report_Progress"), {20, 132}, QString(), textFont(10));
@@ -129,12 +123,10 @@ void openHealthReport(const vault::Directory& directory, vault::Entries entries,
             }
             poll->stop();
             const housekeeping::Audit& audit = job->audit();
-            const int found = fillTable(table, audit);
-            QString summary = QStringLiteral("Записей: %1, с находками: %2.").arg(audit.entries.size()).arg(found);
+            fillTable(table, audit);
+            QString summary = textOf(housekeeping::summaryText(audit));
             if (audit.listFault || audit.hashFailed)
                 summary += QStringLiteral(" Список утечек прочитать не удалось.");
-            else if (audit.breachesChecked)
-                summary += QStringLiteral(" Проверено по списку утечек.");
             progress->setText(summary);
             progress->adjustSize();
             announceNotice(window, summary);
@@ -143,7 +135,7 @@ void openHealthReport(const vault::Directory& directory, vault::Entries entries,
     };
     start(std::nullopt);
 
-    window->button(QStringLiteral("Report_Breaches"), ButtonStyle::Plain, QStringLiteral("Проверить по списку утечек…"),
+    QPushButton* breaches = window->button(QStringLiteral("Report_Breaches"), ButtonStyle::Plain, QStringLiteral("Проверить по списку утечек…"),
                    headerFont(10), topLeft(220, 475, 260, 45), [=] {
                        auto* chooser = new QFileDialog(window, QStringLiteral("Список утечек"));
                        chooser->setOption(QFileDialog::DontUseNativeDialog);
@@ -161,6 +153,13 @@ void openHealthReport(const vault::Directory& directory, vault::Entries entries,
                        });
                        chooser->show();
                    });
+    // A wider or taller window gives the table the room: the rest keeps its place.
+    const QSize layout = window->size();
+    QObject::connect(window, &Window::resized, table, [=](QSize size) {
+        const QSize grown = size - layout;
+        table->resize(660 + grown.width(), 300 + grown.height());
+        breaches->move(220 + grown.width() / 2, 475 + grown.height());
+    });
     window->open();
 }
 

@@ -8,6 +8,7 @@
 #include "vault/store.h"
 
 #include <QObject>
+#include <QString>
 
 namespace manager {
 
@@ -15,6 +16,7 @@ struct KnownEntry {
     vault::Pieces pieces;
     vault::LineIdentity line;
     bool removed = false; // its line was removed by one of this program's windows
+    QString place;        // among entries of its service and login in the list: «2 из 3 с этим названием», or empty
 };
 
 // Whether two identities name the same line, wherever it stands.

@@ -7,6 +7,8 @@
 #include "vault/secure.h"
 #include "vault/store.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -22,7 +24,9 @@ struct ListedEntries {
     std::shared_ptr<vault::VaultKey> key;
 };
 
-// Opens a new entry window on entry `index` of `listed`.
-void openListedEntry(const vault::Directory& directory, const std::shared_ptr<ListedEntries>& listed, std::size_t index);
+// Opens a new entry window on entry `index` of `listed`, whose `place` among its
+// namesakes («2 из 3 с этим названием») is empty when it has none.
+void openListedEntry(const vault::Directory& directory, const std::shared_ptr<ListedEntries>& listed, std::size_t index,
+                     const QString& place);
 
 } // namespace manager

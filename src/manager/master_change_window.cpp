@@ -15,6 +15,9 @@
 #include "vault/master_change.h"
 #include "vault/master_rules.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -67,37 +70,50 @@ void openMasterChangeWindow(const vault::Directory& directory)
     window->text({280, 70}, QStringLiteral("Введите нынешний мастер-пароль и дважды новый"));
     window->line({10, 95}, {550, 95});
 
-    const auto placeField = [window](const QString& name, const QString& label, int y) {
-        QLineEdit* field = window->maskedField(name, centred(415, y, 230, 35));
+    // The fields' column, and the captions ending a little before it, as the add-entry window's do.
+    constexpr int fieldCentre = 415, fieldWidth = 230, fieldLeft = fieldCentre - fieldWidth / 2, captionGap = 15;
+    const QFont captionFont = textFont(11, Bold);
+    const auto placeField = [=](const QString& name, const QString& label, int y) {
+        QLineEdit* field = window->maskedField(name, centred(fieldCentre, y, fieldWidth, 35));
         field->setAccessibleName(label);
-        window->text({150, y}, label + u':', textFont(11, Bold));
+        const QString caption = label + u':';
+        window->text({fieldLeft - captionGap - QFontMetrics(captionFont).horizontalAdvance(caption) / 2, y}, caption, captionFont);
         return field;
     };
     QLineEdit* current = placeField(QStringLiteral("Master_Current"), QStringLiteral("Текущий мастер-пароль"), 145);
     QLineEdit* password = placeField(QStringLiteral("Master_New"), QStringLiteral("Новый мастер-пароль"), 225);
     QLineEdit* repeated = placeField(QStringLiteral("Master_Repeat"), QStringLiteral("Повтор нового мастер-пароля"), 270);
-    window->showPasswordToggle(QStringLiteral("Master_Show"), {415, 310}, QStringLiteral("Показать пароль"),
+    window->showPasswordToggle(QStringLiteral("Master_Show"), {fieldCentre, 310}, QStringLiteral("Показать пароль"),
                                {current, password, repeated});
 
+    // A message stands over the field it is about, as near its centre as the window's edge allows.
+    const auto overField = [=](const QString& text, const QFont& font, int y) {
+        const int half = QFontMetrics(font).horizontalAdvance(text) / 2;
+        return QPoint(std::min(fieldCentre, window->width() - captionGap - half), y);
+    };
     const QFont font = textFont(9);
+    const QString wrong = QStringLiteral("Неверный мастер-пароль!");
+    const QString notAscii = QStringLiteral("Мастер-пароль не может содержать такие символы!");
     const MasterSlots currentSlots{
-        window->slot("Master_err", {280, 117}, QStringLiteral("Неверный мастер-пароль!"), font),
-        window->slot("Master_err_ASCII", {280, 117}, QStringLiteral("Мастер-пароль не может содержать такие символы!"), font),
+        window->slot("Master_err", overField(wrong, font, 117), wrong, font),
+        window->slot("Master_err_ASCII", overField(notAscii, font, 117), notAscii, font),
     };
     // Each rule's message in the words the rules give it, a two-line one in two slots.
     std::map<MasterVerdict, std::vector<Slot>> ruleSlots;
     for (const auto& [verdict, slotName] : newPasswordRules) {
         const vault::RuleMessage words = vault::masterMessages(verdict).front();
         const QString name = QString::fromLatin1(slotName);
+        const QString first = textOf(words.firstLine);
         if (words.secondLine.empty()) {
-            ruleSlots[verdict] = {window->slot(name, {280, 190}, textOf(words.firstLine), font)};
+            ruleSlots[verdict] = {window->slot(name, overField(first, font, 190), first, font)};
             continue;
         }
-        ruleSlots[verdict] = {window->slot(name + u'1', {280, 184}, textOf(words.firstLine), textFont(8)),
-                              window->slot(name + u'2', {280, 197}, textOf(words.secondLine), textFont(8))};
+        const QString second = textOf(words.secondLine);
+        ruleSlots[verdict] = {window->slot(name + u'1', overField(first, textFont(8), 184), first, textFont(8)),
+                              window->slot(name + u'2', overField(second, textFont(8), 197), second, textFont(8))};
     }
-    const Slot sameAsCurrent = window->slot("New_same", {280, 190},
-                                            QStringLiteral("Новый мастер-пароль совпадает с нынешним."), font);
+    const QString same = QStringLiteral("Новый мастер-пароль совпадает с нынешним.");
+    const Slot sameAsCurrent = window->slot("New_same", overField(same, font, 190), same, font);
 
     auto change = [=] {
         window->hideSlots();
@@ -129,7 +145,9 @@ void openMasterChangeWindow(const vault::Directory& directory)
         tellChange(changed);
     };
     window->button(QStringLiteral("Master_Change"), ButtonStyle::Primary, QStringLiteral("Сменить"), headerFont(12),
-                   topLeft(175, 345, 210, 50), change);
+                   topLeft(60, 345, 210, 50), change);
+    window->button(QStringLiteral("Master_Cancel"), ButtonStyle::Plain, QStringLiteral("Отмена"), headerFont(12),
+                   topLeft(290, 345, 210, 50), [window] { window->close(); });
     window->open();
 }
 

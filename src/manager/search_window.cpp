@@ -57,6 +57,11 @@ public:
     }
 
     [[nodiscard]] std::size_t entryAt(int row) const { return rows_[std::size_t(row)]; }
+    [[nodiscard]] QString placeAt(int row) const
+    {
+        const search::Place& place = places_[entryAt(row)];
+        return ui::placeText(place.ordinal, place.namesakes);
+    }
     [[nodiscard]] std::size_t found() const { return rows_.size(); }
     [[nodiscard]] std::size_t total() const { return listed_->read.entries.size(); }
 
@@ -137,7 +142,7 @@ void openSearchWindow(const vault::Directory& directory, std::shared_ptr<ListedE
 
     const auto openRow = [directory, listed, matches](int row) {
         if (row >= 0 && std::size_t(row) < matches->found())
-            openListedEntry(directory, listed, matches->entryAt(row));
+            openListedEntry(directory, listed, matches->entryAt(row), matches->placeAt(row));
     };
     QObject::connect(rows, &QListView::activated, window, [openRow](const QModelIndex& index) { openRow(index.row()); });
     field->installEventFilter(new FieldKeys(rows, [rows, openRow] {

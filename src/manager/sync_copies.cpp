@@ -19,7 +19,11 @@
 #include "vault/removals.h"
 #include "vault/store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -101,7 +105,66 @@ QStringList planProblems(const housekeeping::MergePlan& plan, const std::vector<
     return problems;
 }
 
-void tellMerged(const housekeeping::MergePlan& plan)
+// Deletes the copies that hold nothing new, as `run` judged them again just now
+// (a sync tool may have written one since), and tells which were deleted and
+// which kept, and why.
+void deleteMergedCopies(const MergeRun& run, const std::vector<housekeeping::CopyFile>& copies)
+{
+    const housekeeping::MergePlan& plan = run.plan;
+    QStringList deleted;
+    QStringList lines;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const QString name = ui::textOf(copies[i].label);
+        // Judged against a store that could be read whole only, and a list of removals that could be read.
+        if (run.removals.error || plan.storeError || !plan.storeDamaged.empty() || !plan.copies[i].holdsNothingNew()) {
+            lines << QStringLiteral("Копия «%1» оставлена: %2.")
+                         .arg(name, plan.copies[i].added > 0 ? QStringLiteral("в ней есть записи, которых нет в файле Passwords")
+                                                             : QStringLiteral("ее не удалось прочитать целиком"));
+            continue;
+        }
+        if (::unlinkat(copies[i].directory.fd(), copies[i].name.c_str(), 0) != 0) {
+            lines << QStringLiteral("Копию «%1» не удалось удалить: %2")
+                         .arg(name, ui::reasonText(std::error_code(errno, std::generic_category())));
+            continue;
+        }
+        copies[i].directory.sync();
+        deleted << name;
+    }
+    if (!deleted.isEmpty())
+        lines.prepend(QStringLiteral("Удалены копии: %1.").arg(deleted.join(QStringLiteral(", "))));
+    if (lines.isEmpty())
+        lines << QStringLiteral("Копий больше нет.");
+    ui::openLinesWindow(QStringLiteral("Копии от синхронизации"), lines);
+}
+
+// A window of `lines` with «Удалить копии» and «Оставить»: the copies it deletes
+// hold nothing new, judged again off the window thread.
+void offerDeletion(const QString& title, const QStringList& lines, const vault::Directory& directory,
+                   const std::shared_ptr<const vault::VaultKey>& key, const std::optional<vault::VaultKey>& otherKey)
+{
+    using namespace ui;
+    Window* window = linesWindow(title, lines, 60);
+    const int top = window->height() - 60;
+    const int middle = window->width() / 2;
+    window->button(QStringLiteral("Sync_Delete"), ButtonStyle::Primary, QStringLiteral("Удалить копии"), headerFont(10),
+                   topLeft(middle - 150, top, 140, 45), [=] {
+                       const std::vector<housekeeping::CopyFile> now = findCopies(directory);
+                       window->setEnabled(false); // one deletion at a time
+                       BackgroundJob<MergeRun>::start(
+                           window, [directory, key = *key, otherKey, now] { return runMerge(directory, key, otherKey, now, false); },
+                           [window, now](MergeRun& run) {
+                               window->close();
+                               deleteMergedCopies(run, now);
+                           });
+                   });
+    window->button(QStringLiteral("Sync_Keep"), ButtonStyle::Plain, QStringLiteral("Оставить"), headerFont(10),
+                   topLeft(middle + 10, top, 140, 45), [window] { window->close(); });
+    window->open();
+    announceNotice(window, lines.join(u' '));
+}
+
+void tellMerged(const housekeeping::MergePlan& plan, const vault::Directory& directory,
+                const std::shared_ptr<const vault::VaultKey>& key, const std::optional<vault::VaultKey>& otherKey)
 {
     QStringList lines{QStringLiteral("В файл Passwords добавлено записей: %1 (было %2, стало %3).")
                           .arg(plan.records.size())
@@ -113,19 +176,15 @@ void tellMerged(const housekeeping::MergePlan& plan)
     bool conflicts = false;
     for (const housekeeping::CopyMerge& copy : plan.copies)
         for (const housekeeping::MergeConflict& conflict : copy.conflicts) {
-            QStringList numbers;
-            for (const std::size_t other : conflict.others)
-                numbers << QString::number(other);
-            numbers << QString::number(conflict.number);
-            lines << QStringLiteral("Конфликт: записи %1, сервис «%2», логин «%3»: пароли различаются.")
-                         .arg(numbers.join(QStringLiteral(", ")), ui::textOf(conflict.service), ui::textOf(conflict.login));
+            lines << ui::textOf(housekeeping::conflictText(plan, conflict, conflict.service, conflict.login));
             conflicts = true;
         }
     if (conflicts)
         lines << QStringLiteral("При конфликте сохранены обе записи: откройте лишнюю в списке и удалите ее.");
-    lines << QStringLiteral("Откройте список заново, чтобы увидеть новые записи.")
-          << QStringLiteral("Копии не изменены: теперь их можно удалить.");
-    ui::openLinesWindow(QStringLiteral("Копии объединены"), lines);
+    if (!plan.records.empty())
+        lines << QStringLiteral("Откройте список заново, чтобы увидеть новые записи.");
+    lines << QStringLiteral("Копии не изменены: все их записи теперь есть у вас, копии можно удалить.");
+    offerDeletion(QStringLiteral("Копии объединены"), lines, directory, key, otherKey);
 }
 
 // The sync tool's copies of Key beside the file that Key is: the other machine's key files.
@@ -156,7 +215,8 @@ std::optional<vault::VaultKey> otherKeyOf(const vault::Directory& directory, con
 }
 
 // Tells how a merge asked for from the notice went.
-void tellMergeRun(const MergeRun& run, const std::vector<housekeeping::CopyFile>& copies)
+void tellMergeRun(const MergeRun& run, const std::vector<housekeeping::CopyFile>& copies, const vault::Directory& directory,
+                  const std::shared_ptr<const vault::VaultKey>& key, const std::optional<vault::VaultKey>& otherKey)
 {
     using namespace ui;
     if (run.removals.error)
@@ -167,23 +227,25 @@ void tellMergeRun(const MergeRun& run, const std::vector<housekeeping::CopyFile>
         return openFailureWindow(QStringLiteral("записать"), run.removals.listName, run.written.listError);
     if (run.written.storeError)
         return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, run.written.storeError);
-    tellMerged(run.plan);
+    tellMerged(run.plan, directory, key, otherKey);
 }
 
 // The notice of `copies` (and of those too large to read) after `plan` counted
 // them, with «Объединить» when nothing keeps it from merging. `key` is the list
-// window's, which follows a change of the master password.
+// window's, which follows a change of the master password. Copies that hold
+// nothing new are offered for deletion when `asked`; else `nothingNew` runs.
 void openNotice(const vault::Directory& directory, const std::shared_ptr<const vault::VaultKey>& key,
                 const std::vector<housekeeping::CopyFile>& copies, const QStringList& tooLarge,
-                const housekeeping::MergePlan& plan)
+                const housekeeping::MergePlan& plan, bool asked, const std::function<void()>& nothingNew)
 {
     using namespace ui;
+    const QString count = QStringLiteral("Найдены копии файла Passwords от программы синхронизации: %1. "
+                                         "Записей, которых нет у вас: %2.")
+                              .arg(copies.size())
+                              .arg(plan.records.size());
     QStringList lines;
     if (!copies.empty())
-        lines << QStringLiteral("Найдены копии файла Passwords от программы синхронизации: %1. "
-                                "Записей, которых нет у вас: %2.")
-                     .arg(copies.size())
-                     .arg(plan.records.size());
+        lines << count;
     lines << tooLarge;
     const bool otherKeyed = std::any_of(plan.copies.begin(), plan.copies.end(), [](const housekeeping::CopyMerge& copy) {
         return copy.verdict == housekeeping::CopyMerge::Verdict::OtherKey;
@@ -191,6 +253,18 @@ void openNotice(const vault::Directory& directory, const std::shared_ptr<const v
     // The other machine's password opens its copy only with its Key, which the sync tool also kept.
     const bool otherAsked = otherKeyed && !keyCopies(directory).empty();
     const QStringList problems = planProblems(plan, copies, otherAsked);
+    // Copies merged before: told once, in the list window's tool tip, and offered for deletion from its menu.
+    const bool holdNothingNew = !copies.empty() && tooLarge.isEmpty() && problems.isEmpty() && !otherKeyed
+        && plan.takenOut.empty()
+        && std::all_of(plan.copies.begin(), plan.copies.end(), [](const housekeeping::CopyMerge& copy) { return copy.holdsNothingNew(); });
+    if (holdNothingNew) {
+        if (asked)
+            offerDeletion(QStringLiteral("Копии от синхронизации"),
+                          {count, QStringLiteral("Все их записи уже есть у вас: копии можно удалить.")}, directory, key, std::nullopt);
+        else if (nothingNew)
+            nothingNew();
+        return;
+    }
     lines << problems;
     if (otherAsked)
         lines << QStringLiteral("Часть копий сохранена под другим мастер-паролем: введите его, чтобы объединить и их.");
@@ -218,9 +292,9 @@ void openNotice(const vault::Directory& directory, const std::shared_ptr<const v
         notice->setEnabled(false); // one merge at a time
         BackgroundJob<MergeRun>::start(
             notice, [directory, key = *key, otherKey, now] { return runMerge(directory, key, otherKey, now, true); },
-            [notice, now](MergeRun& run) {
+            [notice, now, directory, key, otherKey](MergeRun& run) {
                 notice->close();
-                tellMergeRun(run, now);
+                tellMergeRun(run, now, directory, key, otherKey);
             });
     };
     if (mergeable)
@@ -240,7 +314,14 @@ bool syncCopiesExist(const vault::Directory& directory)
     return !findCopies(directory, &tooLarge).empty() || !tooLarge.isEmpty();
 }
 
-void offerSyncCopies(const vault::Directory& directory, std::shared_ptr<const vault::VaultKey> key, QObject* owner)
+QString nothingNewInCopies()
+{
+    return QStringLiteral("Копии файла Passwords от синхронизации уже объединены, нового в них нет: "
+                          "удалить их можно в меню, «Объединить копии…».");
+}
+
+void offerSyncCopies(const vault::Directory& directory, std::shared_ptr<const vault::VaultKey> key, QObject* owner,
+                     bool asked, std::function<void()> nothingNew)
 {
     QStringList tooLarge;
     std::vector<housekeeping::CopyFile> copies = findCopies(directory, &tooLarge);
@@ -249,7 +330,9 @@ void offerSyncCopies(const vault::Directory& directory, std::shared_ptr<const va
     // A large copy takes long to read: the windows stay responsive meanwhile.
     ui::BackgroundJob<MergeRun>::start(
         owner, [directory, key = *key, copies] { return runMerge(directory, key, std::nullopt, copies, false); },
-        [directory, key, copies, tooLarge](MergeRun& run) { openNotice(directory, key, copies, tooLarge, run.plan); });
+        [directory, key, copies, tooLarge, asked, nothingNew](MergeRun& run) {
+            openNotice(directory, key, copies, tooLarge, run.plan, asked, nothingNew);
+        });
 }
 
 } // namespace manager

@@ -7,7 +7,9 @@
 #include "vault/secure.h"
 
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace manager {
@@ -20,6 +22,12 @@ namespace manager {
 // with «Объединить» and «Не сейчас»; a copy too large for a store is named and
 // skipped unread. `key` opens the store, as the holder of its key has it when
 // the merge runs; the plan belongs to `owner` and ends with it, opening nothing.
-void offerSyncCopies(const vault::Directory& directory, std::shared_ptr<const vault::VaultKey> key, QObject* owner);
+// Copies that hold nothing new are offered for deletion instead when `asked`
+// (from the menu); after an unlock they are not told again, and `nothingNew` runs.
+void offerSyncCopies(const vault::Directory& directory, std::shared_ptr<const vault::VaultKey> key, QObject* owner,
+                     bool asked = true, std::function<void()> nothingNew = {});
+
+// What the list window's tool tip adds while copies that hold nothing new lie beside the store.
+[[nodiscard]] QString nothingNewInCopies();
 
 } // namespace manager

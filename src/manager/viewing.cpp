@@ -44,7 +44,8 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
     }
     if (pieces.size() > 2)
         password = static_cast<SecretText*>(window->secretLabel(QStringLiteral("Password2"), {110, 75}, pieceText(pieces, 2), textFont(11)));
-    window->setToolTip(QStringLiteral("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить"));
+    const QString howToUse = QStringLiteral("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить");
+    window->setToolTip(entry->place.isEmpty() ? howToUse : QStringLiteral("Запись %1. %2").arg(entry->place, howToUse));
 
     window->setContextMenu([=](QMenu& menu) {
         // First, so that a screen reader says it as the menu opens.
@@ -66,7 +67,9 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
     QObject::connect(&news, &EntryNews::changed, window, [=](const vault::LineIdentity& before, const KnownEntry& after) {
         if (!sameLine(entry->line, before))
             return;
+        const QString place = entry->place; // as the list showed it when the window opened
         *entry = after;
+        entry->place = place;
         window->setWindowTitle(pieceText(after.pieces, 0));
         if (login && password) { // always, for an entry that could be changed
             login->setValue(pieceText(after.pieces, 1));
@@ -111,7 +114,7 @@ ui::Window* openListWindow(const vault::Directory& directory, std::shared_ptr<Li
         const int chosen = services->currentIndex();
         if (chosen < 0 || std::size_t(chosen) >= listed->read.entries.size())
             return;
-        openListedEntry(directory, listed, std::size_t(chosen));
+        openListedEntry(directory, listed, std::size_t(chosen), services->placeOf(chosen));
     };
     window->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(126, 185, 150, 50), openChosen);
@@ -123,7 +126,7 @@ ui::Window* openListWindow(const vault::Directory& directory, std::shared_ptr<Li
         menu.addAction(QStringLiteral("Сменить мастер-пароль…"), window, [directory] { openMasterChangeWindow(directory); });
         if (syncCopiesExist(directory))
             menu.addAction(QStringLiteral("Объединить копии…"), window,
-                           [directory, window, listed] { offerSyncCopies(directory, listed->key, window); });
+                           [directory, window, listed] { offerSyncCopies(directory, listed->key, window, true); });
     });
 
     // The entries follow what this program writes, line by line.
@@ -180,7 +183,9 @@ void openUnlockDialog(const vault::Directory& directory)
         const vault::SecureString typed = secureLatin1(master->text()); // ASCII: it matched
         listed->masterBits = housekeeping::estimateBits({typed.c_str()}).front();
         dialog->close();
-        offerSyncCopies(directory, listed->key, openListWindow(directory, listed));
+        ui::Window* list = openListWindow(directory, listed);
+        offerSyncCopies(directory, listed->key, list, false,
+                        [list] { list->setToolTip(list->toolTip() + u'\n' + nothingNewInCopies()); });
     };
     dialog->button(QStringLiteral("Show"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(91, 170, 150, 50), unlock);
@@ -200,10 +205,11 @@ void openNoEntriesWindow()
 
 } // namespace
 
-void openListedEntry(const vault::Directory& directory, const std::shared_ptr<ListedEntries>& listed, std::size_t index)
+void openListedEntry(const vault::Directory& directory, const std::shared_ptr<ListedEntries>& listed, std::size_t index,
+                     const QString& place)
 {
-    openEntryWindow(directory, std::make_shared<KnownEntry>(
-                                   KnownEntry{listed->read.entries[index], listed->read.lines[index], listed->removed[index]}));
+    openEntryWindow(directory, std::make_shared<KnownEntry>(KnownEntry{listed->read.entries[index], listed->read.lines[index],
+                                                                       listed->removed[index], place}));
 }
 
 void openSavedEntries(const vault::Directory& directory)

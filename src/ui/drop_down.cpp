@@ -1,6 +1,8 @@
 #include "ui/drop_down.h"
 
 #include "ui/read_only_text.h"
+#include "ui/vault_text.h"
+#include "wording/wording.h"
 
 #include <QAccessibleWidget>
 #include <QHash>
@@ -28,7 +30,7 @@ public:
         if (role == Qt::AccessibleTextRole && index.isValid())
             return spoken(index.row());
         if (role == Qt::ToolTipRole && index.isValid() && !details_.isEmpty())
-            return told(index.row());
+            return spoken(index.row());
         return QStringListModel::data(index, role);
     }
 
@@ -41,9 +43,14 @@ public:
 
     QString spoken(int row) const
     {
-        const QString text = told(row);
         const Place place = placeOf(row);
-        return withPlace(text, std::size_t(place.ordinal), std::size_t(place.namesakes));
+        return withPlace(told(row), std::size_t(place.ordinal), std::size_t(place.namesakes));
+    }
+
+    QString placeText(int row) const
+    {
+        const Place place = placeOf(row);
+        return ui::placeText(std::size_t(place.ordinal), std::size_t(place.namesakes));
     }
 
 private:
@@ -162,16 +169,25 @@ void DropDown::setItem(int index, const QString& text, const QString& detail)
 
 QString withDetail(const QString& text, const QString& detail) { return QStringLiteral("%1 — %2").arg(text, detail); }
 
+QString placeText(std::size_t ordinal, std::size_t namesakes)
+{
+    return namesakes <= 1 ? QString() : textOf(wording::placeAmongNamesakes(ordinal, namesakes));
+}
+
 QString withPlace(const QString& told, std::size_t ordinal, std::size_t namesakes)
 {
-    if (namesakes <= 1)
-        return told;
-    return QStringLiteral("%1, %2 из %3 с этим названием").arg(told, QString::number(ordinal), QString::number(namesakes));
+    const QString place = placeText(ordinal, namesakes);
+    return place.isEmpty() ? told : QStringLiteral("%1, %2").arg(told, place);
 }
 
 QString DropDown::spokenItem(int index) const
 {
     return index < 0 ? nothingChosen() : static_cast<const SpokenItems*>(model())->spoken(index);
+}
+
+QString DropDown::placeOf(int index) const
+{
+    return index < 0 ? QString() : static_cast<const SpokenItems*>(model())->placeText(index);
 }
 
 void DropDown::tellChoice(int index)

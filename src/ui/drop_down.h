@@ -5,8 +5,8 @@
 // readers after the item: «mail — anna». A screen reader finds it named by its
 // caption (its accessible name, which the choice never replaces), with the
 // choice as its value and its text, or «Ничего не выбрано». An item whose text
-// and detail repeat is told with its place among its namesakes: «mail, 2 из 3 с
-// этим названием». Each change of the choice from the keyboard is told as the focus
+// and detail repeat is told, and its tool tip says, its place among its
+// namesakes: «mail — anna, 2 из 3 с этим названием». Each change of the choice from the keyboard is told as the focus
 // moving to the chosen item, as Qt itself tells a choice made by typing a first
 // letter: Orca speaks that, and says nothing of a combo box's change of name or
 // of a selection change that names no child, which is all Qt sends for the arrow
@@ -31,6 +31,9 @@ public:
 
     // What a screen reader says of the item at `index`, or of no choice at -1.
     QString spokenItem(int index) const;
+    // The place of the item at `index` among the items told alike, «2 из 3 с этим
+    // названием»; empty when it has none.
+    QString placeOf(int index) const;
     static QString nothingChosen() { return QStringLiteral("Ничего не выбрано"); }
 
 private:
@@ -39,8 +42,10 @@ private:
 
 // An item told with its detail: «mail — anna».
 QString withDetail(const QString& text, const QString& detail);
-// An item told with its place among the items told alike, when there are several:
-// «mail — anna, 2 из 3 с этим названием».
+// An item's place among the items told alike, «2 из 3 с этим названием»; empty
+// when no other is told alike.
+QString placeText(std::size_t ordinal, std::size_t namesakes);
+// An item told with that place, when it has one: «mail — anna, 2 из 3 с этим названием».
 QString withPlace(const QString& told, std::size_t ordinal, std::size_t namesakes);
 
 // The accessible object of a drop-down.

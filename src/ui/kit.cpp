@@ -14,21 +14,23 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QtCore/private/qlocale_p.h>
 
 namespace ui {
 
 namespace {
 
-// Qt's own texts (the fields' context menus) in Russian, like the rest. They are
-// loaded when the first context menu is asked for: nothing else needs them, and
-// start-up need not wait for them.
+// Qt's own texts (the fields' context menus, the file dialog) in Russian, like
+// the rest. They are loaded when the first context menu or dialog of Qt's is
+// asked for: nothing else needs them, and start-up need not wait for them.
 class QtTextsInRussian : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ContextMenu && !loaded_) {
+        const bool qtDialog = event->type() == QEvent::Show && watched->inherits("QDialog");
+        if ((event->type() == QEvent::ContextMenu || qtDialog) && !loaded_) {
             loaded_ = true;
             auto* translator = new QTranslator(this);
             if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -42,10 +44,29 @@ private:
     bool loaded_ = false;
 };
 
+// The system's locale as Qt sees it, Russian whatever the environment says: Qt's
+// dialogs format sizes and dates in it, and the program reads no environment.
+class RussianSystemLocale : public QSystemLocale {
+public:
+    QVariant query(QueryType type, QVariant) const override
+    {
+        switch (type) {
+        case LanguageId: return QVariant::fromValue(uint(QLocale::Russian));
+        case TerritoryId: return QVariant::fromValue(uint(QLocale::Russia));
+        case ScriptId: return QVariant::fromValue(uint(QLocale::CyrillicScript));
+        case UILanguages: return QStringList{QStringLiteral("ru-RU")};
+        default: return {}; // Qt's own data of the language and territory above
+        }
+    }
+    QLocale fallbackLocale() const override { return QLocale(QLocale::Russian, QLocale::Russia); }
+};
+
 } // namespace
 
 void initialise(QApplication& application)
 {
+    static const RussianSystemLocale russian; // installs itself as the system's locale for as long as the program runs
+    QLocale::setDefault(QLocale::system());
     registerFonts(Plain);
     application.setStyle(new KitStyle);
     // After the style: setting a style resets the palette to the style's, which a desktop theme colours.

@@ -29,7 +29,8 @@ SecretText::SecretText(const QString& value, QWidget* parent) : QLabel(value, pa
     setContextMenuPolicy(Qt::DefaultContextMenu);
     // Reached by Tab only: a click or double-click leaves no focus frame.
     setFocusPolicy(Qt::TabFocus);
-    setToolTip(value_);
+    // Never the value: a tool tip's copy of it would outlive the window, unwiped.
+    setToolTip(howToCopy());
     parent->installEventFilter(this);
 }
 
@@ -66,7 +67,6 @@ void SecretText::fitToWindow()
 void SecretText::wipe()
 {
     const QString shown = text();
-    setToolTip(QString());
     setText(QString());
     if (shown.constData() != value_.constData())
         wipeShared(shown);
@@ -78,7 +78,6 @@ void SecretText::setValue(const QString& value)
 {
     wipe();
     value_ = value;
-    setToolTip(value_);
     fitToWindow();
 }
 

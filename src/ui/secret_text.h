@@ -2,8 +2,9 @@
 // A login or password shown in clear. It cannot be selected with the mouse (on
 // X11 a selection is published to every program at once); it is copied whole by
 // a double-click, Ctrl+C, its context menu «Копировать» or its accessible action,
-// through SecretClipboard. Too long for its window, it ends in «…»; its tool tip
-// and accessible name still hold all of it.
+// through SecretClipboard. Too long for its window, it ends in «…»: a wider
+// window shows more, and its accessible name holds all of it. Its tool tip says
+// how to copy it and never holds the value.
 
 #include <QLabel>
 
@@ -24,6 +25,10 @@ public:
     void setValue(const QString& value);
 
     static QString copyActionName() { return QStringLiteral("Копировать"); }
+    static QString howToCopy()
+    {
+        return QStringLiteral("Двойной щелчок, Ctrl+C или правая кнопка мыши: скопировать целиком. Длинное значение видно в более широком окне.");
+    }
     static QString copiedNotice() { return QStringLiteral("Скопировано. Буфер обмена будет очищен через 30 секунд."); }
 
 protected:

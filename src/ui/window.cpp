@@ -9,6 +9,7 @@
 #include "ui/x11_title.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
@@ -91,6 +92,8 @@ Window::Window(const QString& title, QSize size, Resize resizing, bool applicati
         setMinimumSize(200, size.height());
         if (!onWayland())
             setMaximumHeight(size.height());
+    } else if (resizing == Resize::Both) {
+        setMinimumSize(size);
     } else {
         setMinimumSize(size);
         if (!onWayland())
@@ -163,6 +166,12 @@ void Window::changeEvent(QEvent* event)
     // maximized: maximizing it does nothing. (The width-only window maximizes.)
     if (event->type() == QEvent::WindowStateChange && resizing_ == Resize::Fixed && (windowState() & whole))
         QTimer::singleShot(0, this, [this, whole] { setWindowState(windowState() & ~whole); });
+}
+
+void Window::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit resized(event->size());
 }
 
 void Window::closeEvent(QCloseEvent* event)

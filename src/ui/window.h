@@ -49,7 +49,7 @@ void showSlots(std::initializer_list<Slot> messages);
 class Window : public QWidget {
     Q_OBJECT
 public:
-    enum class Resize { Fixed, WidthOnly };
+    enum class Resize { Fixed, WidthOnly, Both }; // Both: never smaller than its layout
 
     static Window* application(const QString& title, QSize size, Resize resize = Resize::Fixed);
     // Belongs to the main application window open now, if there is one.
@@ -104,12 +104,15 @@ public:
 
 signals:
     void closing();
+    // The window's new size, for the builders of the windows that can be resized.
+    void resized(QSize size);
 
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Window(const QString& title, QSize size, Resize resizing, bool application, bool withCanvas);

@@ -169,9 +169,23 @@ QStringList syncCopyTexts()
     dir.write("Passwords.sync-conflict-20261217-101500-ABCDEFG", record("pw2"));
     ui::Window* notice = offered();
     QStringList texts = textsOf("sync copies", notice);
-    if (notice)
-        texts << textsOf("sync merged", gui::clickForWindow(notice, "Sync_Merge"));
+    ui::Window* merged = notice ? gui::clickForWindow(notice, "Sync_Merge") : nullptr;
+    texts << textsOf("sync merged", merged);
+    // A copy that gained an entry since is kept; the merged one, deleted.
+    dir.write("Passwords.sync-conflict-20261218-101500-ABCDEFG", record("pw3"));
+    texts << textsOf("sync deleted", merged ? gui::clickForWindow(merged, "Sync_Delete") : nullptr);
     gui::closeAll();
+    std::filesystem::remove(dir.file("Passwords.sync-conflict-20261218-101500-ABCDEFG"));
+    // A copy that adds nothing: offered for deletion from the menu only, told in the list's tool tip.
+    dir.write("Passwords.sync-conflict-20261219-101500-ABCDEFG", record("pw"));
+    const auto beforeNothing = gui::openWindows();
+    manager::offerSyncCopies(dir.directory(), std::make_shared<vault::VaultKey>(key), qApp);
+    driver::settle();
+    const auto openedNothing = gui::newWindows(beforeNothing);
+    texts << textsOf("sync nothing new", openedNothing.size() == 1 ? openedNothing.front() : nullptr);
+    texts << "list | tool tip, copies merged | \"" + manager::nothingNewInCopies() + '"';
+    gui::closeAll();
+    std::filesystem::remove(dir.file("Passwords.sync-conflict-20261219-101500-ABCDEFG"));
     // A copy from a machine of another master password, whose Key the sync tool kept too.
     TempDir other;
     if (vault::createKeyFile(other.directory(), "Other#2").error)
@@ -255,6 +269,8 @@ QStringList everyWindowsTexts()
         QToolTip::hideText();
     }
     texts << "entry | tool tip | \"" + entryWindow->toolTip() + '"';
+    for (const char* value : {"Login2", "Password2"})
+        texts << QString("entry | tool tip %1 | \"").arg(value) + gui::child<QWidget>(entryWindow, value)->toolTip() + '"';
     texts << "main | tool tip Sh_Pass | \"" + gui::child<QWidget>(main, "Sh_Pass")->toolTip() + '"';
     texts << changeWindowsTexts(entryWindow);
     texts << listMenuTexts(list);
@@ -337,6 +353,13 @@ QStringList companionHelpTexts()
         for (const QString& line : QString::fromUtf8(companion.readAllStandardOutput()).split('\n'))
             texts << label + " | help | \"" + line + '"';
     }
+    // A mistyped command: what was meant, and the short usage.
+    QProcess mistyped;
+    mistyped.start(PASSWORD_MANAGER_CLI, {"lst"});
+    if (!mistyped.waitForFinished(30'000))
+        return texts << "companion mistyped | <no answer>";
+    for (const QString& line : QString::fromUtf8(mistyped.readAllStandardError()).split('\n'))
+        texts << "companion mistyped | usage | \"" + line + '"';
     return texts;
 }
 

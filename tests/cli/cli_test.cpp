@@ -277,7 +277,8 @@ bool OnTerminal::echoing() const
 
 bool OnTerminal::waitFor(const std::string& text)
 {
-    for (int waited = 0; output_.find(text) == std::string::npos; ++waited) {
+    std::size_t found = 0;
+    for (int waited = 0; (found = output_.find(text, waited_)) == std::string::npos; ++waited) {
         pollfd readable{controller_, POLLIN, 0};
         char buffer[256];
         if (waited == 100 || ::poll(&readable, 1, 100) < 0)
@@ -285,6 +286,7 @@ bool OnTerminal::waitFor(const std::string& text)
         const ssize_t n = readable.revents & POLLIN ? ::read(controller_, buffer, sizeof buffer) : 0;
         output_.append(buffer, std::size_t(std::max<ssize_t>(n, 0)));
     }
+    waited_ = found + text.size();
     return true;
 }
 

@@ -124,7 +124,8 @@ public:
     [[nodiscard]] bool started() const { return child_ > 0; }
     [[nodiscard]] pid_t pid() const { return child_; }
     [[nodiscard]] bool echoing() const;
-    // Reads what the companion shows until `text` comes, for up to ten seconds.
+    // Reads what the companion shows until `text` comes after what was waited
+    // for before (a prompt asked again is the new one), for up to ten seconds.
     bool waitFor(const std::string& text);
     // Types `line` once the companion has shown `prompt` and turned echo off.
     bool typeAt(const std::string& prompt, const std::string& line);
@@ -140,6 +141,7 @@ private:
     pid_t child_ = -1;
     bool reaped_ = false;
     std::string output_;
+    std::size_t waited_ = 0; // where the text last waited for ends in output_
 };
 
 // Entries of the stores the reading and editing tests share: one name held

@@ -3,6 +3,7 @@
 // runs it refuses, and never a password, nor a SHA-1 of one, in what it prints.
 
 #include "cli/cli_test.h"
+#include "wording/wording.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -88,34 +89,41 @@ std::string expectedText(const std::vector<Entry>& entries, const std::vector<Ve
                 c = '?';
         return text;
     };
-    std::string text;
-    int reused = 0, weak = 0, breached = 0;
+    // Each entry's lines, breach first; entries with a breach before the others.
+    std::vector<std::string> breachedLines, otherLines;
+    int reused = 0, weak = 0, breached = 0, listed = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Verdict& verdict = verdicts[i];
         const std::string who = "Запись " + std::to_string(i + 1) + " (сервис «" + oneLine(entries[i].service) + "», логин «"
             + oneLine(entries[i].login) + "»): ";
+        std::string lines;
+        const bool isBreached = verdict.breached && verdict.breached != "0";
+        if (isBreached) {
+            const std::string& count = *verdict.breached;
+            lines += who + "пароль есть в списке утечек, встречается " + count + " "
+                + std::string(wording::formAfter(count, wording::timeForms)) + ".\n";
+            ++breached;
+        }
         if (!verdict.reusedWith.empty()) {
-            std::string numbers;
-            for (const int number : verdict.reusedWith)
-                numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
-            text += who + "тот же пароль, что у " + (verdict.reusedWith.size() == 1 ? "записи " : "записей ") + numbers + ".\n";
+            std::vector<std::size_t> numbers(verdict.reusedWith.begin(), verdict.reusedWith.end());
+            lines += who + "тот же пароль, что у " + (numbers.size() == 1 ? "записи " : "записей ") + wording::numberList(numbers) + ".\n";
             ++reused;
         }
         if (verdict.weak) {
             const auto tenths = static_cast<long long>(std::floor(zxcvbnBits(entries[i].password) * 10));
-            text += who + "слабый пароль: " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10)
-                + " бита по оценке zxcvbn, нужно не меньше 65.\n";
+            lines += who + "слабый пароль: " + wording::countedTenths(tenths, wording::bitForms) + " по оценке zxcvbn, нужно не меньше 65.\n";
             ++weak;
         }
-        if (verdict.breached && verdict.breached != "0") {
-            const std::string& count = *verdict.breached;
-            const bool fewTimes = count.back() >= '2' && count.back() <= '4' && (count.size() < 2 || count[count.size() - 2] != '1');
-            text += who + "пароль есть в списке утечек, встречается " + count + (fewTimes ? " раза.\n" : " раз.\n");
-            ++breached;
-        }
+        listed += !lines.empty();
+        (isBreached ? breachedLines : otherLines).push_back(lines);
     }
-    return text + "Записей: " + std::to_string(entries.size()) + "; с общим паролем: " + std::to_string(reused) + "; слабых: "
-        + std::to_string(weak) + (withList ? "; в утечках: " + std::to_string(breached) + ".\n" : "; утечки не проверялись (--breaches ФАЙЛ).\n");
+    std::string text;
+    for (const auto* group : {&breachedLines, &otherLines})
+        for (const std::string& lines : *group)
+            text += lines;
+    return text + "Записей: " + std::to_string(entries.size()) + ", с находками: " + std::to_string(listed) + " ("
+        + (withList ? "в утечках: " + std::to_string(breached) + ", " : "") + "повторов: " + std::to_string(reused)
+        + ", слабых: " + std::to_string(weak) + ", одноименных: 0)." + (withList ? "\n" : " Утечки не проверялись (--breaches ФАЙЛ).\n");
 }
 
 // Whether `output` shows any four characters of a password in a row, or any

@@ -90,6 +90,33 @@ private slots:
         QCOMPARE(dir.snapshot(), before);
     }
 
+    // A mistyped command is told with the command meant, when one is near, and two
+    // lines of usage that point to the help, not the whole help.
+    void mistypedCommandIsToldShortly_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("told");
+        const QString usage = QString::fromUtf8(
+            "Использование: password-manager-cli [--directory КАТАЛОГ] КОМАНДА [ПАРАМЕТРЫ]\n"
+            "Все команды: password-manager-cli --help; одна команда: password-manager-cli КОМАНДА --help.\n");
+        QTest::newRow("a letter dropped") << QStringList{"lst"}
+                                          << QString::fromUtf8("Неизвестная команда lst. Возможно, имелась в виду команда list.\n") + usage;
+        QTest::newRow("letters swapped, with options") << QStringList{"exprot", "--format", "csv"}
+                                                       << QString::fromUtf8("Неизвестная команда exprot. Возможно, имелась в виду команда export.\n") + usage;
+        QTest::newRow("nothing near") << QStringList{"frob"} << QString::fromUtf8("Неизвестная команда frob.\n") + usage;
+        QTest::newRow("unknown option") << QStringList{"list", "--all"} << QString::fromUtf8("Неизвестный параметр --all.\n") + usage;
+    }
+
+    void mistypedCommandIsToldShortly()
+    {
+        QFETCH(QStringList, arguments);
+        TempDir dir;
+        const Run run = runIn(dir.path(), PASSWORD_MANAGER_CLI, arguments);
+        QCOMPARE(run.status, 2);
+        QTEST(run.err, "told");
+        QCOMPARE(run.out, QString());
+    }
+
     // Every command of the table has its help, the same from "CMD --help" and
     // "help CMD", and a line in the program's help.
     // A reader that goes away ends the output quietly with the status --help gives,

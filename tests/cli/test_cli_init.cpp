@@ -7,6 +7,7 @@
 #include "support/gui_test.h"
 #include "vault/agreement_file.h"
 #include "vault/key_file.h"
+#include "vault/master_rules.h"
 
 #include <QTest>
 
@@ -143,32 +144,52 @@ private slots:
         QTEST(firstWindows(dir), "windows");
     }
 
-    // At a terminal the agreement is shown and answered; a "no" writes nothing.
+    // At a terminal the agreement is shown and answered, «y» and «n» as «да» and
+    // «нет»; a "no" writes nothing. A password a rule refuses is asked again with
+    // the rule's message, the agreement not.
     void agreementAnsweredAtTerminal_data()
     {
         QTest::addColumn<std::string>("answer");
+        QTest::addColumn<std::string>("refused");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("windows");
-        QTest::newRow("accepted") << std::string("да\n") << 0 << u("Менеджер паролей");
-        QTest::newRow("declined") << std::string("нет\n") << 1 << u("Пользовательское соглашение");
+        QTest::newRow("accepted") << std::string("да\n") << std::string() << 0 << u("Менеджер паролей");
+        QTest::newRow("y, a short password first") << std::string("y\n") << std::string("Ab#1") << 0 << u("Менеджер паролей");
+        QTest::newRow("declined") << std::string("нет\n") << std::string() << 1 << u("Пользовательское соглашение");
+        QTest::newRow("n") << std::string("n\n") << std::string() << 1 << u("Пользовательское соглашение");
     }
 
     void agreementAnsweredAtTerminal()
     {
         QFETCH(std::string, answer);
+        QFETCH(std::string, refused);
         TempDir dir;
         OnTerminal terminal(dir, {"init"});
         QVERIFY(terminal.started());
         QVERIFY(terminal.waitFor(std::string(vault::disclaimerFileText.substr(0, 40))));
-        QVERIFY(terminal.answerAt("(да/нет): ", answer));
-        if (answer == "да\n") {
+        QVERIFY(terminal.answerAt("(да/нет, можно y/n): ", answer));
+        if (!refused.empty()) {
+            QVERIFY(terminal.typeAt("Новый мастер-пароль: ", refused + "\n"));
+            QVERIFY(terminal.typeAt("Повторите новый мастер-пароль: ", refused + "\n"));
+            QVERIFY(terminal.waitFor("Введите мастер-пароль еще раз."));
+        }
+        const bool accepted = answer == "да\n" || answer == "y\n";
+        if (accepted) {
             QVERIFY(terminal.typeAt("Новый мастер-пароль: ", goodMaster + "\n"));
             QVERIFY(terminal.typeAt("Повторите новый мастер-пароль: ", goodMaster + "\n"));
         }
         const int status = terminal.finish();
         QVERIFY(WIFEXITED(status));
         QTEST(WEXITSTATUS(status), "status");
-        QCOMPARE(terminal.output().find(goodMaster), std::string::npos);
+        const std::string output = terminal.output();
+        QCOMPARE(output.find(goodMaster), std::string::npos);
+        // The agreement was asked once; the rule's message, once for each refusal.
+        const std::string question = "Принимаете условия использования?";
+        QCOMPARE(output.find(question, output.find(question) + 1), std::string::npos);
+        const std::string rule(vault::masterMessages(vault::MasterVerdict::TooShort).front().firstLine);
+        QCOMPARE(output.find(rule) != std::string::npos, !refused.empty());
+        if (accepted)
+            QVERIFY2(output.find("Хранилище создано:") != std::string::npos, output.c_str());
         QTEST(firstWindows(dir), "windows");
     }
 };

@@ -137,13 +137,13 @@ private slots:
         QTest::newRow("added on both sides") << "a b c +y" << "a b c +x" << "a b c y x" << Counts{4, 1, 3} << QStringList();
         QTest::newRow("edited in the copy")
             << "a b c" << "a +b1 c" << "a b c b1" << Counts{3, 1, 2}
-            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 4, сервис «bank», логин «alice»: пароли различаются.")};
+            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 4, сервис «bank», логин «alice»: пароли различаются; в списке это 1 из 2 и 2 из 2 с этим названием.")};
         QTest::newRow("edited in the store")
             << "a +b1 c" << "a b c" << "a b1 c b" << Counts{3, 1, 2}
-            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 4, сервис «bank», логин «alice»: пароли различаются.")};
+            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 4, сервис «bank», логин «alice»: пароли различаются; в списке это 1 из 2 и 2 из 2 с этим названием.")};
         QTest::newRow("edited on both sides")
             << "a +b1 c +y" << "a +b2 c" << "a b1 c y b2" << Counts{3, 1, 2}
-            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 5, сервис «bank», логин «alice»: пароли различаются.")};
+            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 5, сервис «bank», логин «alice»: пароли различаются; в списке это 1 из 2 и 2 из 2 с этим названием.")};
         QTest::newRow("removed in the copy") << "a b c" << "a c" << "a b c" << Counts{2, 0, 2} << QStringList();
         QTest::newRow("removed in the store: it comes back") << "a c" << "a b c" << "a c b" << Counts{3, 1, 2} << QStringList();
         QTest::newRow("the same entry added on both sides") << "a b c +x" << "a b c +x" << "a b c x" << Counts{4, 0, 4}
@@ -157,7 +157,7 @@ private slots:
         // Control characters in a name never split the report's line, nor reach the terminal.
         QTest::newRow("a line feed and an escape in a name")
             << "a +n1" << "a +n2" << "a n1 n2" << Counts{2, 1, 1}
-            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 3, сервис «bank?[2J», логин «al?ice»: пароли различаются.")};
+            << QStringList{QString::fromUtf8("Конфликт: записи 2 и 3, сервис «bank?[2J», логин «al?ice»: пароли различаются; в списке это 1 из 2 и 2 из 2 с этим названием.")};
     }
 
     void mergesACopyGrownApart()
@@ -209,8 +209,10 @@ private slots:
         const int second = int(lines.indexOf(countsLine(copyName, 5, 1, 4)));
         QVERIFY2(first >= 0 && second > first, qPrintable(run.err));
         QCOMPARE(conflictLines(run.err),
-                 (QStringList{QString::fromUtf8("Конфликт: записи 2 и 4, сервис «bank», логин «alice»: пароли различаются."),
-                              QString::fromUtf8("Конфликт: записи 2, 4 и 6, сервис «bank», логин «alice»: пароли различаются.")}));
+                 (QStringList{QString::fromUtf8("Конфликт: записи 2 и 4, сервис «bank», логин «alice»: пароли различаются; "
+                                               "в списке это 1 из 3 и 2 из 3 с этим названием."),
+                              QString::fromUtf8("Конфликт: записи 2, 4 и 6, сервис «bank», логин «alice»: пароли различаются; "
+                                               "в списке это 1 из 3, 2 из 3 и 3 из 3 с этим названием.")}));
         QVERIFY(run.err.contains(QString::fromUtf8("В файл Passwords добавлено записей: 3 (было 3, стало 6).")));
     }
 
@@ -369,7 +371,7 @@ private slots:
         const QStringList report = done.err.split('\n').mid(0, 2);
         QCOMPARE(dry.err.split('\n').mid(0, 2), report);
         QCOMPARE(report, (QStringList{countsLine(copyName, 4, 2, 2),
-                                      QString::fromUtf8("Конфликт: записи 2 и 4, сервис «bank», логин «alice»: пароли различаются.")}));
+                                      QString::fromUtf8("Конфликт: записи 2 и 4, сервис «bank», логин «alice»: пароли различаются; в списке это 1 из 2 и 2 из 2 с этим названием.")}));
 
         const QStringList merged = dir.snapshot();
         const Run again = merge(dir);

@@ -250,6 +250,7 @@ private slots:
         for (ui::Window* shown : {entry, twin}) {
             QCOMPARE(shown->windowTitle(), QString("shop"));
             QCOMPARE(label(shown, "Password2"), QString("new pw"));
+            QVERIFY(!gui::child<QLabel>(shown, "Password2")->toolTip().contains("new pw"));
         }
         QCOMPARE(gui::child<QComboBox>(gui::window(listTitle), "com")->itemText(1), QString("shop"));
 

@@ -7,6 +7,10 @@
 #include "support/gui_test.h"
 #include "support/main_window_fixture.h"
 #include "support/test_text.h"
+#include "wording/wording.h"
+
+#include <QAccessible>
+#include <QHeaderView>
 
 #include <QCryptographicHash>
 #include <QFileDialog>
@@ -72,23 +76,30 @@ private slots:
     {
         QTest::addColumn<std::vector<Entry3>>("entries");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("clean") << std::vector<Entry3>{{"mail", "anna", strong1}, {"bank", "anna", strong2}} << QStringList{};
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("clean") << std::vector<Entry3>{{"mail", "anna", strong1}, {"bank", "anna", strong2}} << QStringList{}
+                               << u("повторов: 0, слабых: 0, одноименных: 0");
         QTest::newRow("reused") << std::vector<Entry3>{{"mail", "anna", strong1}, {"bank", "anna", strong1}, {"shop", "vera", strong2}}
-                                << QStringList{u("1 mail anna: Тот же пароль, что у записей 2."),
-                                               u("2 bank anna: Тот же пароль, что у записей 1.")};
+                                << QStringList{u("1 mail anna: Тот же пароль, что у записи 2."),
+                                               u("2 bank anna: Тот же пароль, что у записи 1.")}
+                                << u("повторов: 2, слабых: 0, одноименных: 0");
         QTest::newRow("weak") << std::vector<Entry3>{{"mail", "anna", "qwerty"}, {"bank", "anna", strong2}}
-                              << QStringList{u("1 mail anna: Слабый пароль: %1 бит по оценке zxcvbn, нужно не меньше 65.")
-                                                 .arg(QString::number(std::floor(housekeeping::estimateBits({"qwerty"}).front() * 10) / 10, 'f', 1)
-                                                          .replace('.', ','))};
+                              << QStringList{u("1 mail anna: Слабый пароль: %1 по оценке zxcvbn, нужно не меньше 65.")
+                                                 .arg(QString::fromStdString(wording::countedTenths(
+                                                     static_cast<long long>(std::floor(housekeeping::estimateBits({"qwerty"}).front() * 10)),
+                                                     wording::bitForms)))}
+                              << u("повторов: 0, слабых: 1, одноименных: 0");
         QTest::newRow("namesakes") << std::vector<Entry3>{{"mail", "anna", strong1}, {"mail", "anna", strong2}}
-                                   << QStringList{u("1 mail anna: Тот же сервис и логин, что у записей 2."),
-                                                  u("2 mail anna: Тот же сервис и логин, что у записей 1.")};
+                                   << QStringList{u("1 mail anna: Тот же сервис и логин, что у записи 2."),
+                                                  u("2 mail anna: Тот же сервис и логин, что у записи 1.")}
+                                   << u("повторов: 0, слабых: 0, одноименных: 2");
     }
 
     void everyVerdictIsTold()
     {
         QFETCH(std::vector<Entry3>, entries);
         QFETCH(QStringList, found);
+        QFETCH(QString, counts);
         ui::Window* window = report(entries);
         QVERIFY(window);
         QCOMPARE(rows(window), found);
@@ -96,7 +107,7 @@ private slots:
             for (const auto& entry : entries)
                 QVERIFY(!row.contains(QString::fromStdString(entry[2])));
         QCOMPARE(gui::child<QLabel>(window, "Report_Progress")->text(),
-                 u("Записей: %1, с находками: %2.").arg(entries.size()).arg(found.size()));
+                 u("Записей: %1, с находками: %2 (%3).").arg(entries.size()).arg(found.size()).arg(counts));
     }
 
     // The master password's estimate, and its time to be found in words.
@@ -109,20 +120,26 @@ private slots:
         for (const auto& item : window->canvas()->items())
             texts << item->text;
         const QString words = QString::fromStdString(housekeeping::timeToFindWords(bits));
-        QVERIFY2(texts.contains(u("(10^10 попыток в секунду) подберет мастер-пароль за время: %1.").arg(words)),
+        QVERIFY2(texts.contains(u("(10 миллиардов попыток в секунду) подберет мастер-пароль за время: %1.").arg(words)),
                  qPrintable(texts.join('\n')));
+        QVERIFY2(texts.contains(u("Мастер-пароль: %1 подбора по оценке zxcvbn.").arg(QString::fromStdString(housekeeping::guessesWords(bits)))),
+                 qPrintable(texts.join('\n')));
+        QVERIFY(!texts.join('\n').contains('^'));
         QVERIFY(gui::overflows(window).isEmpty());
     }
 
-    // A list chosen in the file dialog marks the entries whose password it holds, with its count.
+    // A list chosen in the file dialog marks the entries whose password it holds, with its count:
+    // breached entries first, each finding readable whole in its tool tip, by a screen
+    // reader and by widening the window, and the breaches counted.
     void breachListMarksEntries()
     {
-        ui::Window* window = report({{"mail", "anna", strong1}, {"bank", "vera", strong2}});
+        ui::Window* window = report({{"mail", "anna", "qwerty"}, {"bank", "vera", strong2}, {"shop", "vera", strong2}});
         QVERIFY(window);
         const auto hash = [](const std::string& password) {
             return QCryptographicHash::hash(QByteArray::fromStdString(password), QCryptographicHash::Sha1).toHex().toUpper();
         };
-        QByteArrayList lines{hash(strong1) + ":42", "0000000000000000000000000000000000000000:1"};
+        const QByteArray count = QByteArray(60, '7') + "12"; // a count too long for the column
+        QByteArrayList lines{hash(strong2) + ':' + count, "0000000000000000000000000000000000000000:1"};
         std::sort(lines.begin(), lines.end());
         fixture.dir->write("breaches.txt", (lines.join("\r\n") + "\r\n").toStdString());
         QVERIFY(gui::click(window, "Report_Breaches"));
@@ -131,8 +148,35 @@ private slots:
         emit chooser->fileSelected(QString::fromStdString(fixture.dir->file("breaches.txt").string()));
         chooser->close();
         QVERIFY(finished(window));
-        QCOMPARE(rows(window), QStringList{u("1 mail anna: Пароль есть в списке утечек: 42.")});
-        QVERIFY(gui::child<QLabel>(window, "Report_Progress")->text().endsWith(u("Проверено по списку утечек.")));
+        const QStringList found = rows(window);
+        QCOMPARE(found.size(), 5);
+        const QString breachedText = u("Пароль есть в списке утечек, встречается %1 раз.").arg(QString::fromLatin1(count));
+        QCOMPARE(found.mid(0, 4), (QStringList{"2 bank vera: " + breachedText,
+                                               u("2 bank vera: Тот же пароль, что у записи 3."),
+                                               "3 shop vera: " + breachedText,
+                                               u("3 shop vera: Тот же пароль, что у записи 2.")}));
+        QVERIFY(found[4].startsWith(u("1 mail anna: Слабый пароль:")));
+        QVERIFY(gui::child<QLabel>(window, "Report_Progress")->text().contains(u("с находками: 3 (в утечках: 2, повторов: 2, слабых: 1")));
+
+        auto* table = gui::child<QTreeWidget>(window, "Report");
+        const QTreeWidgetItem* breached = table->topLevelItem(0);
+        QCOMPARE(breached->toolTip(3), breached->text(3));
+        QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table)->tableInterface()
+                                          ? QAccessible::queryAccessibleInterface(table) : nullptr;
+        QVERIFY(cells);
+        QAccessibleInterface* cell = cells->tableInterface()->cellAt(0, 3);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), breached->text(3));
+        // The column is as wide as the finding: the table scrolls to it, and a wider window shows it all.
+        const int findingWidth = table->fontMetrics().horizontalAdvance(breached->text(3));
+        QVERIFY(table->columnWidth(3) >= findingWidth);
+        const int right = table->header()->sectionViewportPosition(3) + table->columnWidth(3);
+        QVERIFY2(right > table->viewport()->width(), "a finding longer than the column at first");
+        const QSize before = window->size();
+        window->resize(before.width() + right, before.height() + 100);
+        QVERIFY(table->viewport()->width() >= right);
+        QCOMPARE(table->height(), 400);
+        QVERIFY(gui::child<QWidget>(window, "Report_Breaches")->geometry().bottom() < window->height());
     }
 
     // A file not in the format is refused in a window of its own; the report stays as it was.
@@ -151,7 +195,7 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.front()->windowTitle(), u("Ошибка"));
         QCOMPARE(rows(window), QStringList{});
-        QCOMPARE(gui::child<QLabel>(window, "Report_Progress")->text(), u("Записей: 1, с находками: 0."));
+        QCOMPARE(gui::child<QLabel>(window, "Report_Progress")->text(), u("Записей: 1, с находками: 0 (повторов: 0, слабых: 0, одноименных: 0)."));
     }
 
     // Closing the report during a large audit stops the audit: the window is gone

@@ -8,6 +8,7 @@
 #include "vault/key_file.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -55,6 +56,39 @@ private slots:
         for (const char* name : {"Текущий мастер-пароль", "Новый мастер-пароль", "Повтор нового мастер-пароля"})
             QVERIFY2(tree.contains(u("EditableText password ") + u(name)), qPrintable(tree.join('\n')));
         QVERIFY2(gui::overflows(window).isEmpty(), qPrintable(gui::overflows(window).join(u(" / "))));
+    }
+
+    // The captions end together just before their fields, as the add-entry window's do; each
+    // message stands over the column of the fields; «Отмена» closes the window and changes nothing.
+    void layoutFollowsTheAddEntryWindow()
+    {
+        ui::Window* window = changeWindow();
+        QVERIFY(window);
+        const QRect field = gui::child<QWidget>(window, "Master_Current")->geometry();
+        QList<int> captionEnds;
+        for (const auto& item : window->canvas()->items()) {
+            if (item->kind != ui::CanvasItem::Kind::Text)
+                continue;
+            const int half = QFontMetrics(item->font).horizontalAdvance(item->text) / 2;
+            if (item->text.endsWith(':'))
+                captionEnds << item->centre.x() + half;
+            else if (!item->name.isEmpty())
+                QVERIFY2(item->centre.x() > window->width() / 2 + 40 && item->centre.x() <= field.center().x() + 1,
+                         qPrintable(item->name));
+        }
+        QCOMPARE(captionEnds.size(), 3);
+        for (const int end : captionEnds) {
+            QVERIFY(qAbs(end - captionEnds.front()) <= 1);
+            QVERIFY(end < field.left() && end > field.left() - 25);
+        }
+        const std::string before = fixture.dir->read("Key");
+        QVERIFY(gui::fill(window, {{"Master_Current", QString::fromStdString(master)}, {"Master_New", "Renewed#2"},
+                                   {"Master_Repeat", "Renewed#2"}}));
+        const QPointer<ui::Window> open(window);
+        QVERIFY(gui::click(window, "Master_Cancel"));
+        QTRY_VERIFY(!open);
+        QCOMPARE(fixture.dir->read("Key"), before);
+        QVERIFY(opensWith(master));
     }
 
     // Each refusal shows its own messages and leaves both files as they were.

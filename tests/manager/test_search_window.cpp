@@ -217,7 +217,7 @@ private slots:
         QVERIFY(key);
         const vault::StoreRead read = vault::readRecords(fixture.dir->directory(), *key, true);
         manager::KnownEntry changed{{vault::SecureString("piggy"), vault::SecureString("bob"), vault::SecureString("pw-2")},
-                                    read.lines[1]};
+                                    read.lines[1], false, {}};
         emit manager::EntryNews::instance().changed(read.lines[1], changed);
         QCOMPARE(rowTexts(matches), QStringList{u("piggy — bob")});
         QCOMPARE(labelText(search, "Found"), u("Найдено: 1 из 5"));

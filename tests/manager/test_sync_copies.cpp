@@ -52,6 +52,15 @@ class TestSyncCopies : public QObject {
         return gui::newWindows(before);
     }
 
+    // The names of `count` copies, as a sync tool gives them.
+    static std::vector<std::string> copyNames(std::size_t count)
+    {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i)
+            names.push_back("Passwords.sync-conflict-2026121" + std::to_string(i) + "-101500-ABCDEFG");
+        return names;
+    }
+
     static QStringList textsOf(ui::Window* window)
     {
         QStringList texts;
@@ -119,7 +128,7 @@ private slots:
         QTest::addColumn<int>("after");          // entries in the store once merged
         const Entry3 own{"mail", "anna", "pw-a"};
         const QString reopen = u("Откройте список заново, чтобы увидеть новые записи.");
-        const QString deletable = u("Копии не изменены: теперь их можно удалить.");
+        const QString deletable = u("Копии не изменены: все их записи теперь есть у вас, копии можно удалить.");
         QTest::newRow("no copy") << std::vector<std::vector<Entry3>>{} << false << false << QString() << QStringList{} << 1;
         QTest::newRow("one copy")
             << std::vector<std::vector<Entry3>>{{own, {"bank", "boris", "pw-b"}}} << false << false
@@ -133,7 +142,7 @@ private slots:
             << std::vector<std::vector<Entry3>>{{{"mail", "anna", "pw-other"}}} << false << false
             << u("Найдены копии файла Passwords от программы синхронизации: 1. Записей, которых нет у вас: 1.")
             << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."),
-                           u("Конфликт: записи 1, 2, сервис «mail», логин «anna»: пароли различаются."),
+                           u("Конфликт: записи 1 и 2, сервис «mail», логин «anna»: пароли различаются; в списке это 1 из 2 и 2 из 2 с этим названием."),
                            u("При конфликте сохранены обе записи: откройте лишнюю в списке и удалите ее."), reopen, deletable} << 2;
         QTest::newRow("a copy under another key, without its Key")
             << std::vector<std::vector<Entry3>>{{{"bank", "boris", "pw-b"}}} << true << false
@@ -156,11 +165,9 @@ private slots:
         QVERIFY(fixture.save(master, "mail", "anna", "pw-a"));
         TempDir other;
         QVERIFY(!vault::createKeyFile(other.directory(), otherMaster).error);
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            names.push_back("Passwords.sync-conflict-2026121" + std::to_string(i) + "-101500-ABCDEFG");
-            fixture.dir->write(names.back(), otherKey ? records(other, otherMaster, copies[i]) : records(*fixture.dir, master, copies[i]));
-        }
+        const std::vector<std::string> names = copyNames(copies.size());
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            fixture.dir->write(names[i], otherKey ? records(other, otherMaster, copies[i]) : records(*fixture.dir, master, copies[i]));
         if (keyCopy)
             fixture.dir->write("Key.sync-conflict-20261210-101500-ABCDEFG", other.read("Key"));
         std::vector<std::string> before;
@@ -195,6 +202,48 @@ private slots:
             QCOMPARE(fixture.dir->read(names[i]), before[i]);
         const vault::VaultKey key = vault::checkMaster(fixture.dir->directory(), master).key.value();
         QCOMPARE(vault::readRecords(fixture.dir->directory(), key).entries.size(), std::size_t(after));
+
+        // The merged copies are offered for deletion, and deleted.
+        ui::Window* deleted = gui::clickForWindow(result, "Sync_Delete");
+        QVERIFY(deleted);
+        QStringList deletedNames;
+        for (const std::string& name : names)
+            deletedNames << QString::fromStdString(name);
+        QCOMPARE(textsOf(deleted).front(), u("Удалены копии: %1.").arg(deletedNames.join(", ")));
+        for (const std::string& name : names)
+            QVERIFY(!fixture.dir->exists(name));
+        QCOMPARE(vault::readRecords(fixture.dir->directory(), key).entries.size(), std::size_t(after));
+    }
+
+    // A copy that adds nothing is not told after an unlock: the list window's tool
+    // tip says so, and its menu offers to delete it. Only copies whose every entry
+    // the store holds are deleted; one that gained an entry meanwhile is kept, and why.
+    void mergedCopiesAreNotToldAgain()
+    {
+        QVERIFY(fixture.save(master, "mail", "anna", "pw-a"));
+        QVERIFY(fixture.save(master, "bank", "boris", "pw-b"));
+        const std::vector<std::string> names = copyNames(2);
+        fixture.dir->write(names[0], records(*fixture.dir, master, {{"mail", "anna", "pw-a"}}));
+        fixture.dir->write(names[1], records(*fixture.dir, master, {{"bank", "boris", "pw-b"}}));
+        const QList<ui::Window*> opened = unlock();
+        QCOMPARE(opened.size(), 1); // the list alone
+        ui::Window* list = opened.front();
+        QVERIFY(list->toolTip().endsWith(u("\nКопии файла Passwords от синхронизации уже объединены, нового в них нет: "
+                                           "удалить их можно в меню, «Объединить копии…».")));
+        ui::Window* offered = driver::chooseFromMenu(list, u("Объединить копии…"));
+        QVERIFY(offered);
+        QCOMPARE(offered->windowTitle(), noticeTitle);
+        QCOMPARE(textsOf(offered).last(), u("Все их записи уже есть у вас: копии можно удалить."));
+        QCOMPARE(gui::child<QPushButton>(offered, "Sync_Merge"), nullptr);
+        // Meanwhile the sync tool delivers a new entry into the second copy.
+        fixture.dir->write(names[1], records(*fixture.dir, master, {{"bank", "boris", "pw-b"}, {"shop", "vera", "pw-c"}}));
+        ui::Window* told = gui::clickForWindow(offered, "Sync_Delete");
+        QVERIFY(told);
+        QCOMPARE(textsOf(told), (QStringList{u("Удалены копии: %1.").arg(QString::fromStdString(names[0])),
+                                             u("Копия «%1» оставлена: в ней есть записи, которых нет в файле Passwords.")
+                                                 .arg(QString::fromStdString(names[1]))}));
+        QVERIFY(!fixture.dir->exists(names[0]));
+        QVERIFY(fixture.dir->exists(names[1]));
     }
 
     // A line on the list of removals neither comes back from a copy nor stays in
@@ -204,7 +253,7 @@ private slots:
         QTest::addColumn<bool>("removedHere"); // removed from this store, or only listed (removed on the other machine)
         QTest::addColumn<QStringList>("merged");
         QTest::addColumn<std::size_t>("backups");
-        const QStringList tail{u("Откройте список заново, чтобы увидеть новые записи."), u("Копии не изменены: теперь их можно удалить.")};
+        const QStringList tail{u("Откройте список заново, чтобы увидеть новые записи."), u("Копии не изменены: все их записи теперь есть у вас, копии можно удалить.")};
         const QString notBack = u("Запись «bank» (логин «boris») удалена и не возвращена.");
         QTest::newRow("removed here, still in the copy") << true
             << QStringList{u("В файл Passwords добавлено записей: 1 (было 1, стало 2)."), notBack} + tail << std::size_t(0);

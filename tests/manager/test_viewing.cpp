@@ -143,7 +143,7 @@ private slots:
         const QStringList names{"mail", "bank", "mail", "bank"};
         const QStringList logins{"first", "b", "first", "b again"};
         const QStringList passwords{"one", "b", "two", "b2"};
-        const QStringList told{u("mail — first"), u("bank — b"), u("mail — first"), u("bank — b again")};
+        const QStringList places{u("1 из 2 с этим названием"), QString(), u("2 из 2 с этим названием"), QString()};
         const QStringList spoken{u("mail — first, 1 из 2 с этим названием"), u("bank — b"),
                                  u("mail — first, 2 из 2 с этим названием"), u("bank — b again")};
         QAccessibleInterface* dropDown = QAccessible::queryAccessibleInterface(services);
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(dropDown->text(QAccessible::Value), QString::fromUtf8("Ничего не выбрано"));
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(services->itemText(i), names[i]);
-            QCOMPARE(services->itemData(i, Qt::ToolTipRole).toString(), told[i]);
+            QCOMPARE(services->itemData(i, Qt::ToolTipRole).toString(), spoken[i]);
             ui::Window* entry = MainWindowFixture::showEntry(list, i);
             QCOMPARE(dropDown->text(QAccessible::Name), instruction);
             QCOMPARE(dropDown->text(QAccessible::Value), spoken[i]);
@@ -159,7 +159,17 @@ private slots:
             QCOMPARE(entry->windowTitle(), names[i]);
             QCOMPARE(labelText(entry, "Login2"), logins[i]);
             QCOMPARE(labelText(entry, "Password2"), passwords[i]);
+            const QString howToUse = u("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить");
+            QCOMPARE(entry->toolTip(), places[i].isEmpty() ? howToUse : u("Запись %1. %2").arg(places[i], howToUse));
         }
+        // The removal asks about that one namesake.
+        ui::Window* removal = driver::chooseFromMenu(MainWindowFixture::showEntry(list, 2), u("Удалить запись…"));
+        QVERIFY(removal);
+        QStringList asked;
+        for (const auto& item : removal->canvas()->items())
+            asked << item->text;
+        QCOMPARE(asked.mid(0, 2), (QStringList{u("Удалить запись «mail», логин «first»,"), u("2 из 2 с этим названием?")}));
+        QVERIFY(gui::overflows(removal).isEmpty());
     }
 
     // Without a mouse: Tab reaches the login, then the password, each in a visible
@@ -208,6 +218,7 @@ private slots:
             QAccessibleInterface* object = QAccessible::queryAccessibleInterface(value);
             QCOMPARE(object->role(), QAccessible::StaticText);
             QCOMPARE(object->text(QAccessible::Name), value->value());
+            QCOMPARE(value->toolTip(), ui::SecretText::howToCopy());
             QVERIFY(object->actionInterface());
             QCOMPARE(object->actionInterface()->actionNames().front(), QString::fromUtf8("Копировать"));
             clipboard->clear();
@@ -219,7 +230,7 @@ private slots:
 
     // A value wider than its window ends in «…», with no glyph cut at the edge;
     // a wider window shows more of it, and all of it once wide enough. Its tool
-    // tip, accessible name and copy hold all of it.
+    // accessible name and copy hold all of it; its tool tip none of it.
     void longValuesAreShortenedVisibly()
     {
         const std::string value = "long-" + std::string(200, 'x') + "-end";
@@ -232,7 +243,7 @@ private slots:
         QVERIFY(password->text().endsWith(QChar(0x2026)));
         QVERIFY(password->geometry().right() < entry->width());
         QVERIFY(password->x() + QFontMetrics(password->font()).horizontalAdvance(password->text()) <= entry->width());
-        QCOMPARE(password->toolTip(), whole);
+        QVERIFY(!password->toolTip().contains("xxx"));
         QCOMPARE(QAccessible::queryAccessibleInterface(password)->text(QAccessible::Name), whole);
         QCOMPARE(labelText(entry, "Login2"), QString("me")); // a short value stays whole
 

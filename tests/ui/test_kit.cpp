@@ -14,6 +14,10 @@
 #include <QFontInfo>
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -335,6 +339,38 @@ private slots:
         Window* wide = Window::plainApplication("wide", {300, 130}, Window::Resize::WidthOnly);
         QCOMPARE(wide->minimumWidth(), 200);
         wide->close();
+    }
+
+    // The program's locale is Russian whatever the environment says (this suite
+    // runs under LANG=C.UTF-8): Qt's file dialog gives sizes, dates and its own
+    // buttons in Russian.
+    void qtDialogsAreRussian()
+    {
+        QCOMPARE(QLocale::system().language(), QLocale::Russian);
+        QCOMPARE(QLocale().language(), QLocale::Russian);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("list.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(119, 'x'));
+        file.close();
+        const QDateTime stamp(QDate(2026, 12, 18), QTime(10, 30));
+        QVERIFY(QFile(file.fileName()).open(QIODevice::ReadWrite) && file.open(QIODevice::ReadWrite)
+                && file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        file.close();
+        auto* dialog = new QFileDialog(nullptr, "dialog", dir.path());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->show();
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        const QModelIndex name = model->index(file.fileName());
+        QVERIFY(QTest::qWaitFor([&] { return model->data(name.siblingAtColumn(1)).toString().contains("119"); }));
+        QVERIFY(model->data(name.siblingAtColumn(1)).toString().startsWith(QString::fromUtf8("119 байт"))); // Qt's own word
+        QCOMPARE(model->data(name.siblingAtColumn(3)).toString(), QLocale(QLocale::Russian).toString(stamp, QLocale::ShortFormat));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QTRY_COMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("Отмена"));
+        dialog->close();
     }
 
     // Qt's own texts, such as the fields' context menus, are Russian too.
