@@ -34,7 +34,9 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
 {
     using namespace ui;
     const vault::Pieces& pieces = entry->pieces;
-    Window* window = Window::plainApplication(pieceText(pieces, 0), {300, 130}, Window::Resize::WidthOnly);
+    // Namesakes' windows are told apart by their titles too.
+    const QString title = entry->place.isEmpty() ? pieceText(pieces, 0) : QStringLiteral("%1 (%2)").arg(pieceText(pieces, 0), entry->place);
+    Window* window = Window::plainApplication(title, {300, 130}, Window::Resize::WidthOnly);
     window->label(QStringLiteral("Login1"), {20, 20}, QStringLiteral("Логин:"), headerFont(15));
     SecretText* login = nullptr;
     SecretText* password = nullptr;

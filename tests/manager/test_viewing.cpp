@@ -156,7 +156,7 @@ private slots:
             QCOMPARE(dropDown->text(QAccessible::Name), instruction);
             QCOMPARE(dropDown->text(QAccessible::Value), spoken[i]);
             QVERIFY(entry);
-            QCOMPARE(entry->windowTitle(), names[i]);
+            QCOMPARE(entry->windowTitle(), places[i].isEmpty() ? names[i] : u("%1 (%2)").arg(names[i], places[i]));
             QCOMPARE(labelText(entry, "Login2"), logins[i]);
             QCOMPARE(labelText(entry, "Password2"), passwords[i]);
             const QString howToUse = u("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить");
