@@ -148,7 +148,7 @@ private slots:
 
         ui::Window* first = enterFor(field);
         QVERIFY(first);
-        QCOMPARE(first->windowTitle(), QString("mail"));
+        QCOMPARE(first->windowTitle(), u("mail (1 из 2 с этим названием)"));
         QCOMPARE(labelText(first, "Password2"), QString("pw-1"));
 
         QTest::keyClick(field, Qt::Key_Down);
@@ -158,6 +158,7 @@ private slots:
         QCOMPARE(matches->currentIndex().row(), 1);
         ui::Window* second = enterFor(matches);
         QVERIFY(second);
+        QCOMPARE(second->windowTitle(), u("mail (2 из 2 с этим названием)"));
         QCOMPARE(labelText(second, "Login2"), QString("anna"));
         QCOMPARE(labelText(second, "Password2"), QString("pw-3"));
 
