@@ -156,10 +156,9 @@ void tellMerge(Session& session, const MergePlan& plan, const std::vector<CopyFi
                        "«show --number N» покажет запись, «remove --number N» удалит лишнюю.\n";
 }
 
-// Writes `plan` (carryOutMerge) and tells what became of the list of removals and the store.
-int carryOut(Session& session, const MergePlan& plan, const vault::Removals& removals, std::string& backup)
+// Tells what the write of a plan made of the list of removals and the store.
+int tellWrite(Session& session, const MergePlan& plan, const vault::Removals& removals, const MergeWrite& written)
 {
-    const MergeWrite written = carryOutMerge(session.directory, plan, removals);
     if (written.listError)
         return session.fail(FileFailure, "Не удалось дополнить список удаленных записей " + removals.listName + ": "
                                              + failure_text::failureText(written.listError) + " Ничего не записано.");
@@ -171,7 +170,6 @@ int carryOut(Session& session, const MergePlan& plan, const vault::Removals& rem
                                              + (plan.takenOut.empty() ? " Ничего не добавлено." : " Ничего не изменено."));
     tellRemovalError(session, written.removalError);
     tellGroupLost(session, written.groupLost);
-    backup = written.backup;
     return Done;
 }
 
@@ -192,20 +190,17 @@ int merge(Session& session)
         if (const int status = session.unlockKeyFile(*keyFile, otherKey.emplace()); status != Done)
             return status;
 
-    const bool keepRemoved = session.options.has(option::keepRemoved);
-    const vault::Removals removals = keepRemoved ? vault::Removals{} : vault::readRemovals(session.directory);
-    if (removals.error)
-        return session.fail(FileFailure, "Не удалось прочитать список удаленных записей " + removals.listName + ": "
-                                             + failure_text::failureText(removals.error) + " Ничего не записано.");
-    const MergePlan plan = planMerge(session.directory, key, otherKey ? &*otherKey : nullptr, copies,
-                                     keepRemoved ? nullptr : &removals.lines);
-    if (plan.refused())
-        return tellRefusal(session, plan, copies);
-    std::string backup;
+    const MergeRun run = runMerge(session.directory, key, otherKey ? &*otherKey : nullptr, copies,
+                                  dryRun ? MergeStep::Plan : MergeStep::Write, session.options.has(option::keepRemoved));
+    if (run.removals.error)
+        return session.fail(FileFailure, "Не удалось прочитать список удаленных записей " + run.removals.listName + ": "
+                                             + failure_text::failureText(run.removals.error) + " Ничего не записано.");
+    if (run.plan.refused())
+        return tellRefusal(session, run.plan, copies);
     if (!dryRun)
-        if (const int status = carryOut(session, plan, removals, backup); status != Done)
+        if (const int status = tellWrite(session, run.plan, run.removals, run.written); status != Done)
             return status;
-    tellMerge(session, plan, copies, dryRun, backup);
+    tellMerge(session, run.plan, copies, dryRun, run.written.backup);
     return Done;
 }
 

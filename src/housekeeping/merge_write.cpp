@@ -25,4 +25,18 @@ MergeWrite carryOutMerge(const vault::Directory& directory, const MergePlan& pla
     return result;
 }
 
+MergeRun runMerge(const vault::Directory& directory, const vault::VaultKey& key, const vault::VaultKey* otherKey,
+                  const std::vector<CopyFile>& copies, MergeStep step, bool keepRemoved)
+{
+    MergeRun run;
+    if (!keepRemoved)
+        run.removals = vault::readRemovals(directory);
+    if (run.removals.error && step == MergeStep::Write)
+        return run;
+    run.plan = planMerge(directory, key, otherKey, copies, keepRemoved ? nullptr : &run.removals.lines);
+    if (step == MergeStep::Write && !run.plan.refused())
+        run.written = carryOutMerge(directory, run.plan, run.removals);
+    return run;
+}
+
 } // namespace housekeeping

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace housekeeping {
 
@@ -25,5 +26,23 @@ struct MergeWrite {
 
 [[nodiscard]] MergeWrite carryOutMerge(const vault::Directory& directory, const MergePlan& plan,
                                        const vault::Removals& removals);
+
+// A merge as both front-ends run it: the list of removals read, the copies
+// planned against it, and the plan carried out when asked for and nothing refuses it.
+struct MergeRun {
+    vault::Removals removals;
+    MergePlan plan;
+    MergeWrite written; // of the write, when there was one
+};
+
+enum class MergeStep { Plan, Write };
+
+// Reads the list of removals of `directory` (none when `keepRemoved`: every line
+// may come back), plans the merge of `copies` into the store opened by `key` (and
+// `otherKey`), and at MergeStep::Write carries the plan out unless it is refused.
+// A list that cannot be read stops a write before planning; a plan alone counts
+// without it.
+[[nodiscard]] MergeRun runMerge(const vault::Directory& directory, const vault::VaultKey& key, const vault::VaultKey* otherKey,
+                                const std::vector<CopyFile>& copies, MergeStep step, bool keepRemoved = false);
 
 } // namespace housekeeping

@@ -49,27 +49,16 @@ std::vector<housekeeping::CopyFile> findCopies(const vault::Directory& directory
     return copies;
 }
 
-// A merge planned, and carried out when asked, on a thread of its own.
-struct MergeRun {
-    vault::Removals removals;
-    housekeeping::MergePlan plan;
-    housekeeping::MergeWrite written;
-};
+using housekeeping::MergeRun;
 
 // Plans the merge of `copies` into the store opened by `key` (and `otherKey`);
-// carries it out too when `write` and nothing refuses it.
+// carries it out too when `write` and nothing refuses it. A list of removals that
+// cannot be read counts as empty when only counting: the merge reads it again and refuses then.
 MergeRun runMerge(const vault::Directory& directory, const vault::VaultKey& key, const std::optional<vault::VaultKey>& otherKey,
                   const std::vector<housekeeping::CopyFile>& copies, bool write)
 {
-    MergeRun run;
-    run.removals = vault::readRemovals(directory);
-    // A list that cannot be read counts as empty when only counting: the merge itself reads it again and refuses then.
-    if (run.removals.error && write)
-        return run;
-    run.plan = housekeeping::planMerge(directory, key, otherKey ? &*otherKey : nullptr, copies, &run.removals.lines);
-    if (write && !run.plan.refused())
-        run.written = housekeeping::carryOutMerge(directory, run.plan, run.removals);
-    return run;
+    return housekeeping::runMerge(directory, key, otherKey ? &*otherKey : nullptr, copies,
+                                  write ? housekeeping::MergeStep::Write : housekeeping::MergeStep::Plan);
 }
 
 // Why a copy cannot be merged, in a sentence; empty for one that can, and for
