@@ -19,26 +19,21 @@ constexpr std::size_t chunkSize = 1 << 20;
 // Hex SHA-256 of the first `length` bytes of `fd`.
 std::error_code digestOf(int fd, off_t length, std::string& digest)
 {
-    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return std::make_error_code(std::errc::not_enough_memory);
+    MarkDigest context;
     std::vector<char> buffer(chunkSize);
     for (off_t offset = 0; offset < length;) {
         const auto size = static_cast<std::size_t>(std::min<off_t>(length - offset, chunkSize));
         if (const std::error_code error = readAt(fd, buffer.data(), size, offset))
             return error;
-        if (EVP_DigestUpdate(context.get(), buffer.data(), size) != 1)
+        if (!context.add(std::string_view(buffer.data(), size)))
             return std::make_error_code(std::errc::not_enough_memory);
         offset += static_cast<off_t>(size);
     }
-    unsigned char bytes[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context.get(), bytes, &size) != 1)
-        return std::make_error_code(std::errc::not_enough_memory);
-    digest.clear();
-    appendHex(digest, bytes, size);
-    return {};
+    digest = context.finish();
+    return digest.empty() ? std::make_error_code(std::errc::not_enough_memory) : std::error_code{};
 }
+
+bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 template <class Number>
 bool parseNumber(const std::string& text, Number& number)
@@ -48,6 +43,39 @@ bool parseNumber(const std::string& text, Number& number)
 }
 
 } // namespace
+
+MarkDigest::MarkDigest() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+{
+    failed_ = !context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1;
+}
+
+bool MarkDigest::add(std::string_view bytes)
+{
+    failed_ = failed_ || EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1;
+    return !failed_;
+}
+
+std::string MarkDigest::finish()
+{
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    std::string digest;
+    if (!failed_ && EVP_DigestFinal_ex(context_.get(), bytes, &size) == 1)
+        appendHex(digest, bytes, size);
+    failed_ = true;
+    return digest;
+}
+
+ReadMark readMarkOf(const struct stat& info, off_t length, std::string digest)
+{
+    return {FileMark{info.st_dev, info.st_ino, length, std::move(digest)}, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool stillAsRead(const ReadMark& read, const struct stat& info)
+{
+    return info.st_dev == read.mark.device && info.st_ino == read.mark.inode && info.st_size == read.size
+        && sameTime(info.st_mtim, read.modified) && sameTime(info.st_ctim, read.changed);
+}
 
 std::error_code markFile(int fd, const struct stat& info, off_t length, FileMark& mark)
 {

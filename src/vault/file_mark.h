@@ -9,9 +9,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+struct evp_md_ctx_st; // OpenSSL's EVP_MD_CTX
 
 namespace vault {
 
@@ -21,6 +25,37 @@ struct FileMark {
     off_t length = 0;
     std::string digest; // hex SHA-256 of the first `length` bytes
 };
+
+// SHA-256 of bytes given piece by piece, in hex as a mark's digest.
+class MarkDigest {
+public:
+    MarkDigest();
+    // False once the digest cannot be computed (no memory).
+    bool add(std::string_view bytes);
+    // The digest of the bytes added; empty when it could not be computed.
+    [[nodiscard]] std::string finish();
+
+private:
+    std::unique_ptr<::evp_md_ctx_st, void (*)(::evp_md_ctx_st*)> context_;
+    bool failed_ = false;
+};
+
+// A mark taken by a reader that read the file anyway, with the file's size and
+// times then: a writer that finds them all unchanged under its lock reuses the
+// mark, where reading the whole file again would cost as much as the reader did.
+struct ReadMark {
+    FileMark mark;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+};
+
+// The ReadMark of the file of `info`, its first `length` bytes digested into `digest`.
+[[nodiscard]] ReadMark readMarkOf(const struct stat& info, off_t length, std::string digest);
+
+// Whether the file of `info` is the one `read` marked, unchanged: the same device,
+// inode, size and modification and change times.
+[[nodiscard]] bool stillAsRead(const ReadMark& read, const struct stat& info);
 
 // The mark of the open file `fd` (of `info`) over its first `length` bytes.
 [[nodiscard]] std::error_code markFile(int fd, const struct stat& info, off_t length, FileMark& mark);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vault {
@@ -40,7 +42,10 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 // tail they go over: a store replaced since (a sync tool's delivery, renamed over
 // the name or written into the same file) is never cut, since the bytes after
 // that length are not the append's own. The caller holds the directory lock.
-[[nodiscard]] std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records);
+// With `read` (scanRecordsMarked's), the store's mark is taken from it when the
+// store is still as read (file_mark.h), and is digested anew otherwise.
+[[nodiscard]] std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records,
+                                            const ReadMark* read = nullptr);
 
 inline constexpr std::string_view appendRecordName = "store_append";
 
@@ -104,6 +109,22 @@ struct StoreScan {
 // too; `visit` returns false to stop early. The store is read under a shared lock.
 [[nodiscard]] StoreScan scanRecords(const Directory& directory, const VaultKey& key,
                                      const std::function<bool(const StoreLine&)>& visit);
+
+struct MarkedScan {
+    StoreScan scan;
+    // Both given only when the file was the same from the scan's start to its end:
+    std::optional<ReadMark> mark; // of its bytes up to the last LF, for appendRecords
+    // The numbers of its lines whose removalOf is on the list, ascending, each with that value.
+    std::optional<std::vector<std::pair<std::size_t, std::string>>> listed;
+};
+
+// scanRecords, and beside it in a thread of its own (so on the second core, as
+// digesting and hashing the lines cost as much as decoding them), from the same
+// file under the same lock: the store's ReadMark and its lines on `removals`
+// (removalOf values, removals.h).
+[[nodiscard]] MarkedScan scanRecordsMarked(const Directory& directory, const VaultKey& key,
+                                           const std::unordered_set<std::string>& removals,
+                                           const std::function<bool(const StoreLine&)>& visit);
 
 // One line of a store, or of a copy of one, as it is, undecoded.
 struct RecordLine {

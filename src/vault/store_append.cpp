@@ -139,8 +139,8 @@ CutBytes judgeCutBytes(const AppendRecord& record, std::string_view rest, std::u
 }
 
 // Writes `lines` (whole lines, each ended by its LF) as appendRecord describes;
-// `recorded`: as appendRecords describes.
-std::error_code appendLines(const Directory& directory, std::string_view lines, bool recorded)
+// `recorded` and `read`: as appendRecords describes.
+std::error_code appendLines(const Directory& directory, std::string_view lines, bool recorded, const ReadMark* read)
 {
     std::error_code error;
     const Presence presence = presenceOf(directory, storeName, error);
@@ -176,8 +176,12 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
     // Written whole (a temporary and a rename) and synced before the first new byte.
     if (recorded) {
         FileMark mark;
-        if ((error = markFile(file.get(), info, boundary, mark))
-            || (error = replaceFile(directory, recordName, appendRecordContent(directory, mark, tail, lines), privateFileMode)))
+        const bool asRead = read && read->mark.length == boundary && stillAsRead(*read, info);
+        if (asRead)
+            mark = read->mark;
+        else if ((error = markFile(file.get(), info, boundary, mark)))
+            return error;
+        if ((error = replaceFile(directory, recordName, appendRecordContent(directory, mark, tail, lines), privateFileMode)))
             return error;
     }
     const off_t end = boundary + static_cast<off_t>(lines.size());
@@ -224,10 +228,10 @@ std::error_code appendRecord(const Directory& directory, std::string_view record
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record).push_back('\n');
-    return appendLines(directory, line, false);
+    return appendLines(directory, line, false, nullptr);
 }
 
-std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records)
+std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records, const ReadMark* read)
 {
     if (records.empty())
         return {}; // not even a torn tail is cleared: nothing was asked to change
@@ -238,7 +242,7 @@ std::error_code appendRecords(const Directory& directory, const std::vector<std:
         lines.reserve(lines.size() + record.size() + 1);
         lines.append(record).push_back('\n');
     }
-    return appendLines(directory, lines, records.size() > 1);
+    return appendLines(directory, lines, records.size() > 1, read);
 }
 
 AppendRecovery undoCutAppend(const Directory& directory)
