@@ -12,7 +12,7 @@
 // key or else under the other key, and judged by its pieces.
 
 #include "vault/directory.h"
-#include "vault/file_mark.h"
+#include "vault/identity.h"
 #include "vault/key_file.h"
 #include "vault/record.h"
 

@@ -9,7 +9,7 @@
 #include "vault/errors.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 
 #include <QTest>
 

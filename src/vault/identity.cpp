@@ -1,18 +1,39 @@
-#include "vault/file_mark.h"
+#include "vault/identity.h"
 
 #include "vault/codec.h"
 #include "vault/file_io.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <openssl/sha.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 namespace vault {
 
 namespace {
+
+constexpr std::size_t tagDigits = 8;
+
+std::string machineId()
+{
+    std::string id;
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (std::getline(std::ifstream(path), id) && !id.empty())
+            return id;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+constexpr std::string_view temporaryInfix = ".tmp-";
+constexpr std::string_view nameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view writerField = "writer=";
 
 constexpr std::size_t chunkSize = 1 << 20;
 
@@ -43,6 +64,66 @@ bool parseNumber(const std::string& text, Number& number)
 }
 
 } // namespace
+
+std::string writerTag(const Directory& directory)
+{
+    // The birth time tells apart directories of one inode number on two file systems (each one's root, say).
+    struct statx info {};
+    ::statx(directory.fd(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info);
+    const std::string birth = (info.stx_mask & STATX_BTIME) != 0
+        ? std::to_string(info.stx_btime.tv_sec) + '.' + std::to_string(info.stx_btime.tv_nsec)
+        : std::string();
+    const std::string identity = machineId() + ':' + std::to_string(info.stx_ino) + ':' + birth;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(identity.data()), identity.size(), digest);
+    std::string tag;
+    appendHex(tag, digest, tagDigits / 2);
+    return tag;
+}
+
+bool isWriterTag(std::string_view text)
+{
+    return text.size() == tagDigits && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string temporaryNameOf(std::string_view name, std::string_view suffix)
+{
+    std::string temporary(name);
+    temporary.append(temporaryInfix).append(suffix);
+    return temporary;
+}
+
+bool isTemporarySuffix(std::string_view suffix)
+{
+    const std::size_t dash = suffix.find('-');
+    const std::string_view random = suffix.substr(dash + 1);
+    return dash != std::string_view::npos && isWriterTag(suffix.substr(0, dash)) && random.size() == temporaryRandomSize
+        && random.find_first_not_of(nameCharacters) == std::string_view::npos;
+}
+
+std::string temporarySuffixOf(std::string_view tag, std::span<const unsigned char, temporaryRandomSize> random)
+{
+    std::string suffix(tag);
+    suffix += '-';
+    for (const unsigned char byte : random)
+        suffix += nameCharacters[byte % nameCharacters.size()];
+    return suffix;
+}
+
+std::string_view suffixOfTemporary(std::string_view temporary)
+{
+    const std::size_t infix = temporary.rfind(temporaryInfix);
+    return infix == std::string_view::npos ? std::string_view() : temporary.substr(infix + temporaryInfix.size());
+}
+
+bool isTemporaryOf(std::string_view entry, std::string_view name, std::string_view tag)
+{
+    if (entry.size() <= name.size() + temporaryInfix.size() || entry.substr(0, name.size()) != name
+        || entry.substr(name.size(), temporaryInfix.size()) != temporaryInfix)
+        return false;
+    const std::string_view suffix = entry.substr(name.size() + temporaryInfix.size());
+    return isTemporarySuffix(suffix) && suffix.substr(0, tag.size()) == tag;
+}
 
 MarkDigest::MarkDigest() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free)
 {
@@ -103,6 +184,37 @@ std::error_code fileHasMark(int fd, const struct stat& info, const FileMark& mar
         return error;
     same = digest == mark.digest;
     return {};
+}
+
+StepRecord readStepRecord(const Directory& directory, const std::string& name, std::size_t maxSize,
+                          std::error_code damaged)
+{
+    StepRecord record;
+    std::error_code unknown;
+    if (presenceOf(directory, name, unknown) != Presence::Present)
+        return record;
+    record.present = true;
+    if ((record.error = readRegularFile(directory, name, maxSize, record.content)) == std::errc::file_too_large)
+        record.error = damaged;
+    return record;
+}
+
+std::error_code removeStepRecord(const Directory& directory, const std::string& name)
+{
+    if (::unlinkat(directory.fd(), name.c_str(), 0) != 0)
+        return lastError();
+    directory.sync();
+    return {};
+}
+
+void appendWriterLine(std::string& content, std::string_view tag)
+{
+    content.append(writerField).append(tag).push_back('\n');
+}
+
+bool takeWriterLine(std::string_view& text, std::string& writer)
+{
+    return takeField(text, writerField, writer) && isWriterTag(writer);
 }
 
 void appendMarkLines(std::string& content, std::string_view prefix, const FileMark& mark)
