@@ -145,35 +145,29 @@ MarkedScan scanRecordsMarked(const Directory& directory, const VaultKey& key,
     }
     const auto size = static_cast<std::size_t>(before.st_size);
     MarkDigest digest;
-    StoreScan digested, hashed;
+    StoreScan hashed;
     std::vector<std::pair<std::size_t, std::string>> listed;
+    // One reading for both hashes: a third thread would read the store once more for no core of its own.
     runAtOnce({[&] { result.scan = decodeLines(readFrom(file.get()), size, key, visit); },
                [&] {
-                   digested = splitLines(readFrom(file.get()), size, [&](std::size_t, std::string_view bytes, bool tooLong) {
+                   hashed = splitLines(readFrom(file.get()), size, [&](std::size_t number, std::string_view bytes, bool tooLong) {
                        // A line too long to hold is not a record, and leaves the mark untaken.
-                       return !tooLong && digest.add(bytes) && digest.add("\n");
-                   });
-               },
-               [&] {
-                   if (removals.empty())
-                       return;
-                   hashed = splitLines(readFrom(file.get()), size, [&](std::size_t number, std::string_view bytes, bool) {
-                       if (std::string removal = removalOf(bytes); removals.contains(removal))
-                           listed.emplace_back(number, std::move(removal));
+                       if (tooLong || !digest.add(bytes) || !digest.add("\n"))
+                           return false;
+                       if (!removals.empty())
+                           if (std::string removal = removalOf(bytes); removals.contains(removal))
+                               listed.emplace_back(number, std::move(removal));
                        return true;
                    });
                }});
     struct stat after {};
     const bool same = ::fstat(file.get(), &after) == 0 && stillAsRead(readMarkOf(before, 0, {}), after);
-    const auto agrees = [&](const StoreScan& other) {
-        return !other.error && other.lines == result.scan.lines && other.tailSize == result.scan.tailSize;
-    };
-    if (!same || !agrees(digested) || (!removals.empty() && !agrees(hashed)))
+    if (!same || hashed.error || hashed.lines != result.scan.lines || hashed.tailSize != result.scan.tailSize)
         return result;
     result.listed = std::move(listed);
     std::string hex = digest.finish();
     if (!hex.empty())
-        result.mark = readMarkOf(after, after.st_size - static_cast<off_t>(digested.tailSize), std::move(hex));
+        result.mark = readMarkOf(after, after.st_size - static_cast<off_t>(hashed.tailSize), std::move(hex));
     return result;
 }
 
