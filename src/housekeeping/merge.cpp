@@ -142,6 +142,30 @@ public:
         return equal;
     }
 
+    [[nodiscard]] std::string_view service(std::size_t index) const { return piece(entries_[index], 0); }
+    [[nodiscard]] std::string_view login(std::size_t index) const { return piece(entries_[index], 1); }
+
+    // Takes out the entries at `indices` (ascending), keeping the others in order.
+    void removeAt(const std::vector<std::size_t>& indices)
+    {
+        if (indices.empty())
+            return;
+        KnownEntries kept;
+        kept.reserve(tails_.size() / tailSize * typicalLineSize);
+        auto next = indices.begin();
+        for (std::size_t index = 0; index < entries_.size(); ++index) {
+            if (next != indices.end() && *next == index) {
+                ++next;
+                continue;
+            }
+            kept.sizes_.push_back(sizes_[index]);
+            kept.tails_.append(tails_, index * tailSize, tailSize);
+            kept.byName_.add(nameHash(entries_[index]));
+            kept.entries_.push_back(std::move(entries_[index]));
+        }
+        *this = std::move(kept);
+    }
+
     void add(std::string_view line, vault::Pieces&& pieces)
     {
         sizes_.push_back(line.size());
@@ -204,17 +228,35 @@ public:
         off_t size = 0;
         store_ = identityOf(directory, name, &size);
         known_.reserve(static_cast<std::size_t>(size));
-        const vault::StoreScan scan = vault::scanRecords(directory, key_, [&](const vault::StoreLine& line) {
+        // The lines are hashed against the list on the second core, beside the decoding.
+        static const std::unordered_set<std::string> noRemovals;
+        std::vector<std::size_t> numbers; // of the store's line of each known entry
+        vault::MarkedScan marked = vault::scanRecordsMarked(directory, key_, removed_ ? *removed_ : noRemovals,
+                                                            [&](const vault::StoreLine& line) {
             if (line.fault != vault::RecordFault::None)
                 plan.storeDamaged.push_back({line.number, line.fault, line.bytes.empty()});
-            else if (isRemoved(line.bytes, line.pieces, plan))
-                plan.takenOut.push_back(line.number);
             else
-                known_.add(line.bytes, std::move(line.pieces));
+                numbers.push_back(line.number), known_.add(line.bytes, std::move(line.pieces));
             return true;
         });
-        if (scan.error && scan.error != std::errc::no_such_file_or_directory)
-            plan.storeError = scan.error;
+        if (!marked.scan.error && !marked.listed) { // changed while read: read again, each line hashed in turn
+            plan.storeDamaged.clear();
+            known_ = KnownEntries();
+            marked.scan = vault::scanRecords(directory, key_, [&](const vault::StoreLine& line) {
+                if (line.fault != vault::RecordFault::None)
+                    plan.storeDamaged.push_back({line.number, line.fault, line.bytes.empty()});
+                else if (isRemoved(line.bytes, line.pieces, plan))
+                    plan.takenOut.push_back(line.number);
+                else
+                    known_.add(line.bytes, std::move(line.pieces));
+                return true;
+            });
+        } else if (marked.listed) {
+            takeOutListed(*marked.listed, numbers, plan);
+            plan.storeMark = std::move(marked.mark);
+        }
+        if (marked.scan.error && marked.scan.error != std::errc::no_such_file_or_directory)
+            plan.storeError = marked.scan.error;
         plan.storeEntries = known_.size() + plan.takenOut.size();
     }
 
@@ -250,6 +292,25 @@ public:
     }
 
 private:
+    // Takes the known entries of the store's `listed` lines (scanRecordsMarked's)
+    // out, as isRemoved does line by line; `numbers`: each known entry's line.
+    void takeOutListed(const std::vector<std::pair<std::size_t, std::string>>& listed,
+                       const std::vector<std::size_t>& numbers, MergePlan& plan)
+    {
+        std::vector<std::size_t> indices;
+        for (const auto& [number, removal] : listed) {
+            const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+            if (at == numbers.end() || *at != number)
+                continue; // a damaged line, told as such
+            const std::size_t index = static_cast<std::size_t>(at - numbers.begin());
+            indices.push_back(index);
+            plan.takenOut.push_back(number);
+            if (told_.insert(removal).second)
+                plan.notBroughtBack.emplace_back(known_.service(index), known_.login(index));
+        }
+        known_.removeAt(indices);
+    }
+
     // Whether `line` is on the list of removals; the first time one is, its entry
     // goes to the plan's notBroughtBack.
     bool isRemoved(std::string_view line, const vault::Pieces& pieces, MergePlan& plan)

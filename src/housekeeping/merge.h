@@ -12,10 +12,12 @@
 // key or else under the other key, and judged by its pieces.
 
 #include "vault/directory.h"
+#include "vault/identity.h"
 #include "vault/key_file.h"
 #include "vault/record.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -75,6 +77,8 @@ struct MergePlan {
     std::vector<std::size_t> takenOut;     // numbers of the store's lines on the list of removals, ascending
     // The entries of those lines and of the copies' lines on the list, once each.
     std::vector<std::pair<std::string, std::string>> notBroughtBack; // service and login
+    // The store's mark as the plan read it (vault/store.h), which spares the append reading it again.
+    std::optional<vault::ReadMark> storeMark;
 
     // Whether anything keeps the plan from being carried out.
     [[nodiscard]] bool refused() const;

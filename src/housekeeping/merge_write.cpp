@@ -11,7 +11,7 @@ MergeWrite carryOutMerge(const vault::Directory& directory, const MergePlan& pla
     if ((result.listError = vault::addRemovals(directory, removals.missing)))
         return result;
     if (plan.takenOut.empty()) {
-        result.storeError = vault::appendRecords(directory, plan.records);
+        result.storeError = vault::appendRecords(directory, plan.records, plan.storeMark ? &*plan.storeMark : nullptr);
         return result;
     }
     std::vector<vault::LineChange> changes;

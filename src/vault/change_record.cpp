@@ -7,7 +7,7 @@
 #include "vault/key_file.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,7 +26,6 @@ constexpr std::size_t maxRecordFileSize = 4096;
 // Told to a person who opens the file; the lines after it are the record proper.
 constexpr std::string_view recordHeading =
     "Смена мастер-пароля не завершена: менеджер паролей или password-manager-cli завершит ее.\n";
-constexpr std::string_view writerField = "writer=";
 constexpr std::string_view keySuffixField = "key-temporary=";
 constexpr std::string_view storeSuffixField = "store-temporary=";
 constexpr std::string_view keyBackupField = "key-backup=";
@@ -97,7 +96,8 @@ std::error_code judgeFile(const Directory& directory, const std::string& name, c
 std::string changeRecordContent(const ChangeRecord& record)
 {
     std::string content(recordHeading);
-    for (const auto& [field, value] : {std::pair{writerField, &record.writer}, {keySuffixField, &record.keySuffix}, {storeSuffixField, &record.storeSuffix},
+    appendWriterLine(content, record.writer);
+    for (const auto& [field, value] : {std::pair{keySuffixField, &record.keySuffix}, {storeSuffixField, &record.storeSuffix},
                                        {keyBackupField, &record.keyBackup}, {storeBackupField, &record.storeBackup}})
         content.append(field).append(*value).push_back('\n');
     for (const auto& [prefix, mark] : {std::pair{oldKeyPrefix, &record.oldKey}, {oldStorePrefix, &record.oldStore},
@@ -112,7 +112,7 @@ std::optional<ChangeRecord> parseChangeRecord(std::string_view content)
     if (content.substr(0, recordHeading.size()) != recordHeading)
         return std::nullopt;
     content.remove_prefix(recordHeading.size());
-    if (!takeField(content, writerField, record.writer) || !isWriterTag(record.writer)
+    if (!takeWriterLine(content, record.writer)
         || !takeField(content, keySuffixField, record.keySuffix) || !takeField(content, storeSuffixField, record.storeSuffix)
         || !takeField(content, keyBackupField, record.keyBackup) || !takeField(content, storeBackupField, record.storeBackup)
         || !takeMarkLines(content, oldKeyPrefix, record.oldKey) || !takeMarkLines(content, oldStorePrefix, record.oldStore)

@@ -12,7 +12,7 @@
 //    directory synced). It names the two temporaries by their suffixes and the
 //    two backups; where Key or Passwords is a link, the recovery finds the
 //    temporary again beside the link's target (locateFile), so no path is kept.
-//    It marks (file_mark.h) the old Key and Passwords and their two temporaries.
+//    It marks (identity.h) the old Key and Passwords and their two temporaries.
 // 4. The key's temporary is renamed over its file, its directory synced; then the
 //    store's.
 // 5. The record is removed, the directory synced.
@@ -33,13 +33,13 @@
 // is still the old one (lost, not renamed), a name that leads to no file, or one
 // that leads to neither file (a sync tool delivered another machine's) is refused
 // and nothing is touched: the backups still hold the old pair.
-// A record under another writer's tag (writer_tag.h) may be another machine's,
+// A record under another writer's tag (identity.h) may be another machine's,
 // synced here, or this directory's own after its disk was mounted again: it is
 // finished when the files' bytes alone prove it, as above, and otherwise left
 // alone for its machine to finish.
 
 #include "vault/directory.h"
-#include "vault/file_mark.h"
+#include "vault/identity.h"
 
 #include <optional>
 #include <string>
@@ -48,10 +48,9 @@
 
 namespace vault {
 
-inline constexpr std::string_view changeRecordName = "master_change";
 
 struct ChangeRecord {
-    std::string writer;      // the tag of the directory and machine that made it (writer_tag.h)
+    std::string writer;      // the tag of the directory and machine that made it (identity.h)
     std::string keySuffix;   // of the key's temporary, beside the file Key leads to
     std::string storeSuffix; // of the store's temporary, beside the file Passwords leads to
     std::string keyBackup;   // "Key.backup-...", beside Key

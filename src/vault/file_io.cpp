@@ -1,7 +1,7 @@
 #include "vault/file_io.h"
 
 #include "vault/errors.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,11 +52,8 @@ std::error_code writeAt(int fd, std::string_view data, off_t offset)
 
 namespace {
 
-constexpr std::string_view temporaryInfix = ".tmp-";
 constexpr int maxLinkHops = 40; // as the kernel's own limit
 constexpr int maxBackupAttempts = 100;
-constexpr std::size_t temporarySuffixSize = 6;
-constexpr std::string_view nameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // Creates a new private file "<name>.tmp-<tag>-XXXXXX", as mkstemp would, but
 // inside `directory`; `temporary` is its name, and stays empty when none was made.
@@ -66,13 +63,10 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
     for (int attempt = 0; attempt < 100; ++attempt) {
         // The kernel's generator, not OpenSSL's: a name needs no secrecy, and
         // seeding OpenSSL's generator costs more than the rest of a start.
-        unsigned char random[temporarySuffixSize];
+        unsigned char random[temporaryRandomSize];
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return lastError();
-        std::string suffix = tag + '-';
-        for (unsigned char byte : random)
-            suffix += nameCharacters[byte % nameCharacters.size()];
-        std::string candidate = temporaryNameOf(name, suffix);
+        std::string candidate = temporaryNameOf(name, temporarySuffixOf(tag, random));
         file.reset(::openat(directory.fd(), candidate.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
         if (file.get() >= 0) {
@@ -83,16 +77,6 @@ std::error_code createTemporary(const Directory& directory, const std::string& n
             return lastError();
     }
     return std::make_error_code(std::errc::file_exists);
-}
-
-// Whether `entry` is a temporary of `name` that the writer of `tag` made.
-bool isStaleTemporaryOf(std::string_view entry, std::string_view name, std::string_view tag)
-{
-    if (entry.size() <= name.size() + temporaryInfix.size() || entry.substr(0, name.size()) != name
-        || entry.substr(name.size(), temporaryInfix.size()) != temporaryInfix)
-        return false;
-    const std::string_view suffix = entry.substr(name.size() + temporaryInfix.size());
-    return isTemporarySuffix(suffix) && suffix.substr(0, tag.size()) == tag;
 }
 
 // The local time, as backups are named by it.
@@ -195,7 +179,7 @@ void removeTemporariesIn(const Directory& directory, std::span<const std::string
     while (const dirent* entry = ::readdir(listing)) {
         struct stat info {};
         const bool stale = std::any_of(names.begin(), names.end(),
-                                       [entry, tag](std::string_view name) { return isStaleTemporaryOf(entry->d_name, name, tag); });
+                                       [entry, tag](std::string_view name) { return isTemporaryOf(entry->d_name, name, tag); });
         if (stale && ::fstatat(directory.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             ::unlinkat(directory.fd(), entry->d_name, 0);
     }
@@ -348,26 +332,7 @@ FileLocation locateFile(const Directory& directory, const std::string& name)
     }
 }
 
-std::string temporaryNameOf(std::string_view name, std::string_view suffix)
-{
-    std::string temporary(name);
-    temporary.append(temporaryInfix).append(suffix);
-    return temporary;
-}
-
-bool isTemporarySuffix(std::string_view suffix)
-{
-    const std::size_t dash = suffix.find('-');
-    const std::string_view random = suffix.substr(dash + 1);
-    return dash != std::string_view::npos && isWriterTag(suffix.substr(0, dash)) && random.size() == temporarySuffixSize
-        && random.find_first_not_of(nameCharacters) == std::string_view::npos;
-}
-
-std::string_view PendingReplace::temporarySuffix() const
-{
-    const std::size_t infix = temporary_.rfind(temporaryInfix);
-    return infix == std::string::npos ? std::string_view() : std::string_view(temporary_).substr(infix + temporaryInfix.size());
-}
+std::string_view PendingReplace::temporarySuffix() const { return suffixOfTemporary(temporary_); }
 
 PendingReplace::~PendingReplace()
 {
@@ -508,27 +473,6 @@ void removeBackups(const Directory& directory, std::span<const std::string> back
     for (const std::string& backup : backups)
         ::unlinkat(directory.fd(), backup.c_str(), 0);
     directory.sync();
-}
-
-StepRecord readStepRecord(const Directory& directory, const std::string& name, std::size_t maxSize,
-                          std::error_code damaged)
-{
-    StepRecord record;
-    std::error_code unknown;
-    if (presenceOf(directory, name, unknown) != Presence::Present)
-        return record;
-    record.present = true;
-    if ((record.error = readRegularFile(directory, name, maxSize, record.content)) == std::errc::file_too_large)
-        record.error = damaged;
-    return record;
-}
-
-std::error_code removeStepRecord(const Directory& directory, const std::string& name)
-{
-    if (::unlinkat(directory.fd(), name.c_str(), 0) != 0)
-        return lastError();
-    directory.sync();
-    return {};
 }
 
 void removeStaleTemporaries(const Directory& directory, std::initializer_list<std::string_view> names)

@@ -96,12 +96,6 @@ struct FileLocation {
 };
 [[nodiscard]] FileLocation locateFile(const Directory& directory, const std::string& name);
 
-// A replace's temporary is named "<name>.tmp-" and a suffix: the writer's tag
-// (writer_tag.h), "-" and six letters and digits; a record of a change across
-// files names it by that suffix alone.
-[[nodiscard]] std::string temporaryNameOf(std::string_view name, std::string_view suffix);
-[[nodiscard]] bool isTemporarySuffix(std::string_view suffix);
-
 // One file's new content, put in place as the write policy says: begin() makes the
 // temporary beside the file, the content is written to fd(), finish() syncs it,
 // commit() renames it over the file. One never committed leaves no temporary.
@@ -175,21 +169,6 @@ struct KeptReplace {
 // Removes backups that would only mislead (the files they copy stay as they were),
 // and syncs the directory.
 void removeBackups(const Directory& directory, std::span<const std::string> backups);
-
-// A small file that a write of several steps keeps while it runs, so that the
-// next start can finish or undo it (change_record.h, appendRecords): whether it is
-// there (a name that cannot even be looked for counts as absent, and the reads
-// that follow say why), and its content, or why it could not be read (`damaged`
-// for one larger than `maxSize`).
-struct StepRecord {
-    bool present = false;
-    std::error_code error;
-    std::string content;
-};
-[[nodiscard]] StepRecord readStepRecord(const Directory& directory, const std::string& name, std::size_t maxSize,
-                                        std::error_code damaged);
-// Removes such a record once its write is done, and syncs the directory.
-[[nodiscard]] std::error_code removeStepRecord(const Directory& directory, const std::string& name);
 
 // Removes the temporaries "<name>.tmp-<tag>-XXXXXX", for each of `names` (and
 // beside the file a linked name leads to), that a replace cut short by a crash

@@ -15,12 +15,11 @@
 #include "vault/charset.h"
 #include "vault/errors.h"
 #include "vault/file_io.h"
-#include "vault/file_mark.h"
+#include "vault/identity.h"
 #include "vault/key_file.h"
 #include "vault/parallel.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
-#include "vault/writer_tag.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

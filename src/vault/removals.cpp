@@ -8,6 +8,7 @@
 #include "vault/file_io.h"
 #include "vault/store_file.h"
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <fcntl.h>
@@ -104,8 +105,11 @@ FileLocation listLocation(const Directory& directory, std::error_code& error)
 
 std::string removalOf(std::string_view line)
 {
+    // Fetched once: SHA256() looks the digest up at every call, under a lock a scan's threads share.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(line.data()), line.size(), digest);
+    if (!sha256 || EVP_Digest(line.data(), line.size(), digest, nullptr, sha256, nullptr) != 1)
+        SHA256(reinterpret_cast<const unsigned char*>(line.data()), line.size(), digest);
     std::string text;
     appendHex(text, digest, sizeof digest);
     return text;

@@ -2,7 +2,7 @@
 // The store file "Passwords": one entry record and an LF per line, in saving order.
 
 #include "vault/directory.h"
-#include "vault/file_mark.h"
+#include "vault/identity.h"
 #include "vault/record.h"
 #include "vault/secure.h"
 
@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vault {
@@ -36,13 +38,14 @@ using Entries = std::vector<Pieces, CleansingAllocator<Pieces>>;
 // removed once they are on disk; undoCutAppend, run before anything else by the
 // program's start and every companion command, cuts the store back to that
 // length where the record survived a crash. The record names the store's file by
-// its mark (file_mark.h), and keeps the first bytes of the lines and of the torn
+// its mark (identity.h), and keeps the first bytes of the lines and of the torn
 // tail they go over: a store replaced since (a sync tool's delivery, renamed over
 // the name or written into the same file) is never cut, since the bytes after
 // that length are not the append's own. The caller holds the directory lock.
-[[nodiscard]] std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records);
-
-inline constexpr std::string_view appendRecordName = "store_append";
+// With `read` (scanRecordsMarked's), the store's mark is taken from it when the
+// store is still as read (identity.h), and is digested anew otherwise.
+[[nodiscard]] std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records,
+                                            const ReadMark* read = nullptr);
 
 // What "store_append" holds for an append by a writer of `directory` to the store
 // of `store`'s mark, whose length is the one the recovery cuts back to, of
@@ -56,7 +59,7 @@ struct AppendRecovery {
     // or why the store could not be cut back.
     std::error_code error;
     bool undone = false;   // a record was found and the store is as it was before that append
-    bool foreign = false;  // under another writer's tag (writer_tag.h), and the store holds no bytes proving it this one's: left alone
+    bool foreign = false;  // under another writer's tag (identity.h), and the store holds no bytes proving it this one's: left alone
 };
 
 // Undoes an append of several records that a crash cut short (see appendRecords);
@@ -104,6 +107,22 @@ struct StoreScan {
 // too; `visit` returns false to stop early. The store is read under a shared lock.
 [[nodiscard]] StoreScan scanRecords(const Directory& directory, const VaultKey& key,
                                      const std::function<bool(const StoreLine&)>& visit);
+
+struct MarkedScan {
+    StoreScan scan;
+    // Both given only when the file was the same from the scan's start to its end:
+    std::optional<ReadMark> mark; // of its bytes up to the last LF, for appendRecords
+    // The numbers of its lines whose removalOf is on the list, ascending, each with that value.
+    std::optional<std::vector<std::pair<std::size_t, std::string>>> listed;
+};
+
+// scanRecords, and beside it in a thread of its own (so on the second core, as
+// digesting and hashing the lines cost as much as decoding them), from the same
+// file under the same lock: the store's ReadMark and its lines on `removals`
+// (removalOf values, removals.h).
+[[nodiscard]] MarkedScan scanRecordsMarked(const Directory& directory, const VaultKey& key,
+                                           const std::unordered_set<std::string>& removals,
+                                           const std::function<bool(const StoreLine&)>& visit);
 
 // One line of a store, or of a copy of one, as it is, undecoded.
 struct RecordLine {

@@ -6,10 +6,9 @@
 #include "vault/codec.h"
 #include "vault/errors.h"
 #include "vault/file_io.h"
-#include "vault/file_mark.h"
+#include "vault/identity.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
-#include "vault/writer_tag.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,11 +55,10 @@ const std::string recordName(appendRecordName);
 constexpr std::size_t maxAppendRecordSize = 1024;
 
 // The record of an append of several lines: its writer's tag; the mark of the
-// store (file_mark.h) over its bytes before the append, the length the recovery
+// store (identity.h) over its bytes before the append, the length the recovery
 // cuts it back to; and what follows that length, before and after: the torn
 // tail the append writes over and the lines it writes, each by its length and
 // first bytes. Those tell the bytes a cut append left from anyone else's.
-constexpr std::string_view writerField = "writer=";
 constexpr std::string_view storeMarkPrefix = "store-";
 constexpr std::string_view tailLengthField = "tail-length=";
 constexpr std::string_view tailStartField = "tail-start=";
@@ -105,7 +103,7 @@ bool takeStartLines(std::string_view& text, std::string_view lengthField, std::s
 std::optional<AppendRecord> parseAppendRecord(std::string_view content)
 {
     AppendRecord record;
-    if (!takeField(content, writerField, record.writer) || !isWriterTag(record.writer)
+    if (!takeWriterLine(content, record.writer)
         || !takeMarkLines(content, storeMarkPrefix, record.store)
         || !takeStartLines(content, tailLengthField, tailStartField, record.tailLength, record.tailStart)
         || !takeStartLines(content, linesLengthField, linesStartField, record.linesLength, record.linesStart)
@@ -139,8 +137,8 @@ CutBytes judgeCutBytes(const AppendRecord& record, std::string_view rest, std::u
 }
 
 // Writes `lines` (whole lines, each ended by its LF) as appendRecord describes;
-// `recorded`: as appendRecords describes.
-std::error_code appendLines(const Directory& directory, std::string_view lines, bool recorded)
+// `recorded` and `read`: as appendRecords describes.
+std::error_code appendLines(const Directory& directory, std::string_view lines, bool recorded, const ReadMark* read)
 {
     std::error_code error;
     const Presence presence = presenceOf(directory, storeName, error);
@@ -176,8 +174,12 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
     // Written whole (a temporary and a rename) and synced before the first new byte.
     if (recorded) {
         FileMark mark;
-        if ((error = markFile(file.get(), info, boundary, mark))
-            || (error = replaceFile(directory, recordName, appendRecordContent(directory, mark, tail, lines), privateFileMode)))
+        const bool asRead = read && read->mark.length == boundary && stillAsRead(*read, info);
+        if (asRead)
+            mark = read->mark;
+        else if ((error = markFile(file.get(), info, boundary, mark)))
+            return error;
+        if ((error = replaceFile(directory, recordName, appendRecordContent(directory, mark, tail, lines), privateFileMode)))
             return error;
     }
     const off_t end = boundary + static_cast<off_t>(lines.size());
@@ -209,8 +211,8 @@ std::error_code appendLines(const Directory& directory, std::string_view lines, 
 std::string appendRecordContent(const Directory& directory, const FileMark& store, std::string_view tail,
                                 std::string_view lines)
 {
-    std::string content(writerField);
-    content.append(writerTag(directory)).push_back('\n');
+    std::string content;
+    appendWriterLine(content, writerTag(directory));
     appendMarkLines(content, storeMarkPrefix, store);
     appendStartLines(content, tailLengthField, tailStartField, tail);
     appendStartLines(content, linesLengthField, linesStartField, lines);
@@ -224,10 +226,10 @@ std::error_code appendRecord(const Directory& directory, std::string_view record
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record).push_back('\n');
-    return appendLines(directory, line, false);
+    return appendLines(directory, line, false, nullptr);
 }
 
-std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records)
+std::error_code appendRecords(const Directory& directory, const std::vector<std::string>& records, const ReadMark* read)
 {
     if (records.empty())
         return {}; // not even a torn tail is cleared: nothing was asked to change
@@ -238,7 +240,7 @@ std::error_code appendRecords(const Directory& directory, const std::vector<std:
         lines.reserve(lines.size() + record.size() + 1);
         lines.append(record).push_back('\n');
     }
-    return appendLines(directory, lines, records.size() > 1);
+    return appendLines(directory, lines, records.size() > 1, read);
 }
 
 AppendRecovery undoCutAppend(const Directory& directory)

@@ -5,6 +5,8 @@
 
 #include "vault/errors.h"
 #include "vault/file_io.h"
+#include "vault/parallel.h"
+#include "vault/removals.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
 
@@ -113,7 +115,61 @@ StoreScan scanFile(const Directory& directory, const std::string& name, Scan&& s
                 static_cast<std::size_t>(info.st_size));
 }
 
+// A read of `fd` from its start with pread, which leaves the file offset to other readers.
+auto readFrom(int fd)
+{
+    return [fd, offset = off_t(0)](char* into, std::size_t room) mutable {
+        const ssize_t n = ::pread(fd, into, room, offset);
+        offset += n > 0 ? n : 0;
+        return n;
+    };
+}
+
 } // namespace
+
+MarkedScan scanRecordsMarked(const Directory& directory, const VaultKey& key,
+                             const std::unordered_set<std::string>& removals,
+                             const std::function<bool(const StoreLine&)>& visit)
+{
+    MarkedScan result;
+    Descriptor file;
+    struct stat before {};
+    if ((result.scan.error = openRegularFile(directory, storeName, O_RDONLY, file, before)))
+        return result;
+    const FileLock lock(file.get(), LOCK_SH);
+    if ((result.scan.error = lock.error()))
+        return result;
+    if (::fstat(file.get(), &before) != 0) { // the file may have changed before the lock was ours
+        result.scan.error = lastError();
+        return result;
+    }
+    const auto size = static_cast<std::size_t>(before.st_size);
+    MarkDigest digest;
+    StoreScan hashed;
+    std::vector<std::pair<std::size_t, std::string>> listed;
+    // One reading for both hashes: a third thread would read the store once more for no core of its own.
+    runAtOnce({[&] { result.scan = decodeLines(readFrom(file.get()), size, key, visit); },
+               [&] {
+                   hashed = splitLines(readFrom(file.get()), size, [&](std::size_t number, std::string_view bytes, bool tooLong) {
+                       // A line too long to hold is not a record, and leaves the mark untaken.
+                       if (tooLong || !digest.add(bytes) || !digest.add("\n"))
+                           return false;
+                       if (!removals.empty())
+                           if (std::string removal = removalOf(bytes); removals.contains(removal))
+                               listed.emplace_back(number, std::move(removal));
+                       return true;
+                   });
+               }});
+    struct stat after {};
+    const bool same = ::fstat(file.get(), &after) == 0 && stillAsRead(readMarkOf(before, 0, {}), after);
+    if (!same || hashed.error || hashed.lines != result.scan.lines || hashed.tailSize != result.scan.tailSize)
+        return result;
+    result.listed = std::move(listed);
+    std::string hex = digest.finish();
+    if (!hex.empty())
+        result.mark = readMarkOf(after, after.st_size - static_cast<off_t>(hashed.tailSize), std::move(hex));
+    return result;
+}
 
 StoreScan scanRecords(const Directory& directory, const VaultKey& key,
                        const std::function<bool(const StoreLine&)>& visit)

@@ -11,7 +11,7 @@
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 
 #include <QComboBox>
 #include <QTest>

@@ -13,7 +13,7 @@
 #include "vault/change_record.h"
 #include "vault/errors.h"
 #include "vault/master_change.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 
 #include <QProcess>
 #include <QTest>

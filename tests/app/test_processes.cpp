@@ -3,7 +3,7 @@
 
 #include "vault/agreement_file.h"
 #include "vault/store.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 #include "support/cut_append.h"
 #include "support/lock_refusal.h"
 #include "support/temp_dir.h"

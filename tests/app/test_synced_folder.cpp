@@ -7,7 +7,7 @@
 #include "vault/agreement_file.h"
 #include "vault/master_change.h"
 #include "vault/store.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 
 #include <QTest>
 

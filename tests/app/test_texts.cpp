@@ -17,7 +17,7 @@
 #include "vault/charset.h"
 #include "vault/errors.h"
 #include "vault/key_file.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 #include "vault/store.h"
 #include "support/test_text.h"
 

@@ -2,7 +2,7 @@
 
 #include "cli/cli_test.h"
 #include "support/lock_refusal.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -8,8 +8,9 @@
 #include "vault/charset.h"
 #include "vault/errors.h"
 #include "vault/key_file.h"
+#include "vault/removals.h"
 #include "vault/store.h"
-#include "vault/writer_tag.h"
+#include "vault/identity.h"
 
 #include <QTest>
 
@@ -187,6 +188,42 @@ private slots:
         QCOMPARE(plan.records, std::vector<std::string>{gamma});
         QCOMPARE(plan.copies[0].present, std::size_t{2});
         QVERIFY(plan.copies[0].damaged.empty());
+    }
+
+    // The store's lines on the list of removals are planned out, and a copy's
+    // line of the same entry is not brought back: a removed entry is unknown.
+    void storeLinesOnTheListAreTakenOut_data()
+    {
+        QTest::addColumn<QStringList>("store"); // services; "beta" twice is one line twice
+        QTest::addColumn<QList<int>>("takenOut");
+        QTest::newRow("one line") << QStringList{"alpha", "beta", "gamma"} << QList<int>{2};
+        QTest::newRow("one line twice") << QStringList{"beta", "alpha", "beta"} << QList<int>{1, 3};
+    }
+
+    void storeLinesOnTheListAreTakenOut()
+    {
+        QFETCH(QStringList, store);
+        QFETCH(QList<int>, takenOut);
+        TempDir dir;
+        QVERIFY(!vault::createKeyFile(dir.directory(), master).error);
+        const vault::VaultKey key = vault::checkMaster(dir.directory(), master).key.value();
+        const std::string beta = sealed(key, "beta");
+        std::string content;
+        for (const QString& service : store)
+            content += (service == "beta" ? beta : sealed(key, service.toStdString())) + "\n";
+        dir.write("Passwords", content);
+        dir.write("copy", beta + "\n" + sealed(key, "delta") + "\n");
+        const std::unordered_set<std::string> removed{vault::removalOf(beta)};
+        const housekeeping::MergePlan plan
+            = housekeeping::planMerge(dir.directory(), key, nullptr, {{dir.directory(), "copy", "copy"}}, &removed);
+        QVERIFY(!plan.refused());
+        QCOMPARE(plan.takenOut, std::vector<std::size_t>(takenOut.begin(), takenOut.end()));
+        QCOMPARE(plan.storeEntries, std::size_t(store.size()));
+        QCOMPARE(plan.notBroughtBack.size(), std::size_t{1});
+        QCOMPARE(plan.notBroughtBack[0].first, std::string("beta"));
+        QCOMPARE(plan.copies[0].present, std::size_t{0});
+        QCOMPARE(plan.copies[0].removed, std::size_t{1});
+        QCOMPARE(plan.records.size(), std::size_t{1});
     }
 
     // A crash after the first N bytes of the merge's append, for every N, its

@@ -4,6 +4,7 @@
 #include "vault/key_file.h"
 #include "vault/errors.h"
 #include "vault/process.h"
+#include "vault/removals.h"
 #include "vault/store.h"
 
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +56,29 @@ int appendUnderLimit(const TempDir& dir, const std::string& line, rlim_t limit)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? WEXITSTATUS(status) : -1;
+}
+
+// The store mark that "store_append" holds after an append of `lines` with
+// `read`, by a child that dies (SIGXFSZ) at its first byte past the store's end.
+std::string markOfACutAppend(const TempDir& dir, const std::vector<std::string>& lines, const vault::ReadMark& read)
+{
+    const rlim_t limit = std::filesystem::file_size(dir.file("Passwords"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit fileSize{limit, limit}, noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        ::signal(SIGXFSZ, SIG_DFL);
+        static_cast<void>(vault::appendRecords(dir.directory(), lines, &read));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status) || !dir.exists("store_append"))
+        return "<not cut>";
+    const std::string record = dir.read("store_append");
+    const std::size_t start = record.find("store-digest=") + 13;
+    return record.substr(start, record.find('\n', start) - start);
 }
 
 QStringList servicesIn(const TempDir& dir)
@@ -198,6 +223,84 @@ private slots:
         const rlim_t limit = before.size() + std::size_t(room < 0 ? line.size() : std::size_t(room));
         QCOMPARE(appendUnderLimit(dir, line, limit), 1);
         QCOMPARE(dir.read("Passwords"), before);
+    }
+
+    // The scan's second reading gives the mark of the bytes up to the last LF and
+    // the lines on the list of removals, by number.
+    void markedScan_data()
+    {
+        QTest::addColumn<std::string>("tail");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("torn tail, a list") << record("delta").substr(0, 30) << true;
+        QTest::newRow("no tail, a list") << std::string() << true;
+        QTest::newRow("no list") << std::string() << false;
+    }
+
+    void markedScan()
+    {
+        QFETCH(std::string, tail);
+        QFETCH(bool, listed);
+        TempDir dir;
+        const std::string gamma = record("gamma");
+        const std::string lines = record("alpha") + "\nnot a record\n" + record("beta") + "\n" + gamma + "\n";
+        dir.write("Passwords", lines + tail);
+        const std::unordered_set<std::string> removals
+            = listed ? std::unordered_set<std::string>{vault::removalOf("not a record"), vault::removalOf(gamma),
+                                                       vault::removalOf(record("omega"))}
+                     : std::unordered_set<std::string>{};
+        std::size_t visited = 0;
+        const vault::MarkedScan scan = vault::scanRecordsMarked(dir.directory(), key, removals, [&](const vault::StoreLine&) {
+            return ++visited > 0;
+        });
+        QCOMPARE(visited, std::size_t{4});
+        QVERIFY(scan.mark && scan.listed);
+        vault::FileMark expected;
+        QVERIFY(!vault::markWholeFile(dir.directory(), "Passwords", expected));
+        dir.write("Passwords", lines);
+        QVERIFY(!vault::markWholeFile(dir.directory(), "Passwords", expected));
+        QCOMPARE(scan.mark->mark.length, off_t(lines.size()));
+        QCOMPARE(scan.mark->mark.digest, expected.digest);
+        std::vector<std::size_t> numbers;
+        for (const auto& [number, removal] : *scan.listed)
+            numbers.push_back(number);
+        QCOMPARE(numbers, listed ? (std::vector<std::size_t>{2, 4}) : std::vector<std::size_t>{});
+    }
+
+    // An append takes the store's mark from a scan's reading while the store is
+    // as read, and digests it anew once it is not.
+    void appendTakesTheReadMarkOnlyFromTheStoreAsRead_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::newRow("as read") << "";
+        QTest::newRow("appended to") << "append";
+        QTest::newRow("rewritten in place, same size, its source's time") << "rewrite";
+    }
+
+    void appendTakesTheReadMarkOnlyFromTheStoreAsRead()
+    {
+        QFETCH(QString, since);
+        TempDir dir;
+        dir.write("Passwords", record("alpha") + "\n" + record("beta") + "\n");
+        vault::MarkedScan scan = vault::scanRecordsMarked(dir.directory(), key, {}, [](const vault::StoreLine&) { return true; });
+        QVERIFY(scan.mark);
+        const std::string asRead = scan.mark->mark.digest;
+        scan.mark->mark.digest = std::string(64, '0'); // shows where the record's mark came from
+        if (since == "append") {
+            QVERIFY(!vault::appendRecord(dir.directory(), record("gamma")));
+        } else if (since == "rewrite") {
+            std::string content = dir.read("Passwords");
+            content[5] = content[5] == 'a' ? 'b' : 'a';
+            const int fd = ::open(dir.file("Passwords").c_str(), O_WRONLY);
+            QCOMPARE(::pwrite(fd, content.data(), content.size(), 0), ssize_t(content.size()));
+            const timespec times[2] = {scan.mark->modified, scan.mark->modified};
+            QCOMPARE(::futimens(fd, times), 0);
+            ::close(fd);
+        }
+        vault::FileMark now;
+        QVERIFY(!vault::markWholeFile(dir.directory(), "Passwords", now));
+        QCOMPARE(markOfACutAppend(dir, {record("delta"), record("epsilon")}, *scan.mark),
+                 since.isEmpty() ? scan.mark->mark.digest : now.digest);
+        QVERIFY(since.isEmpty() || now.digest != asRead);
     }
 
     // What follows the last LF is a save cut short: never an entry. A new line
