@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace manager {
@@ -164,11 +165,16 @@ void openSearchWindow(const vault::Directory& directory, std::shared_ptr<ListedE
         pause->start();
     });
 
-    // Runs after the list window's own handler, which has already taken the change in.
-    QObject::connect(&EntryNews::instance(), &EntryNews::changed, window, [matches, showCount] {
-        matches->learnEntries();
-        showCount();
-    });
+    // Runs after the list window's own handler, which has already taken the change in:
+    // a change to an entry of another list costs this one nothing.
+    QObject::connect(&EntryNews::instance(), &EntryNews::changed, window,
+                     [matches, showCount, listed](const vault::LineIdentity&, const KnownEntry& after) {
+                         if (std::none_of(listed->read.lines.begin(), listed->read.lines.end(),
+                                          [&after](const vault::LineIdentity& line) { return sameLine(line, after.line); }))
+                             return;
+                         matches->learnEntries();
+                         showCount();
+                     });
     QObject::connect(list, &Window::closing, window, &QWidget::close);
     QObject::connect(window, &Window::closing, matches, &Matches::forget);
     window->openTypedInto(field);

@@ -23,6 +23,7 @@ EntrySearch::EntrySearch(const vault::Entries& entries)
 
 void EntrySearch::add(std::string_view service, std::string_view login)
 {
+    byService_.clear(); // an order made before would leave this entry out: each search orders its matches instead
     // The allocator wipes each buffer it gives back, so growing leaves no copy behind.
     const Span span{lowered_.size(), service.size(), lowered_.size() + service.size(), login.size()};
     lowered_.resize(lowered_.size() + service.size() + login.size());

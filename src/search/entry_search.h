@@ -24,7 +24,7 @@ public:
     // window typed key by key is one pass.
     explicit EntrySearch(const vault::Entries& entries);
 
-    // Adds the next entry, in saved order.
+    // Adds the next entry, in saved order; searches then order their matches themselves.
     void add(std::string_view service, std::string_view login);
 
     // The indices of the entries that match `text`, in the order they are shown:

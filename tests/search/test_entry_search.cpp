@@ -69,6 +69,15 @@ private slots:
         }
     }
 
+    // An entry added after the order was made is found, and in its place.
+    void anEntryAddedLaterIsOrdered()
+    {
+        search::EntrySearch search(entriesOf({{"mail", "anna"}, {"bank", "bob"}}));
+        search.add("Alpha", "carl");
+        QCOMPARE(search.find(""), (std::vector<std::size_t>{2, 1, 0}));
+        QCOMPARE(search.find("a"), (std::vector<std::size_t>{2, 1, 0}));
+    }
+
     // No entries, no matches; an entry of fewer pieces is searched by what it has.
     void fewEntriesAndFewPieces()
     {
