@@ -1,8 +1,8 @@
 #include "failure_text/failure_text.h"
 
+#include "files/conflict_copies.h"
+#include "files/errors.h"
 #include "vault/change_record.h"
-#include "vault/conflict_copies.h"
-#include "vault/errors.h"
 #include "vault/store.h"
 
 #include <cerrno>

@@ -2,10 +2,10 @@
 // synced before the writer reports success; nothing here removes a line of it.
 #include "vault/removals.h"
 
-#include "vault/codec.h"
-#include "vault/conflict_copies.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
+#include "files/conflict_copies.h"
+#include "files/errors.h"
+#include "files/hex.h"
+#include "files/write_policy.h"
 #include "vault/store_file.h"
 
 #include <openssl/evp.h>

@@ -11,7 +11,7 @@
 // that form (a torn last line) are passed over: a removed line then comes back,
 // which loses nothing. Once the list is deleted, removed lines come back.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <string>
 #include <string_view>
