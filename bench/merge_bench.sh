@@ -45,7 +45,7 @@ for ((i = 0; i < runs; i++)); do
     unlock+=("$(times "$bin/vault-bench" unlock "$store" 1)")
     rm -rf "$scratch/work" && cp -a "$store" "$scratch/work" && cp "$copy" "$scratch/work/"
     ((removals == 0)) || cp "$scratch/removed" "$scratch/work/Passwords.removed"
-    sync "$scratch/work/Passwords"
+    sync -f "$scratch/work/Passwords" # the whole file system: no writeback of the copies runs beside the timed ones
     merge+=("$(times "$bin/password-manager-cli" --directory "$scratch/work" merge --password-stdin)")
 done
 added=$(($(wc -l < "$scratch/work/Passwords") - entries))
