@@ -5,14 +5,17 @@
 # holds as many entries as the store: all but the last NEW of the store's, byte
 # for byte, and NEW entries of its own (imported into a scratch copy of the store,
 # so sealed under the same key). Each merge works on a fresh copy of the store
-# (the copy is not timed) and appends the NEW entries. The master password comes
-# on standard input.
-# Usage: echo 'MasterPass#1' | bench/merge_bench.sh STORE_DIR [RUNS] [NEW]
+# (the copy is not timed) and appends the NEW entries. With REMOVALS, each merge
+# also has a list of removals (Passwords.removed) of that many lines, none of
+# them the store's, so that every line of the store is looked up on it. The
+# master password comes on standard input.
+# Usage: echo 'MasterPass#1' | bench/merge_bench.sh STORE_DIR [RUNS] [NEW] [REMOVALS]
 set -euo pipefail
 bin=$(cd "$(dirname "${BASH_SOURCE[0]}")/../build/bin" && pwd)
 store=$(cd "$1" && pwd)
 runs=${2:-11}
 new=${3:-1000}
+removals=${4:-0}
 password=$(mktemp)
 scratch=$(mktemp -d)
 trap 'rm -rf "$password" "$scratch"' EXIT
@@ -26,6 +29,7 @@ cp -a "$store" "$scratch/grown"
 } > "$scratch/new.csv"
 "$bin/password-manager-cli" --directory "$scratch/grown" import --format csv "$scratch/new.csv" --password-stdin \
     < "$password" > /dev/null
+for ((i = 0; i < removals; i++)); do printf 'removed-%d' "$i" | sha256sum | cut -d' ' -f1; done > "$scratch/removed"
 copy="$scratch/Passwords.sync-conflict-20261217-120000-ABCDEFG"
 { head -n $((entries - new)) "$store/Passwords"; tail -n "$new" "$scratch/grown/Passwords"; } > "$copy"
 
@@ -40,7 +44,8 @@ unlock=() merge=()
 for ((i = 0; i < runs; i++)); do
     unlock+=("$(times "$bin/vault-bench" unlock "$store" 1)")
     rm -rf "$scratch/work" && cp -a "$store" "$scratch/work" && cp "$copy" "$scratch/work/"
-    sync "$scratch/work/Passwords"
+    ((removals == 0)) || cp "$scratch/removed" "$scratch/work/Passwords.removed"
+    sync -f "$scratch/work/Passwords" # the whole file system: no writeback of the copies runs beside the timed ones
     merge+=("$(times "$bin/password-manager-cli" --directory "$scratch/work" merge --password-stdin)")
 done
 added=$(($(wc -l < "$scratch/work/Passwords") - entries))
@@ -50,5 +55,6 @@ for column in 1 2; do
     u=$(printf '%s\n' "${unlock[@]}" | cut -d' ' -f$column | median)
     m=$(printf '%s\n' "${merge[@]}" | cut -d' ' -f$column | median)
     awk -v l="$label" -v u="$u" -v m="$m" -v n="$entries" -v k="$new" \
-        'BEGIN { printf "%s: unlock %d ms, merge of %d entries sharing %d: %d ms (%.2fx)\n", l, u, n, n - k, m, m / u }'
+        -v r="$removals" 'BEGIN { printf "%s: unlock %d ms, merge of %d entries sharing %d, %d removals listed: %d ms (%.2fx)\n",
+                              l, u, n, n - k, r, m, m / u }'
 done

@@ -4,6 +4,7 @@
 // order, as the copy's own bytes under the store's key, sealed anew under it otherwise.
 #include "housekeeping/merge.h"
 
+#include "housekeeping/large_table.h"
 #include "wording/wording.h"
 
 #include "vault/charset.h"
@@ -44,6 +45,8 @@ std::uint64_t nameHash(const vault::Pieces& pieces)
 // callers check every index it gives.
 class HashIndex {
 public:
+    void reserve(std::size_t entries) { hashes_.reserve(entries); }
+
     void add(std::uint64_t hash)
     {
         hashes_.push_back(hash);
@@ -96,8 +99,8 @@ private:
             place(index);
     }
 
-    std::vector<std::uint64_t> hashes_;
-    std::vector<Slot> slots_;
+    LargeTable<std::uint64_t> hashes_;
+    LargeTable<Slot> slots_;
 };
 
 // The entries the store will hold as the plan grows: the store's, then those
@@ -110,6 +113,8 @@ public:
         const std::size_t entries = bytes / typicalLineSize;
         sizes_.reserve(entries);
         tails_.reserve(entries * tailSize);
+        entries_.reserve(entries);
+        byName_.reserve(entries);
     }
 
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
@@ -175,8 +180,8 @@ public:
     }
 
 private:
-    std::vector<std::size_t> sizes_; // of each entry's line
-    std::string tails_;              // each entry's tailOf(line), padded to tailSize
+    LargeTable<std::size_t> sizes_; // of each entry's line
+    LargeText tails_;               // each entry's tailOf(line), padded to tailSize
     vault::Entries entries_;
     HashIndex byName_;
 };
@@ -230,13 +235,12 @@ public:
         known_.reserve(static_cast<std::size_t>(size));
         // The lines are hashed against the list on the second core, beside the decoding.
         static const std::unordered_set<std::string> noRemovals;
-        std::vector<std::size_t> numbers; // of the store's line of each known entry
         vault::MarkedScan marked = vault::scanRecordsMarked(directory, key_, removed_ ? *removed_ : noRemovals,
                                                             [&](const vault::StoreLine& line) {
             if (line.fault != vault::RecordFault::None)
                 plan.storeDamaged.push_back({line.number, line.fault, line.bytes.empty()});
             else
-                numbers.push_back(line.number), known_.add(line.bytes, std::move(line.pieces));
+                known_.add(line.bytes, std::move(line.pieces));
             return true;
         });
         if (!marked.scan.error && !marked.listed) { // changed while read: read again, each line hashed in turn
@@ -252,7 +256,7 @@ public:
                 return true;
             });
         } else if (marked.listed) {
-            takeOutListed(*marked.listed, numbers, plan);
+            takeOutListed(*marked.listed, plan);
             plan.storeMark = std::move(marked.mark);
         }
         if (marked.scan.error && marked.scan.error != std::errc::no_such_file_or_directory)
@@ -293,16 +297,17 @@ public:
 
 private:
     // Takes the known entries of the store's `listed` lines (scanRecordsMarked's)
-    // out, as isRemoved does line by line; `numbers`: each known entry's line.
-    void takeOutListed(const std::vector<std::pair<std::size_t, std::string>>& listed,
-                       const std::vector<std::size_t>& numbers, MergePlan& plan)
+    // out, as isRemoved does line by line. The store's lines are its known entries
+    // and its damaged lines, in order.
+    void takeOutListed(const std::vector<std::pair<std::size_t, std::string>>& listed, MergePlan& plan)
     {
         std::vector<std::size_t> indices;
         for (const auto& [number, removal] : listed) {
-            const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
-            if (at == numbers.end() || *at != number)
+            const auto damaged = std::lower_bound(plan.storeDamaged.begin(), plan.storeDamaged.end(), number,
+                                                  [](const vault::DamagedLine& line, std::size_t n) { return line.number < n; });
+            if (damaged != plan.storeDamaged.end() && damaged->number == number)
                 continue; // a damaged line, told as such
-            const std::size_t index = static_cast<std::size_t>(at - numbers.begin());
+            const std::size_t index = number - 1 - static_cast<std::size_t>(damaged - plan.storeDamaged.begin());
             indices.push_back(index);
             plan.takenOut.push_back(number);
             if (told_.insert(removal).second)

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 
 namespace vault {
 
@@ -93,6 +94,13 @@ std::error_code appendMissing(int fd, const std::vector<std::string>& removals)
     return ::fsync(fd) == 0 ? std::error_code{} : lastError();
 }
 
+// Fetched once: SHA256() looks the digest up at every call, under a lock a scan's threads share.
+const EVP_MD* sha256()
+{
+    static EVP_MD* const digest = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return digest;
+}
+
 FileLocation listLocation(const Directory& directory, std::error_code& error)
 {
     FileLocation list = locateFile(directory, storeName);
@@ -105,13 +113,39 @@ FileLocation listLocation(const Directory& directory, std::error_code& error)
 
 std::string removalOf(std::string_view line)
 {
-    // Fetched once: SHA256() looks the digest up at every call, under a lock a scan's threads share.
-    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    if (!sha256 || EVP_Digest(line.data(), line.size(), digest, nullptr, sha256, nullptr) != 1)
+    if (!sha256() || EVP_Digest(line.data(), line.size(), digest, nullptr, sha256(), nullptr) != 1)
         SHA256(reinterpret_cast<const unsigned char*>(line.data()), line.size(), digest);
     std::string text;
     appendHex(text, digest, sizeof digest);
+    return text;
+}
+
+RemovalFinder::RemovalFinder(const std::unordered_set<std::string>& removals) : context_(EVP_MD_CTX_new())
+{
+    static_assert(std::tuple_size_v<decltype(digests_)::value_type> == SHA256_DIGEST_LENGTH);
+    digests_.reserve(removals.size());
+    for (const std::string& removal : removals)
+        if (isRemoval(removal) && !decodeHex(removal, digests_.emplace_back().data()))
+            digests_.pop_back();
+    std::sort(digests_.begin(), digests_.end());
+}
+
+RemovalFinder::~RemovalFinder() { EVP_MD_CTX_free(context_); }
+
+std::optional<std::string> RemovalFinder::find(std::string_view line)
+{
+    if (digests_.empty())
+        return std::nullopt;
+    decltype(digests_)::value_type digest;
+    unsigned int size = 0;
+    if (!context_ || !sha256() || EVP_DigestInit_ex2(context_, sha256(), nullptr) != 1
+        || EVP_DigestUpdate(context_, line.data(), line.size()) != 1 || EVP_DigestFinal_ex(context_, digest.data(), &size) != 1)
+        SHA256(reinterpret_cast<const unsigned char*>(line.data()), line.size(), digest.data());
+    if (!std::binary_search(digests_.begin(), digests_.end(), digest))
+        return std::nullopt;
+    std::string text;
+    appendHex(text, digest.data(), digest.size());
     return text;
 }
 

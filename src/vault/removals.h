@@ -13,11 +13,15 @@
 
 #include "files/directory.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
+
+struct evp_md_ctx_st;
 
 namespace vault {
 
@@ -25,6 +29,25 @@ inline constexpr std::string_view removalsSuffix = ".removed";
 
 // What the list holds for `line` (without its LF).
 [[nodiscard]] std::string removalOf(std::string_view line);
+
+// Looks lines up on a list of removals (removalOf values) by their digests alone,
+// with one digest context for all: a merge looks up every line of the store, and
+// makes text only of those on the list. One thread at a time.
+class RemovalFinder {
+public:
+    explicit RemovalFinder(const std::unordered_set<std::string>& removals);
+    ~RemovalFinder();
+    RemovalFinder(const RemovalFinder&) = delete;
+    RemovalFinder& operator=(const RemovalFinder&) = delete;
+
+    // removalOf(line) when the list holds it; nothing otherwise, and nothing
+    // hashed when the list is empty.
+    [[nodiscard]] std::optional<std::string> find(std::string_view line);
+
+private:
+    std::vector<std::array<unsigned char, 32>> digests_; // the list's, sorted
+    evp_md_ctx_st* context_;
+};
 
 struct Removals {
     std::error_code error;

@@ -29,7 +29,8 @@ constexpr std::size_t chunkSize = 1 << 20;
 
 // Splits the bytes `read(into, room)` gives (the bytes read, 0 at the end, or -1
 // with errno set) into lines, and shows each to `show(number, bytes, tooLong)`
-// until it returns false. A line too long to hold is shown once, without its bytes.
+// until it returns false; `bytes` lie in the buffer, followed by their LF. A line
+// too long to hold is shown once, without its bytes.
 template <class Read, class Show>
 StoreScan splitLines(Read&& read, std::size_t sizeHint, Show&& show)
 {
@@ -147,16 +148,17 @@ MarkedScan scanRecordsMarked(const Directory& directory, const VaultKey& key,
     MarkDigest digest;
     StoreScan hashed;
     std::vector<std::pair<std::size_t, std::string>> listed;
+    RemovalFinder finder(removals);
     // One reading for both hashes: a third thread would read the store once more for no core of its own.
     runAtOnce({[&] { result.scan = decodeLines(readFrom(file.get()), size, key, visit); },
                [&] {
                    hashed = splitLines(readFrom(file.get()), size, [&](std::size_t number, std::string_view bytes, bool tooLong) {
                        // A line too long to hold is not a record, and leaves the mark untaken.
-                       if (tooLong || !digest.add(bytes) || !digest.add("\n"))
+                       // Its LF follows it in the buffer: one call digests both.
+                       if (tooLong || !digest.add(std::string_view(bytes.data(), bytes.size() + 1)))
                            return false;
-                       if (!removals.empty())
-                           if (std::string removal = removalOf(bytes); removals.contains(removal))
-                               listed.emplace_back(number, std::move(removal));
+                       if (std::optional<std::string> removal = finder.find(bytes))
+                           listed.emplace_back(number, std::move(*removal));
                        return true;
                    });
                }});

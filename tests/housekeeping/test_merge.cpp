@@ -194,10 +194,12 @@ private slots:
     // line of the same entry is not brought back: a removed entry is unknown.
     void storeLinesOnTheListAreTakenOut_data()
     {
-        QTest::addColumn<QStringList>("store"); // services; "beta" twice is one line twice
+        QTest::addColumn<QStringList>("store"); // services; "beta" twice is one line twice, "!" a damaged line
         QTest::addColumn<QList<int>>("takenOut");
         QTest::newRow("one line") << QStringList{"alpha", "beta", "gamma"} << QList<int>{2};
         QTest::newRow("one line twice") << QStringList{"beta", "alpha", "beta"} << QList<int>{1, 3};
+        // Refused, but the plan still names the right entry.
+        QTest::newRow("after damaged lines") << QStringList{"!", "alpha", "!", "beta", "gamma"} << QList<int>{4};
     }
 
     void storeLinesOnTheListAreTakenOut()
@@ -210,17 +212,21 @@ private slots:
         const std::string beta = sealed(key, "beta");
         std::string content;
         for (const QString& service : store)
-            content += (service == "beta" ? beta : sealed(key, service.toStdString())) + "\n";
+            content += (service == "beta" ? beta : service == "!" ? "not a record" : sealed(key, service.toStdString())) + "\n";
         dir.write("Passwords", content);
         dir.write("copy", beta + "\n" + sealed(key, "delta") + "\n");
-        const std::unordered_set<std::string> removed{vault::removalOf(beta)};
+        const std::unordered_set<std::string> removed{vault::removalOf(beta), vault::removalOf("not a record")};
         const housekeeping::MergePlan plan
             = housekeeping::planMerge(dir.directory(), key, nullptr, {{dir.directory(), "copy", "copy"}}, &removed);
-        QVERIFY(!plan.refused());
+        const auto damaged = static_cast<std::size_t>(store.count("!"));
+        QCOMPARE(plan.storeDamaged.size(), damaged);
         QCOMPARE(plan.takenOut, std::vector<std::size_t>(takenOut.begin(), takenOut.end()));
-        QCOMPARE(plan.storeEntries, std::size_t(store.size()));
+        QCOMPARE(plan.storeEntries, std::size_t(store.size()) - damaged);
         QCOMPARE(plan.notBroughtBack.size(), std::size_t{1});
         QCOMPARE(plan.notBroughtBack[0].first, std::string("beta"));
+        QCOMPARE(plan.refused(), damaged > 0);
+        if (damaged > 0)
+            return;
         QCOMPARE(plan.copies[0].present, std::size_t{0});
         QCOMPARE(plan.copies[0].removed, std::size_t{1});
         QCOMPARE(plan.records.size(), std::size_t{1});
