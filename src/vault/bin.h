@@ -7,27 +7,25 @@
 // named "Passwords" leads). Each line is ASCII, its fields split by one space,
 // and starts with HASH, the SHA-256 in hex of the store line it is about
 // (removalOf in removals.h):
-//   HASH                        HASH left the store; kept for good (the form
-//                               earlier versions of the program read)
-//   HASH next NEXT              the line HASH was replaced by the line NEXT; kept
-//                               as long as HASH is (a merge follows it)
-//   HASH removed TIME LINE      left as a removal («удалена») at TIME (seconds
-//                               since 1970, UTC); LINE is the store line itself,
-//                               sealed under the key as the store holds it
-//   HASH changed TIME NEXT LINE left as the earlier version («изменена») that the
-//                               line NEXT replaced
-//   HASH restored TIME          put back into the store at TIME
-//   HASH forgotten TIME         its LINE dropped for good at TIME
+//   HASH                          HASH left the store (the only form earlier
+//                                 versions of the program read)
+//   HASH removed TIME [LINE]      left as a removal («удалена») at TIME (seconds
+//                                 since 1970, UTC); LINE is the store line itself,
+//                                 sealed under the key as the store held it
+//   HASH changed TIME NEXT [LINE] left as the earlier version («изменена») that
+//                                 the line NEXT (its HASH) replaced
+//   HASH restored TIME            put back into the store at TIME
 // A line is listed (taken out of the store by a merge, never brought back) when
-// HASH is there and its latest "removed", "changed" or "restored" line (by TIME,
-// then by place) is not "restored". A "removed" or "changed" line goes at the
-// next write once older than 30 days, or forgotten; a "forgotten" one 30 days
-// after its TIME; the others stay until the list grows past maxBinSize / 2,
-// when the oldest of them whose LINE is gone go first.
+// a bare HASH is there and its latest "removed", "changed" or "restored" line
+// (by TIME, then by place) is not "restored". LINE is dropped at the first write
+// 30 days after TIME, or when the line is forgotten; the rest of the line stays,
+// so the removal stays final. Only when the file grows past maxBinSize / 2 do
+// the lines of the HASHes that hold no LINE go, those that left longest ago first.
 // Nothing in it is in the clear: LINE is sealed, the rest are digests and times.
-// A sync tool's copies of it merge by union (every line of each kept once), so
-// a "restored" line, not a deletion, takes a line off the list. Lines not in
-// these forms (a torn last line, damage) are named and passed over.
+// A sync tool's copies of it merge by union (every line of each kept once; a
+// line without LINE hides its twin with one), so a "restored" line, not a
+// deletion, takes a line off the list. Lines in no form above (a torn last
+// line, damage) are named and passed over, and dropped at the next write.
 // The file is rewritten whole at each write (a temporary, synced, renamed, under
 // its own lock and the directory lock), so a cut leaves it old or new, whole.
 
