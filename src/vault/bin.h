@@ -45,6 +45,9 @@
 
 namespace vault {
 
+// The bin's name beside a store named "Passwords".
+inline constexpr std::string_view binFileName = "Passwords.removed";
+
 // The size past which the bin is neither read nor written: Error::BinTooLarge.
 inline constexpr off_t maxBinSize = off_t{64} << 20;
 // How long a line that left the store stays in the bin.
@@ -88,7 +91,7 @@ struct BinContents {
 struct Leaving {
     std::string line;       // the store line, sealed, without its LF
     BinReason reason = BinReason::Removed;
-    std::string replacedBy; // for Changed: the line that replaces it, without its LF
+    std::string replacedBy; // for Changed: removalOf of the line that replaces it
 };
 
 // Adds `leaving` to the bin, synced, as of now; expired lines go at the same

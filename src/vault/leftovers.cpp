@@ -1,6 +1,7 @@
 #include "vault/leftovers.h"
 
 #include "vault/agreement_file.h"
+#include "vault/bin.h"
 #include "vault/change_record.h"
 #include "vault/file_io.h"
 #include "vault/key_file.h"
@@ -10,7 +11,7 @@ namespace vault {
 
 void removeLeftoverTemporaries(const Directory& directory)
 {
-    removeStaleTemporaries(directory, {keyFileName, storeFileName, agreementFileName, changeRecordName, appendRecordName});
+    removeStaleTemporaries(directory, {keyFileName, storeFileName, agreementFileName, changeRecordName, appendRecordName, binFileName});
 }
 
 } // namespace vault
