@@ -25,6 +25,8 @@ const std::string_view general =
     "  import    добавить записи из CSV (KeePassXC, Firefox, Chrome, Bitwarden)\n"
     "  salvage   скопировать все читаемые записи в новый каталог\n"
     "  audit     найти общие, слабые и утекшие пароли\n"
+    "  removed   что ушло из Passwords за 30 дней: удаленные и прежние версии\n"
+    "  restore   вернуть запись из удаленных\n"
     "  merge     добавить записи копий Passwords от программы синхронизации\n"
     "  change-master\n"
     "            сменить мастер-пароль\n"
@@ -138,8 +140,9 @@ const std::string_view remove =
     "Удаляет одну запись; остальные строки файла Passwords не меняются. Прежний\n"
     "файл сохраняется как Passwords.backup-ГГГГММДД-ЧЧММСС. Менеджер паролей\n"
     "должен быть закрыт.\n"
-    "Удаленная запись остается в этой копии и в копиях, сделанных раньше.\n"
-    "Когда они больше не нужны, удалите их: shred -u Passwords.backup-*\n"
+    "Удаленная запись 30 дней хранится в Passwords.removed (зашифрованной):\n"
+    "«removed» покажет ее, «restore N» вернет, «removed --forget N» сотрет ее\n"
+    "и из резервных копий. Хранятся 10 последних резервных копий.\n"
     "  --number N   запись с номером N из «list --numbers»\n";
 
 const std::string_view generate =
@@ -185,6 +188,30 @@ const std::string_view audit =
     "                    и число); читаются только нужные места файла\n"
     "  --format text     по строке на каждую находку, затем итог (по умолчанию)\n"
     "  --format json     один объект JSON: каждая запись и итог\n";
+const std::string_view removed =
+    "Использование: password-manager-cli removed [--format text|json]\n"
+    "                                            [--show N | --forget N | --forget-all]\n"
+    "                                            [--yes] [--password-stdin]\n"
+    "Выводит, что ушло из файла Passwords за последние 30 дней, от новых к старым,\n"
+    "по строке: N<TAB>ГГГГ-ММ-ДД ЧЧ:ММ<TAB>СЕРВИС<TAB>ЛОГИН<TAB>удалена|изменена.\n"
+    "«изменена» — прежняя версия записи, которую заменило изменение (логин — каким\n"
+    "он был тогда). Паролей не выводит. Строки хранятся зашифрованными в файле\n"
+    "Passwords.removed рядом с файлом Passwords.\n"
+    "  --format text   строки через табуляцию (по умолчанию)\n"
+    "  --format json   массив JSON\n"
+    "  --show N        вывести строку N, как ее выводит show, с паролем\n"
+    "  --forget N      стереть строку N навсегда: из Passwords.removed и из\n"
+    "                  резервных копий Passwords (они переписываются без нее)\n"
+    "  --forget-all    стереть так все строки\n"
+    "  --yes           не спрашивать подтверждения\n";
+
+const std::string_view restore =
+    "Использование: password-manager-cli restore N [--password-stdin]\n"
+    "Возвращает строку N из «removed»: удаленную запись — в конец файла Passwords;\n"
+    "прежнюю версию — на место записи, которая ее заменила (та уходит в удаленные\n"
+    "как «изменена»), а если той записи нет — в конец. Объединение копий ее больше\n"
+    "не уберет. Менеджер паролей должен быть закрыт.\n";
+
 const std::string_view merge =
     "Использование: password-manager-cli merge [--dry-run] [--key ФАЙЛ] [--keep-removed]\n"
     "                                          [ФАЙЛ...] [--password-stdin]\n"
