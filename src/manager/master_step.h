@@ -1,9 +1,9 @@
 #pragma once
 // The master-password step shared by the unlock and save dialogs.
 
+#include "files/directory.h"
+#include "files/secure.h"
 #include "ui/window.h"
-#include "vault/directory.h"
-#include "vault/secure.h"
 
 #include <QString>
 

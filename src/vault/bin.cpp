@@ -3,9 +3,9 @@
 // leaves it in both, never in neither.
 #include "vault/bin.h"
 
+#include "files/errors.h"
+#include "files/write_policy.h"
 #include "vault/bin_file.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
 #include "vault/removals.h"
 #include "vault/store.h"
 #include "vault/store_file.h"

@@ -3,12 +3,12 @@
 // the reader takes.
 #include "vault/bin_file.h"
 
+#include "files/conflict_copies.h"
+#include "files/errors.h"
+#include "files/secure.h"
 #include "vault/bin.h"
-#include "vault/conflict_copies.h"
-#include "vault/errors.h"
 #include "vault/record.h"
 #include "vault/removals.h"
-#include "vault/secure.h"
 #include "vault/store_file.h"
 
 #include <fcntl.h>

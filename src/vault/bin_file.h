@@ -2,8 +2,8 @@
 // The bin's file (bin.h) as what each store line's HASH holds: its lines read,
 // a sync copy's folded in, expired, compacted, and written back whole.
 
-#include "vault/directory.h"
-#include "vault/file_io.h"
+#include "files/directory.h"
+#include "files/write_policy.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "vault/store_replace.h"
 
-#include "vault/errors.h"
-#include "vault/file_io.h"
+#include "files/errors.h"
+#include "files/write_policy.h"
 #include "vault/record.h"
 #include "vault/backup_pruning.h"
 #include "vault/bin.h"

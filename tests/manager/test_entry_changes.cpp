@@ -1,6 +1,7 @@
 // Changing and removing an entry from its entry window: the context menu, the
 // edit and removal windows, the notice that puts a removed line back.
 #include "cli/cli_test.h"
+#include "files/errors.h"
 #include "support/gui_test.h"
 #include "support/main_window_fixture.h"
 #include "support/record_text.h"
@@ -8,7 +9,6 @@
 #include "ui/failure_window.h"
 #include "ui/secret_text.h"
 #include "vault/entry_rules.h"
-#include "vault/errors.h"
 #include "vault/password_generator.h"
 #include "vault/removals.h"
 #include "vault/store_replace.h"

@@ -2,10 +2,10 @@
 // mode are kept, read-only files are refused, backups are copies, and a failure
 // leaves every byte, mode and owner as it was, with nothing left behind.
 
+#include "files/errors.h"
 #include "support/raw_sealer.h"
 #include "support/temp_dir.h"
 #include "vault/agreement_file.h"
-#include "vault/errors.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
 #include "vault/store.h"
