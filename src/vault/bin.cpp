@@ -136,6 +136,11 @@ std::vector<const BinItem*> earlierVersions(const BinContents& bin, std::string_
 
 std::error_code addToBin(const Directory& directory, std::span<const Leaving> leaving)
 {
+    return addToBin(directory, leaving, nullptr);
+}
+
+std::error_code addToBin(const Directory& directory, std::span<const Leaving> leaving, BinUndo* undo)
+{
     if (leaving.empty())
         return {};
     const std::int64_t now = binNow();
@@ -149,7 +154,7 @@ std::error_code addToBin(const Directory& directory, std::span<const Leaving> le
                 event.next = one.replacedBy;
             state.add(removalOf(one.line), true, std::move(event));
         }
-    });
+    }, undo);
 }
 
 std::error_code markRestored(const Directory& directory, std::span<const std::string> lines)
