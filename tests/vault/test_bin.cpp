@@ -290,6 +290,7 @@ private slots:
         QVERIFY(!v.edit(1, "x").error);
         QCOMPARE(v.backups().size(), std::size_t(2));
         const vault::BinContents bin = v.bin();
+        const std::string unforgotten = v.dir.read("Passwords.removed");
         const vault::BinForget forgot = vault::forgetFromBin(v.dir.directory(), {&bin.items.back(), 1});
         QVERIFY(!forgot.error);
         QCOMPARE(forgot.backupsRewritten, std::vector<std::string>{v.backups()[0]}); // the removal's; the edit's never held "b"
@@ -300,7 +301,11 @@ private slots:
         QCOMPARE(v.binText(), QStringList{"a me изменена"});
         QVERIFY(v.dir.read("Passwords.removed").find(gone) == std::string::npos);
         QVERIFY(v.listed(gone));
+        // A sync copy of the bin from before the forget does not bring the line back.
+        v.dir.write("Passwords.sync-conflict-20261217-101500-ABCDEF2.removed", unforgotten);
         QCOMPARE(v.merge({gone}).plan.records.size(), std::size_t(0));
+        QVERIFY(v.dir.read("Passwords.removed").find(gone) == std::string::npos);
+        QCOMPARE(v.binText(), QStringList{"a me изменена"});
     }
 
     // 30 days on, the sealed line is gone from the bin at the next write, and the
@@ -482,13 +487,14 @@ private slots:
             const std::vector<std::string> backups = v.backups();
             if (op == Op::Forget)
                 before.erase(v.bin().items.back().line);
-            if (!diesAt(v, op, at))
-                break;
-            ++cuts;
+            const bool cut = diesAt(v, op, at); // else finished: the state after the last call
             const std::set<std::string> after = v.heldLines();
             QVERIFY2(std::includes(after.begin(), after.end(), before.begin(), before.end()), qPrintable(QString("cut at %1").arg(at)));
             for (const std::string& backup : v.backups())
                 QVERIFY2(backup.find(".tmp-") != std::string::npos || wholeStore(v, backup), backup.c_str());
+            if (!cut)
+                break;
+            ++cuts;
         }
         QVERIFY(cuts > 2 && cuts < 100);
     }
