@@ -76,8 +76,9 @@ int replaceLine(Session& session, std::size_t number, std::optional<std::string>
 {
     const vault::StoreReplace replaced = vault::replaceStoreLines(session.directory, {{number, std::move(record), {}}}, {});
     if (replaced.error)
-        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(replaced.error)
-                                             + " Ничего не изменено.");
+        return session.fail(FileFailure, "Не удалось записать файл "
+                                             + (replaced.failedFile.empty() ? "Passwords" : replaced.failedFile) + ": "
+                                             + failure_text::failureText(replaced.error) + " Ничего не изменено.");
     session.err << done << " Прежний файл Passwords сохранен как " << replaced.backup << ".\n";
     tellGroupLost(session, replaced.groupLost);
     return Done;

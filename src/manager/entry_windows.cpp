@@ -62,7 +62,8 @@ std::optional<vault::EntryWrite> writeWithMaster(const vault::Directory& directo
     case vault::EntryWrite::Outcome::Done: return written;
     case vault::EntryWrite::Outcome::LineGone: area.lineGone.show(); break;
     case vault::EntryWrite::Outcome::Failed:
-        ui::openFailureWindow(QStringLiteral("записать"), vault::storeFileName, written.error);
+        ui::openFailureWindow(QStringLiteral("записать"),
+                              written.failedFile.empty() ? vault::storeFileName : written.failedFile, written.error);
         break;
     }
     return std::nullopt;

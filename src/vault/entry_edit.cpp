@@ -48,8 +48,10 @@ std::error_code stampStore(const Directory& directory, StoreStamp& stamp)
 // The write's result once `replaced` has run at `number`: done, with the store's new stamp, or failed.
 EntryWrite finished(const StoreReplace& replaced, const Directory& directory, EntryWrite write)
 {
-    if ((write.error = replaced.error))
+    if ((write.error = replaced.error)) {
+        write.failedFile = replaced.failedFile;
         return write;
+    }
     write.backup = replaced.backup;
     write.outcome = EntryWrite::Outcome::Done;
     // The write is done and kept; a stamp that cannot be taken only sends a later restore to the end.

@@ -47,6 +47,7 @@ struct EntryWrite {
     enum class Outcome { Done, LineGone, Failed };
     Outcome outcome = Outcome::Failed;
     std::error_code error;  // why, when Failed; the store is then as it was
+    std::string failedFile; // when Failed, the file that could not be written; empty: the store
     std::string backup;     // the name the earlier store is kept under, when Done by a replace
     LineIdentity line;      // the line written (or removed) and its place
     std::string removedLine; // a removed line's bytes, to put back

@@ -133,8 +133,10 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
     }
     // In the bin first: a cut or a full disk then leaves the old lines in the store, the bin, or both.
     BinUndo binBefore;
-    if ((result.error = addToBin(directory, leaving, &binBefore)))
+    if ((result.error = addToBin(directory, leaving, &binBefore))) {
+        result.failedFile = removalsListName(directory);
         return result;
+    }
 
     replaceStore(directory, result, [&](int out) {
         std::error_code error;

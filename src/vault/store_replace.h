@@ -18,6 +18,7 @@ struct StoreReplace {
     std::error_code error;
     std::string backup; // the name the earlier store is kept under, on success
     bool groupLost = false; // the store's group could not be kept (files/write_policy.h)
+    std::string failedFile; // on failure, the file that could not be written when it is not the store: the bin
 };
 
 // A line of the store to change: its number (from 1), and its new record, or
