@@ -29,22 +29,6 @@ std::string jsonNumbers(const std::vector<std::size_t>& numbers)
     return list;
 }
 
-void appendJsonString(std::string& json, std::string_view text)
-{
-    json += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            json.append(1, '\\') += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[7];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            json += escape;
-        } else {
-            json += c;
-        }
-    }
-    json += '"';
-}
 
 std::string jsonNumber(double value)
 {
@@ -86,6 +70,23 @@ std::string faultFound(const breach_list::Fault& fault)
 }
 
 } // namespace
+
+void appendJsonString(std::string& json, std::string_view text)
+{
+    json += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            json.append(1, '\\') += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[7];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            json += escape;
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+}
 
 std::string auditText(const Audit& audit)
 {

@@ -11,6 +11,8 @@ namespace cli {
 
 [[nodiscard]] std::string auditText(const housekeeping::Audit& audit);
 [[nodiscard]] std::string auditJson(const housekeeping::Audit& audit);
+// Appends `text` to `json` as a JSON string, quoted and escaped.
+void appendJsonString(std::string& json, std::string_view text);
 
 // Why the list `path` cannot be used: what was found and at which byte (from 0).
 [[nodiscard]] std::string breachListProblem(const std::string& path, const breach_list::Fault& fault);

@@ -26,7 +26,7 @@ namespace {
 
 int showHelp(Session& session);
 
-const std::array<OptionRow, 21> optionRows = {{
+const std::array<OptionRow, 25> optionRows = {{
     {option::passwordStdin, OptionKind::Flag, OptionScope::EveryCommand},
     {option::directory, OptionKind::Value, OptionScope::EveryCommand},
     {option::help, OptionKind::Flag, OptionScope::EveryCommand},
@@ -48,6 +48,10 @@ const std::array<OptionRow, 21> optionRows = {{
     {option::acceptAgreement, OptionKind::Flag},
     {option::keepRemoved, OptionKind::Flag},
     {option::seconds, OptionKind::Value},
+    {option::showLine, OptionKind::Value},
+    {option::forget, OptionKind::Value},
+    {option::forgetAll, OptionKind::Flag},
+    {option::yes, OptionKind::Flag},
 }};
 
 const std::vector<CommandRow> commands = {
@@ -66,6 +70,9 @@ const std::vector<CommandRow> commands = {
     {"import", {option::format, option::skipInvalid}, 1, {"ФАЙЛ"}, importEntries, help::importEntries},
     {"salvage", {option::output}, 0, {}, salvage, help::salvage},
     {"audit", {option::breaches, option::format}, 0, {}, audit, help::audit},
+    {"removed", {option::format, option::showLine, option::forget, option::forgetAll, option::yes}, 0, {}, removed,
+     help::removed},
+    {"restore", {}, 1, {"N"}, restore, help::restore},
     {"merge", {option::dryRun, option::key, option::keepRemoved}, 0, {"ФАЙЛ"}, merge, help::merge, true},
     {"change-master", {}, 0, {}, changeMaster, help::changeMaster},
     {"help", {}, 0, {"КОМАНДА"}, showHelp, help::help},

@@ -74,12 +74,12 @@ int showGenerated(Session& session, std::string_view password, std::string_view 
 
 int replaceLine(Session& session, std::size_t number, std::optional<std::string> record, const std::string& done)
 {
-    const vault::StoreReplace replaced = vault::replaceStoreLines(session.directory, {{number, std::move(record)}}, {});
+    const vault::StoreReplace replaced = vault::replaceStoreLines(session.directory, {{number, std::move(record), {}}}, {});
     if (replaced.error)
-        return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(replaced.error)
-                                             + " Ничего не изменено.");
+        return session.fail(FileFailure, "Не удалось записать файл "
+                                             + (replaced.failedFile.empty() ? "Passwords" : replaced.failedFile) + ": "
+                                             + failure_text::failureText(replaced.error) + " Ничего не изменено.");
     session.err << done << " Прежний файл Passwords сохранен как " << replaced.backup << ".\n";
-    tellRemovalError(session, replaced.removalError);
     tellGroupLost(session, replaced.groupLost);
     return Done;
 }

@@ -19,6 +19,8 @@ int remove(Session& session);
 int exportEntries(Session& session);
 int importEntries(Session& session);
 int audit(Session& session);
+int removed(Session& session);
+int restore(Session& session);
 int merge(Session& session);
 int changeMaster(Session& session);
 

@@ -23,6 +23,8 @@ extern const std::string_view exportEntries;
 extern const std::string_view importEntries;
 extern const std::string_view salvage;
 extern const std::string_view audit;
+extern const std::string_view removed;
+extern const std::string_view restore;
 extern const std::string_view merge;
 extern const std::string_view changeMaster;
 extern const std::string_view help;

@@ -168,7 +168,6 @@ int tellWrite(Session& session, const MergePlan& plan, const vault::Removals& re
     if (written.storeError)
         return session.fail(FileFailure, "Не удалось записать файл Passwords: " + failure_text::failureText(written.storeError)
                                              + (plan.takenOut.empty() ? " Ничего не добавлено." : " Ничего не изменено."));
-    tellRemovalError(session, written.removalError);
     tellGroupLost(session, written.groupLost);
     return Done;
 }

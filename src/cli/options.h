@@ -35,6 +35,10 @@ inline constexpr std::string_view key = "--key";
 inline constexpr std::string_view acceptAgreement = "--accept-agreement";
 inline constexpr std::string_view keepRemoved = "--keep-removed";
 inline constexpr std::string_view seconds = "--seconds";
+inline constexpr std::string_view showLine = "--show";
+inline constexpr std::string_view forget = "--forget";
+inline constexpr std::string_view forgetAll = "--forget-all";
+inline constexpr std::string_view yes = "--yes";
 inline constexpr std::string_view endOfOptions = "--";
 } // namespace option
 

@@ -1,15 +1,6 @@
 #include "cli/removal_notes.h"
 
-#include "failure_text/failure_text.h"
-
 namespace cli {
-
-void tellRemovalError(Session& session, std::error_code error)
-{
-    if (error)
-        session.err << "Не удалось дополнить список удаленных записей: " << failure_text::failureText(error)
-                    << " При объединении копий прежняя запись может вернуться.\n";
-}
 
 void tellGroupLost(Session& session, bool groupLost)
 {

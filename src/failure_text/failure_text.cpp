@@ -2,6 +2,7 @@
 
 #include "files/conflict_copies.h"
 #include "files/errors.h"
+#include "vault/bin.h"
 #include "vault/change_record.h"
 #include "vault/store.h"
 
@@ -52,6 +53,10 @@ std::string failureText(std::error_code error)
         case vault::Error::CopyTooLarge:
             return "файл больше " + std::to_string(vault::maxStoreCopySize >> 30)
                 + " ГБ, а столько не занимает ни один файл записей (это больше 800 тысяч записей); он не прочитан.";
+        case vault::Error::BinTooLarge:
+            return "файл больше " + std::to_string(vault::maxBinSize >> 20)
+                + " МБ, а столько строк в нем не бывает. Переименуйте его и повторите: слияние тогда сможет вернуть "
+                  "записи, удаленные раньше, а вернуть их командой restore будет нельзя.";
         case vault::Error::HardLinked:
             return "у файла есть другие имена (жесткие ссылки), а замена файла отделила бы их от него. Сделайте вместо "
                    "жесткой ссылки символическую (ln -sf ПУТЬ ИМЯ) и повторите.";

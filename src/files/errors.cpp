@@ -50,6 +50,8 @@ public:
             return "file has hard links";
         case Error::CopyTooLarge:
             return "copy larger than any store";
+        case Error::BinTooLarge:
+            return "bin too large";
         }
         return "unknown vault error";
     }

@@ -26,6 +26,7 @@ enum class Error {
     ChangeFileMissing,   // Key or Passwords, named by a change's record, is not there at all
     HardLinked,          // a file with other names, which a replace would split from it
     CopyTooLarge,        // a file named like a copy of the store, larger than any store: not read
+    BinTooLarge,         // the bin (bin.h) is past its size: neither read nor written
 };
 
 const std::error_category& errorCategory();

@@ -220,23 +220,27 @@ std::optional<FileIdentity> identityOf(const vault::Directory& directory, const 
 
 class Planner {
 public:
-    Planner(const vault::VaultKey& key, const vault::VaultKey* otherKey, const std::unordered_set<std::string>* removed)
-        : key_(key), decoder_(key), removed_(removed)
+    Planner(const vault::VaultKey& key, const vault::VaultKey* otherKey, const std::unordered_set<std::string>* removed,
+            const std::unordered_map<std::string, std::string>* replacedBy)
+        : key_(key), decoder_(key), removed_(removed), replacedBy_(replacedBy)
     {
         if (otherKey)
             otherDecoder_.emplace(*otherKey);
     }
 
-    void readStore(const vault::Directory& directory, MergePlan& plan)
+    void readStore(const vault::Directory& directory, const std::vector<CopyFile>& copies, MergePlan& plan)
     {
         const std::string name(vault::storeFileName);
         off_t size = 0;
         store_ = identityOf(directory, name, &size);
         known_.reserve(static_cast<std::size_t>(size));
-        // The lines are hashed against the list on the second core, beside the decoding.
-        static const std::unordered_set<std::string> noRemovals;
-        vault::MarkedScan marked = vault::scanRecordsMarked(directory, key_, removed_ ? *removed_ : noRemovals,
-                                                            [&](const vault::StoreLine& line) {
+        // The lines are hashed against the list (and the lines that replaced listed
+        // ones) on the second core, beside the decoding.
+        std::unordered_set<std::string> sought = removed_ ? *removed_ : std::unordered_set<std::string>{};
+        if (removed_ && replacedBy_)
+            for (const auto& [old, next] : *replacedBy_)
+                sought.insert(next);
+        vault::MarkedScan marked = vault::scanRecordsMarked(directory, key_, sought, [&](const vault::StoreLine& line) {
             if (line.fault != vault::RecordFault::None)
                 plan.storeDamaged.push_back({line.number, line.fault, line.bytes.empty()});
             else
@@ -246,17 +250,21 @@ public:
         if (!marked.scan.error && !marked.listed) { // changed while read: read again, each line hashed in turn
             plan.storeDamaged.clear();
             known_ = KnownEntries();
+            std::vector<std::pair<std::size_t, std::string>> listed;
             marked.scan = vault::scanRecords(directory, key_, [&](const vault::StoreLine& line) {
-                if (line.fault != vault::RecordFault::None)
+                if (line.fault != vault::RecordFault::None) {
                     plan.storeDamaged.push_back({line.number, line.fault, line.bytes.empty()});
-                else if (isRemoved(line.bytes, line.pieces, plan))
-                    plan.takenOut.push_back(line.number);
-                else
-                    known_.add(line.bytes, std::move(line.pieces));
+                    return true;
+                }
+                if (!sought.empty())
+                    if (std::string removal = vault::removalOf(line.bytes); sought.contains(removal))
+                        listed.emplace_back(line.number, std::move(removal));
+                known_.add(line.bytes, std::move(line.pieces));
                 return true;
             });
+            takeOutListed(listed, copies, plan);
         } else if (marked.listed) {
-            takeOutListed(*marked.listed, plan);
+            takeOutListed(*marked.listed, copies, plan);
             plan.storeMark = std::move(marked.mark);
         }
         if (marked.scan.error && marked.scan.error != std::errc::no_such_file_or_directory)
@@ -296,20 +304,81 @@ public:
     }
 
 private:
-    // Takes the known entries of the store's `listed` lines (scanRecordsMarked's)
-    // out, as isRemoved does line by line. The store's lines are its known entries
-    // and its damaged lines, in order.
-    void takeOutListed(const std::vector<std::pair<std::size_t, std::string>>& listed, MergePlan& plan)
+    // Whether the entry of the listed line `removal` has a version left without
+    // it: it was removed, or the line that replaced it (followed while that one
+    // left too) is `present`, or `copies` hold it (read only when needed).
+    bool supersededOnce(const std::string& removal, const std::unordered_set<std::string>& present,
+                        const std::unordered_set<std::string>* inCopies) const
     {
+        std::string hash = removal;
+        for (int step = 0; step < 64; ++step) { // a chain longer than that is a loop
+            const auto next = replacedBy_ ? replacedBy_->find(hash) : decltype(replacedBy_->find(hash)){};
+            if (!replacedBy_ || next == replacedBy_->end())
+                return true; // a removal
+            if (present.contains(next->second) || (inCopies && inCopies->contains(next->second)))
+                return true;
+            if (!removed_->contains(next->second))
+                return false;
+            hash = next->second;
+        }
+        return false;
+    }
+
+    // The removalOf of each line of `copies` that is one of `wanted`.
+    static std::unordered_set<std::string> hashesInCopies(const std::vector<CopyFile>& copies,
+                                                          const std::unordered_set<std::string>& wanted)
+    {
+        std::unordered_set<std::string> found;
+        for (const CopyFile& copy : copies)
+            static_cast<void>(vault::scanLines(copy.directory, copy.name, [&](const vault::RecordLine& line) {
+                if (!line.tooLong)
+                    if (std::string hash = vault::removalOf(line.bytes); wanted.contains(hash))
+                        found.insert(std::move(hash));
+                return true;
+            }));
+        return found;
+    }
+
+    // Takes the known entries of the store's `listed` lines (scanRecordsMarked's,
+    // with the lines that replaced listed ones) out, but for one whose entry would
+    // be left with no version. The store's lines are its known entries and its
+    // damaged lines, in order.
+    void takeOutListed(const std::vector<std::pair<std::size_t, std::string>>& hashed,
+                       const std::vector<CopyFile>& copies, MergePlan& plan)
+    {
+        std::unordered_set<std::string> present;
+        std::vector<std::pair<std::size_t, std::string>> listed;
+        for (const auto& [number, hash] : hashed) {
+            if (removed_ && removed_->contains(hash))
+                listed.emplace_back(number, hash);
+            else
+                present.insert(hash);
+        }
+        std::optional<std::unordered_set<std::string>> inCopies;
         std::vector<std::size_t> indices;
         for (const auto& [number, removal] : listed) {
             const auto damaged = std::lower_bound(plan.storeDamaged.begin(), plan.storeDamaged.end(), number,
                                                   [](const vault::DamagedLine& line, std::size_t n) { return line.number < n; });
             if (damaged != plan.storeDamaged.end() && damaged->number == number)
                 continue; // a damaged line, told as such
+            if (!supersededOnce(removal, present, inCopies ? &*inCopies : nullptr)) {
+                if (!inCopies) {
+                    std::unordered_set<std::string> wanted;
+                    for (const auto& [old, next] : *replacedBy_)
+                        wanted.insert(next);
+                    inCopies = hashesInCopies(copies, wanted);
+                }
+                if (!supersededOnce(removal, present, &*inCopies))
+                    continue;
+            }
             const std::size_t index = number - 1 - static_cast<std::size_t>(damaged - plan.storeDamaged.begin());
             indices.push_back(index);
             plan.takenOut.push_back(number);
+            std::string next;
+            if (const auto found = replacedBy_ ? replacedBy_->find(removal) : decltype(replacedBy_->find(removal)){};
+                replacedBy_ && found != replacedBy_->end())
+                next = found->second;
+            plan.takenOutFor.push_back(std::move(next));
             if (told_.insert(removal).second)
                 plan.notBroughtBack.emplace_back(known_.service(index), known_.login(index));
         }
@@ -397,6 +466,7 @@ private:
     std::size_t cursor_ = 0; // the known entry where the next line of a copy is looked for first
     std::optional<FileIdentity> store_;
     const std::unordered_set<std::string>* removed_;
+    const std::unordered_map<std::string, std::string>* replacedBy_;
     std::unordered_set<std::string> told_; // removals already in notBroughtBack
 };
 
@@ -410,11 +480,12 @@ bool MergePlan::refused() const
 }
 
 MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& key, const vault::VaultKey* otherKey,
-                    const std::vector<CopyFile>& copies, const std::unordered_set<std::string>* removed)
+                    const std::vector<CopyFile>& copies, const std::unordered_set<std::string>* removed,
+                    const std::unordered_map<std::string, std::string>* replacedBy)
 {
     MergePlan plan;
-    Planner planner(key, otherKey, removed);
-    planner.readStore(directory, plan);
+    Planner planner(key, otherKey, removed, replacedBy);
+    planner.readStore(directory, copies, plan);
     if (plan.refused())
         return plan;
     for (const CopyFile& copy : copies)

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -75,6 +76,7 @@ struct MergePlan {
     std::vector<CopyMerge> copies;         // in the order given
     std::vector<std::string> records;      // the lines to append, in order, without their LF
     std::vector<std::size_t> takenOut;     // numbers of the store's lines on the list of removals, ascending
+    std::vector<std::string> takenOutFor;  // for each: removalOf of the line that replaced it elsewhere, or empty
     // The entries of those lines and of the copies' lines on the list, once each.
     std::vector<std::pair<std::string, std::string>> notBroughtBack; // service and login
     // The store's mark as the plan read it (vault/store.h), which spares the append reading it again.
@@ -89,11 +91,16 @@ struct MergePlan {
 // `key` is opened with it, and a new entry from such a line is sealed anew under
 // `key`. With `removed` (removalOf values, vault/removals.h), a line of the store
 // on it is planned to be taken out, and a new line of a copy on it is not added:
-// an entry changed after its removal has another line, and is added. Numbers of
-// entries are those of the store once the lines are taken out and appended.
+// an entry changed after its removal has another line, and is added. A store
+// line that `replacedBy` says an edit replaced is taken out only when the line
+// that replaced it (or, that one gone too, its own successor, or a removal) is
+// in the store or in a copy: no entry is left with no version at all (a backup
+// put back by hand holds the old line alone). Numbers of entries are those of
+// the store once the lines are taken out and appended.
 [[nodiscard]] MergePlan planMerge(const vault::Directory& directory, const vault::VaultKey& key,
                                   const vault::VaultKey* otherKey, const std::vector<CopyFile>& copies,
-                                  const std::unordered_set<std::string>* removed = nullptr);
+                                  const std::unordered_set<std::string>* removed = nullptr,
+                                  const std::unordered_map<std::string, std::string>* replacedBy = nullptr);
 
 // One entry of a plan's notBroughtBack, told: "Запись «SERVICE» (логин «LOGIN»)
 // удалена и не возвращена." The names go in as given.

@@ -15,13 +15,12 @@ MergeWrite carryOutMerge(const vault::Directory& directory, const MergePlan& pla
         return result;
     }
     std::vector<vault::LineChange> changes;
-    for (const std::size_t number : plan.takenOut)
-        changes.push_back({number, std::nullopt});
+    for (std::size_t i = 0; i < plan.takenOut.size(); ++i)
+        changes.push_back({plan.takenOut[i], std::nullopt, plan.takenOutFor[i]});
     const vault::StoreReplace replaced = vault::replaceStoreLines(directory, changes, plan.records);
     result.storeError = replaced.error;
     result.backup = replaced.backup;
     result.groupLost = replaced.groupLost;
-    result.removalError = replaced.removalError;
     return result;
 }
 
@@ -33,7 +32,8 @@ MergeRun runMerge(const vault::Directory& directory, const vault::VaultKey& key,
         run.removals = vault::readRemovals(directory);
     if (run.removals.error && step == MergeStep::Write)
         return run;
-    run.plan = planMerge(directory, key, otherKey, copies, keepRemoved ? nullptr : &run.removals.lines);
+    run.plan = planMerge(directory, key, otherKey, copies, keepRemoved ? nullptr : &run.removals.lines,
+                         &run.removals.replacedBy);
     if (step == MergeStep::Write && !run.plan.refused())
         run.written = carryOutMerge(directory, run.plan, run.removals);
     return run;

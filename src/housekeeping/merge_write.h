@@ -19,7 +19,6 @@ struct MergeWrite {
     std::error_code storeError;   // the store could not be written: it is as it was
     std::string backup;           // the earlier store, when lines were taken out
     bool groupLost = false;       // the store stayed the user's but left its group
-    std::error_code removalError; // lines taken out but not added to the list: a merge may bring them back
 
     [[nodiscard]] bool failed() const { return listError || storeError; }
 };

@@ -13,7 +13,6 @@
 #include "ui/typed_secret.h"
 #include "ui/window.h"
 #include "vault/entry_edit.h"
-#include "vault/removals.h"
 
 #include <functional>
 #include <memory>
@@ -63,7 +62,8 @@ std::optional<vault::EntryWrite> writeWithMaster(const vault::Directory& directo
     case vault::EntryWrite::Outcome::Done: return written;
     case vault::EntryWrite::Outcome::LineGone: area.lineGone.show(); break;
     case vault::EntryWrite::Outcome::Failed:
-        ui::openFailureWindow(QStringLiteral("записать"), vault::storeFileName, written.error);
+        ui::openFailureWindow(QStringLiteral("записать"),
+                              written.failedFile.empty() ? vault::storeFileName : written.failedFile, written.error);
         break;
     }
     return std::nullopt;
@@ -88,15 +88,6 @@ void openRemovedNotice(const vault::Directory& directory, const vault::EntryWrit
     using namespace ui;
     const QString text = QStringLiteral("Запись «%1» удалена.").arg(service);
     Window* notice = openNotice(QStringLiteral("Запись удалена"), text, {360, 140});
-    const auto putBack = std::make_shared<bool>(false);
-    // Once the notice is gone the removal is final, and only then may the list of
-    // removals name the line: one put back must stay in the store through a merge.
-    QObject::connect(notice, &Window::closing, [directory, removal, putBack] {
-        if (*putBack)
-            return;
-        if (const std::error_code error = vault::keepRemoved(directory, removal))
-            openFailureWindow(QStringLiteral("записать"), vault::removalsListName(directory), error);
-    });
     auto restore = [=] {
         vault::EntryWrite restored;
         {
@@ -106,7 +97,6 @@ void openRemovedNotice(const vault::Directory& directory, const vault::EntryWrit
         if (restored.outcome != vault::EntryWrite::Outcome::Done)
             return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, restored.error);
         emit EntryNews::instance().restored(removal.line);
-        *putBack = true;
         notice->close();
         const QString back = QStringLiteral("Запись «%1» возвращена.").arg(service);
         announce(openNotice(QStringLiteral("Запись возвращена"), back, {360, 100}), back);
@@ -156,9 +146,6 @@ void openEditWindow(const vault::Directory& directory, std::shared_ptr<KnownEntr
         window->close();
         const QString text = QStringLiteral("Запись изменена.");
         announce(openNotice(QStringLiteral("Запись изменена"), text, {320, 100}), text);
-        // The change stands; the list of removals that missed its old line is told, as a removal's is.
-        if (written->removalError)
-            openFailureWindow(QStringLiteral("записать"), vault::removalsListName(directory), written->removalError);
     };
     window->button(QStringLiteral("Edit_Save"), ButtonStyle::Primary, QStringLiteral("Сохранить"), headerFont(12),
                    topLeft(150, 450, 210, 50), save);

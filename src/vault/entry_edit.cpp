@@ -4,7 +4,7 @@
 #include "files/file_access.h"
 #include "vault/charset.h"
 #include "vault/record.h"
-#include "vault/removals.h"
+#include "vault/bin.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
 #include "vault/store_replace.h"
@@ -48,10 +48,11 @@ std::error_code stampStore(const Directory& directory, StoreStamp& stamp)
 // The write's result once `replaced` has run at `number`: done, with the store's new stamp, or failed.
 EntryWrite finished(const StoreReplace& replaced, const Directory& directory, EntryWrite write)
 {
-    if ((write.error = replaced.error))
+    if ((write.error = replaced.error)) {
+        write.failedFile = replaced.failedFile;
         return write;
+    }
     write.backup = replaced.backup;
-    write.removalError = replaced.removalError;
     write.outcome = EntryWrite::Outcome::Done;
     // The write is done and kept; a stamp that cannot be taken only sends a later restore to the end.
     if (stampStore(directory, write.stamp))
@@ -98,7 +99,7 @@ SealedEntry sealEntry(const VaultKey& key, std::string_view service, std::string
 EntryWrite replaceEntry(const Directory& directory, const LineIdentity& known, std::string_view record)
 {
     EntryWrite result = atKnownLine(directory, known, false, [&](std::size_t number) {
-        return replaceStoreLines(directory, {{number, std::string(record)}}, {});
+        return replaceStoreLines(directory, {{number, std::string(record), {}}}, {});
     });
     if (result.outcome == EntryWrite::Outcome::Done)
         result.line = identifyLine(result.line.number, record);
@@ -108,7 +109,7 @@ EntryWrite replaceEntry(const Directory& directory, const LineIdentity& known, s
 EntryWrite removeEntry(const Directory& directory, const LineIdentity& known)
 {
     return atKnownLine(directory, known, true, [&](std::size_t number) {
-        return replaceStoreLines(directory, {{number, std::nullopt}}, {}, RemovalRecord::ByCaller);
+        return replaceStoreLines(directory, {{number, std::nullopt, {}}}, {});
     });
 }
 
@@ -122,19 +123,19 @@ EntryWrite restoreEntry(const Directory& directory, const EntryWrite& removal)
         result.error = unknown;
         return result;
     }
-    if (!unknown && now == removal.stamp && removal.stamp != StoreStamp{})
-        return finished(insertStoreLine(directory, removal.line.number, removal.removedLine), directory, std::move(result));
-    // Appended as a new entry is, with no backup: nothing is replaced. Its place is
-    // found again by its bytes whenever it is needed.
-    result.line.number = 0;
-    StoreReplace appended;
-    appended.error = appendRecord(directory, removal.removedLine);
-    return finished(appended, directory, std::move(result));
-}
-
-std::error_code keepRemoved(const Directory& directory, const EntryWrite& removal)
-{
-    return addRemovals(directory, {removalOf(removal.removedLine)});
+    StoreReplace written;
+    if (!unknown && now == removal.stamp && removal.stamp != StoreStamp{}) {
+        written = insertStoreLine(directory, removal.line.number, removal.removedLine);
+    } else {
+        // Appended as a new entry is, with no backup: nothing is replaced. Its place is
+        // found again by its bytes whenever it is needed.
+        result.line.number = 0;
+        written.error = appendRecord(directory, removal.removedLine);
+    }
+    // Back in the store first: a cut before the bin takes it off the list leaves it in both.
+    if (!written.error)
+        written.error = markRestored(directory, {&removal.removedLine, 1});
+    return finished(written, directory, std::move(result));
 }
 
 } // namespace vault

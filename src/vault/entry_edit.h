@@ -47,30 +47,24 @@ struct EntryWrite {
     enum class Outcome { Done, LineGone, Failed };
     Outcome outcome = Outcome::Failed;
     std::error_code error;  // why, when Failed; the store is then as it was
+    std::string failedFile; // when Failed, the file that could not be written; empty: the store
     std::string backup;     // the name the earlier store is kept under, when Done by a replace
     LineIdentity line;      // the line written (or removed) and its place
     std::string removedLine; // a removed line's bytes, to put back
     StoreStamp stamp;       // the store just after the write
-    // Done, but a changed line could not be added to the list of removals: a
-    // merge may bring the old version back.
-    std::error_code removalError;
 };
 
 // Replaces the line `known` with `record` in place. The caller holds the directory lock.
 [[nodiscard]] EntryWrite replaceEntry(const Directory& directory, const LineIdentity& known, std::string_view record);
 
 // Removes the line `known`, keeping its bytes in the result. The caller holds the
-// directory lock. The line goes into the list of removals (removals.h) only with
-// keepRemoved, once it can no longer be put back.
+// directory lock. The line goes into the bin (bin.h) in the same step: the
+// removal is final at once, and only restoreEntry or the bin's restore take it back.
 [[nodiscard]] EntryWrite removeEntry(const Directory& directory, const LineIdentity& known);
-
-// Adds the line `removal` took out to the list of removals, so that no merge
-// brings it back: the removal is final.
-[[nodiscard]] std::error_code keepRemoved(const Directory& directory, const EntryWrite& removal);
 
 // Puts back the line that `removal` took out: at its old place, by a replace, when
 // no one has written the store since; appended to the end, as a new entry is,
-// when someone has. The caller holds the directory lock.
+// when someone has; then takes it off the bin's list. The caller holds the directory lock.
 [[nodiscard]] EntryWrite restoreEntry(const Directory& directory, const EntryWrite& removal);
 
 } // namespace vault

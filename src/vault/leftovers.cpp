@@ -2,6 +2,7 @@
 
 #include "files/write_policy.h"
 #include "vault/agreement_file.h"
+#include "vault/bin.h"
 #include "vault/change_record.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
@@ -10,7 +11,7 @@ namespace vault {
 
 void removeLeftoverTemporaries(const Directory& directory)
 {
-    removeStaleTemporaries(directory, {keyFileName, storeFileName, agreementFileName, changeRecordName, appendRecordName});
+    removeStaleTemporaries(directory, {keyFileName, storeFileName, agreementFileName, changeRecordName, appendRecordName, binFileName});
 }
 
 } // namespace vault

@@ -1,15 +1,8 @@
 #pragma once
 // The lines taken out of the store, so that a merge of a copy a sync tool split
-// off does not bring them back. Every replace that removes or changes a line
-// records the old line here (store_replace.h).
-//
-// The list is the file "<store>.removed" beside the file the store is (where a
-// link named "Passwords" leads: in the synced folder, so that every machine's
-// merge knows it). A line of it is the SHA-256 of a removed line, in hex, and an
-// LF: it shows nothing the store's lines do not show, and it only grows, so two
-// of its copies (a sync tool's conflict copies of it) merge by union. Lines not in
-// that form (a torn last line) are passed over: a removed line then comes back,
-// which loses nothing. Once the list is deleted, removed lines come back.
+// off does not bring them back: the list the bin (bin.h) keeps. Every replace
+// that removes or changes a line puts the old line into the bin first
+// (store_replace.h), so a removal is final the moment it is written.
 
 #include "files/directory.h"
 
@@ -18,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -51,10 +45,14 @@ private:
 
 struct Removals {
     std::error_code error;
-    std::unordered_set<std::string> lines; // of the list and of its conflict copies
+    std::unordered_set<std::string> lines; // listed, by the list and its conflict copies together
+    // For a listed line an edit replaced: the removalOf of the line that replaced
+    // it; a merge takes the old line out only where that one (or its own
+    // successor) is there, so that no entry is left with no version at all.
+    std::unordered_map<std::string, std::string> replacedBy;
     std::string listName;                  // the list's name beside the store, for messages
     std::vector<std::string> copies;       // the conflict copies of the list found, in name order
-    std::vector<std::string> missing;      // lines of the copies the list lacks
+    std::vector<std::string> missing;      // lines of the copies the list lacks, as they are
 };
 
 // The list's name beside the file the store of `directory` is, for messages.
@@ -64,8 +62,8 @@ struct Removals {
 // is not there is empty.
 [[nodiscard]] Removals readRemovals(const Directory& directory);
 
-// Adds `removals` (removalOf values) that the list lacks, under the list's own
-// lock (two directories may share it through links), synced.
-[[nodiscard]] std::error_code addRemovals(const Directory& directory, const std::vector<std::string>& removals);
+// Adds `lines` (lines of the list's copies, Removals::missing) to the list, under
+// its own lock (two directories may share it through links), synced.
+[[nodiscard]] std::error_code addRemovals(const Directory& directory, const std::vector<std::string>& lines);
 
 } // namespace vault

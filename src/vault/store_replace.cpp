@@ -3,6 +3,9 @@
 #include "files/errors.h"
 #include "files/write_policy.h"
 #include "vault/record.h"
+#include "vault/backup_pruning.h"
+#include "vault/bin.h"
+#include "vault/bin_file.h"
 #include "vault/removals.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
@@ -92,7 +95,7 @@ void replaceStore(const Directory& directory, StoreReplace& result, Write&& writ
 } // namespace
 
 StoreReplace replaceStoreLines(const Directory& directory, const std::vector<LineChange>& changes,
-                               const std::vector<std::string>& appended, RemovalRecord listing)
+                               const std::vector<std::string>& appended)
 {
     StoreReplace result;
     std::vector<std::size_t> numbers;
@@ -118,12 +121,21 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
     if ((result.error = openRegularFile(directory, storeName, O_RDONLY, store, info))
         || (result.error = findLines(store.get(), info.st_size, numbers, buffer, spans)))
         return result;
-    std::vector<std::string> removals; // what the list takes for each old line, when it is listed here
-    for (std::size_t i = 0; i < spans.size() && listing == RemovalRecord::Now; ++i) {
-        std::string old(static_cast<std::size_t>(spans[i].lf - spans[i].begin), '\0');
-        if ((result.error = readAt(store.get(), old.data(), old.size(), spans[i].begin)))
+    std::vector<Leaving> leaving; // each old line, for the bin
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        Leaving& old = leaving.emplace_back();
+        old.line.resize(static_cast<std::size_t>(spans[i].lf - spans[i].begin));
+        if ((result.error = readAt(store.get(), old.line.data(), old.line.size(), spans[i].begin)))
             return result;
-        removals.push_back(removalOf(old));
+        const std::string& next = changes[i].record ? removalOf(*changes[i].record) : changes[i].replacedElsewhereBy;
+        old.reason = next.empty() ? BinReason::Removed : BinReason::Changed;
+        old.replacedBy = next;
+    }
+    // In the bin first: a cut or a full disk then leaves the old lines in the store, the bin, or both.
+    BinUndo binBefore;
+    if ((result.error = addToBin(directory, leaving, &binBefore))) {
+        result.failedFile = removalsListName(directory);
+        return result;
     }
 
     replaceStore(directory, result, [&](int out) {
@@ -141,9 +153,18 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
             error = writeAll(out, lineOf(*record));
         return error;
     });
-    // Only once the old lines are gone: a list that named a line still in the store would take it out at the next merge.
-    if (!result.error && listing == RemovalRecord::Now)
-        result.removalError = addRemovals(directory, removals);
+    if (!result.error) {
+        static_cast<void>(pruneStoreBackups(directory));
+        return result;
+    }
+    // The store is as it was, and so is the bin; when another writer has written the
+    // bin since, the old lines at least come off the list, or a merge would take them out.
+    if (!leaving.empty() && undoBin(directory, binBefore)) {
+        std::vector<std::string> back;
+        for (const Leaving& old : leaving)
+            back.push_back(old.line);
+        static_cast<void>(markRestored(directory, back));
+    }
     return result;
 }
 
@@ -173,6 +194,8 @@ StoreReplace insertStoreLine(const Directory& directory, std::size_t number, std
             error = writeAll(out, lineOf(record));
         return error ? error : copyRange(store.get(), at, info.st_size - at, out, buffer);
     });
+    if (!result.error)
+        static_cast<void>(pruneStoreBackups(directory));
     return result;
 }
 

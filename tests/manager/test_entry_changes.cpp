@@ -282,7 +282,7 @@ private slots:
         // Another writer (the companion, a sync tool) between the unlock and the write.
         const vault::VaultKey key = vault::checkMaster(fixture.dir->directory(), master).key.value();
         const auto record = vault::encodeRecord(key, vault::makeSalt(), "bank", "boris", "pw-b");
-        QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, lineRemoved ? std::nullopt : std::optional<std::string>(*record)}}, {}).error);
+        QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, lineRemoved ? std::nullopt : std::optional<std::string>(*record), {}}}, {}).error);
         const QStringList before = fixture.dir->snapshot();
         QVERIFY(!confirm(window, action));
         QCOMPARE(gui::shownSlots(window), QStringList{lineGone});
@@ -331,19 +331,19 @@ private slots:
         QVERIFY(vault::readRemovals(fixture.dir->directory()).lines.empty());
     }
 
-    // A removal goes into the list of removals once its notice is closed, when it
-    // can no longer be taken back; a change at once.
-    void finalRemovalsAreListed()
+    // A removal or a change goes into the list of removals as it is written.
+    void removalsAreListedAtOnce()
     {
         ui::Window* entry = entryWindow(1);
         QVERIFY(entry);
         const auto old = linesOf(fixture.dir->read("Passwords"));
         ui::Window* notice = confirm(open(entry, Action::Remove), Action::Remove);
         QVERIFY(notice);
-        QVERIFY(vault::readRemovals(fixture.dir->directory()).lines.empty());
-        notice->close();
+        // Final with the notice still open: the program may end before it closes.
         QCOMPARE(vault::readRemovals(fixture.dir->directory()).lines,
                  (std::unordered_set<std::string>{vault::removalOf(old[1])}));
+        QVERIFY(gui::clickForWindow(notice, "Restore"));
+        QVERIFY(vault::readRemovals(fixture.dir->directory()).lines.empty());
 
         ui::Window* list = fixture.openList(master);
         QVERIFY(list);
@@ -351,35 +351,32 @@ private slots:
         QVERIFY(gui::type(edit, "login", "changed"));
         QVERIFY(confirm(edit, Action::Edit));
         QCOMPARE(vault::readRemovals(fixture.dir->directory()).lines,
-                 (std::unordered_set<std::string>{vault::removalOf(old[1]), vault::removalOf(old[0])}));
+                 (std::unordered_set<std::string>{vault::removalOf(old[0])}));
     }
 
-    // A list of removals that cannot take the old line is told in a failure window
-    // naming it; the change or the removal itself stands.
-    void unlistedOldLineIsTold_data()
+    // A bin that cannot take the old line refuses the write, in a failure window
+    // naming the bin: a line may not leave the store for neither file.
+    void unwritableBinRefusesTheWrite_data()
     {
         QTest::addColumn<Action>("action");
         QTest::newRow("edit") << Action::Edit;
-        QTest::newRow("remove, its notice closed") << Action::Remove;
+        QTest::newRow("remove") << Action::Remove;
     }
 
-    void unlistedOldLineIsTold()
+    void unwritableBinRefusesTheWrite()
     {
         QFETCH(Action, action);
-        std::filesystem::create_directory(fixture.dir->file("Passwords.removed"));
         ui::Window* window = open(entryWindow(1), action);
         QVERIFY(window);
+        const std::string before = fixture.dir->read("Passwords");
+        std::filesystem::create_directory(fixture.dir->file("Passwords.removed"));
         if (action == Action::Edit)
             QVERIFY(gui::type(window, "login", "changed"));
         gui::child<QLineEdit>(window, "Master")->setText(QString::fromStdString(master));
         QVERIFY(gui::click(window, action == Action::Edit ? "Edit_Save" : "Remove"));
-        ui::Window* notice = driver::findWindow(action == Action::Edit ? u("Запись изменена") : u("Запись удалена"));
-        QVERIFY(notice);
-        if (action == Action::Remove)
-            notice->close();
         QCOMPARE(gui::failureReports(), (QStringList{u("Не удалось записать файл «Passwords.removed»:"),
                                                      ui::reasonText(vault::Error::NotRegularFile)}));
-        QCOMPARE(storedEntries().size(), action == Action::Edit ? 3 : 2);
+        QCOMPARE(fixture.dir->read("Passwords"), before);
     }
 
     void restoreAfterALaterAddGoesToTheEnd()
@@ -445,16 +442,18 @@ private slots:
     {
         QTest::addColumn<Action>("action");
         QTest::addColumn<Fault>("fault");
-        QTest::newRow("edit, read-only store") << Action::Edit << Fault::ReadOnly;
-        QTest::newRow("remove, read-only store") << Action::Remove << Fault::ReadOnly;
-        QTest::newRow("edit, disk full") << Action::Edit << Fault::FullDisk;
-        QTest::newRow("remove, disk full") << Action::Remove << Fault::FullDisk;
+        QTest::addColumn<QString>("failing"); // the file named: the bin is written before the store
+        QTest::newRow("edit, read-only store") << Action::Edit << Fault::ReadOnly << u("Passwords");
+        QTest::newRow("remove, read-only store") << Action::Remove << Fault::ReadOnly << u("Passwords");
+        QTest::newRow("edit, disk full") << Action::Edit << Fault::FullDisk << u("Passwords.removed");
+        QTest::newRow("remove, disk full") << Action::Remove << Fault::FullDisk << u("Passwords.removed");
     }
 
     void writeFailuresLeaveTheStore()
     {
         QFETCH(Action, action);
         QFETCH(Fault, fault);
+        QFETCH(QString, failing);
         ui::Window* window = open(entryWindow(1), action);
         QVERIFY(window);
         std::error_code expected;
@@ -472,7 +471,7 @@ private slots:
         const QStringList before = fixture.dir->snapshot();
         confirm(window, action);
         ::setrlimit(RLIMIT_FSIZE, &saved);
-        QCOMPARE(gui::failureReports(), (QStringList{u("Не удалось записать файл «Passwords»:"), ui::reasonText(expected)}));
+        QCOMPARE(gui::failureReports(), (QStringList{u("Не удалось записать файл «%1»:").arg(failing), ui::reasonText(expected)}));
         QCOMPARE(fixture.dir->snapshot(), before);
         QVERIFY(window->isVisible());
     }
