@@ -6,8 +6,8 @@
 // - the unlock's read of the store, and the sync copies' finder beside it.
 // Prints milliseconds, medians of REPEAT runs (five by default), and the ratios the design asks of them.
 
+#include "files/conflict_copies.h"
 #include "housekeeping/audit.h"
-#include "vault/conflict_copies.h"
 #include "manager/health_report_window.h"
 #include "ui/event_loop.h"
 #include "ui/kit.h"

@@ -7,6 +7,7 @@
 // and copies the pieces into the entry. A store with any damaged line is refused
 // whole, without saying why. Prints the number of entries.
 
+#include "files/hex.h"
 #include "vault/key_file.h"
 #include "vault/record.h"
 #include "vault/store.h"

@@ -5,8 +5,8 @@
 // the salt read here matches that password, and only it, with the key derived
 // from both; the content itself matches no password unless it holds that verifier.
 
+#include "files/errors.h"
 #include "fuzz_support.h"
-#include "vault/errors.h"
 #include "vault/key_file.h"
 
 #include <cstdint>

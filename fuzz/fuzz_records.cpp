@@ -7,6 +7,7 @@
 // through the store reader; the reader sees one line per LF, and the rest as
 // the tail; the one-pass decoder gives the first decoder's verdict and text.
 
+#include "files/hex.h"
 #include "fuzz_key.h"
 #include "fuzz_support.h"
 #include "support/reference_codec.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The start-up sequence and the gate that picks the first window.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 // between the lines that bound it.
 #include "breach_list/breach_list.h"
 
-#include "vault/file_io.h"
+#include "files/file_access.h"
 
 #include <openssl/crypto.h>
 

@@ -8,8 +8,8 @@
 // line a lookup reads is checked against the format, and against the order with
 // the lines it is compared to; so are the lines next to the answer.
 
-#include "vault/directory.h"
-#include "vault/secure.h"
+#include "files/directory.h"
+#include "files/secure.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "cli/clipboard_helper_start.h"
 
-#include "vault/file_io.h"
+#include "files/file_access.h"
 
 #include <fcntl.h>
 #include <poll.h>

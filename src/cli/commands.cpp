@@ -9,8 +9,8 @@
 #include "cli/options.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
+#include "files/write_policy.h"
 #include "search/entry_search.h"
-#include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/password_generator.h"
 

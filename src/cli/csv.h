@@ -2,7 +2,7 @@
 // Comma-separated values as password managers export them (RFC 4180): fields
 // in double quotes may hold commas, line breaks and doubled quotes.
 
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <cstddef>
 #include <span>

@@ -7,8 +7,8 @@
 #include "cli/keepass_xml.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
+#include "files/file_access.h"
 #include "vault/charset.h"
-#include "vault/file_io.h"
 #include "vault/utf8.h"
 
 

@@ -1,6 +1,6 @@
 #include "cli/export_output.h"
 
-#include "vault/file_io.h"
+#include "files/file_access.h"
 
 #include <openssl/crypto.h>
 

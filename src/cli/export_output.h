@@ -3,8 +3,8 @@
 // standard output, written once the export is complete. A file of an export
 // that fails is removed, so that no part of one is left behind.
 
-#include "vault/directory.h"
-#include "vault/secure.h"
+#include "files/directory.h"
+#include "files/secure.h"
 
 #include <sys/types.h>
 

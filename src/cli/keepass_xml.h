@@ -2,7 +2,7 @@
 // Entries as a KeePass 2 XML file, the plain form that KeePassXC imports
 // ("keepassxc-cli import") into an encrypted database.
 
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <cstddef>
 #include <string_view>

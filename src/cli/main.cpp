@@ -3,8 +3,8 @@
 
 #include "cli/closed_pipe.h"
 #include "cli/commands.h"
+#include "files/secure.h"
 #include "vault/process.h"
-#include "vault/secure.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "cli/master_prompt.h"
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <fcntl.h>
 #include <termios.h>

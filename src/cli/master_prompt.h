@@ -4,7 +4,7 @@
 // and shell histories see them. A signal that ends the program while echo is off
 // turns echo back on first.
 
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <array>
 #include <optional>

@@ -2,16 +2,16 @@
 // with a backup, when it takes removed lines out), under the directory lock,
 // after every copy was judged whole; a dry run and every refusal write nothing,
 // and the copies are only ever read.
-#include "vault/conflict_copies.h"
 #include "cli/damaged_lines.h"
 #include "cli/handlers.h"
-#include "housekeeping/merge.h"
-#include "housekeeping/merge_write.h"
 #include "cli/one_line.h"
 #include "cli/removal_notes.h"
 #include "cli/session.h"
 #include "failure_text/failure_text.h"
-#include "vault/file_io.h"
+#include "files/conflict_copies.h"
+#include "files/file_location.h"
+#include "housekeeping/merge.h"
+#include "housekeeping/merge_write.h"
 #include "vault/removals.h"
 #include "vault/store.h"
 

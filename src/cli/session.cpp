@@ -7,11 +7,11 @@
 #include "cli/master_prompt.h"
 #include "cli/one_line.h"
 #include "failure_text/failure_text.h"
+#include "files/errors.h"
+#include "files/file_access.h"
 #include "recovery/interrupted_writes.h"
 #include "vault/change_record.h"
 #include "vault/charset.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
 #include "vault/leftovers.h"
 #include "vault/password_generator.h"
 

@@ -8,7 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "vault/directory.h"
+#include "files/directory.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 

@@ -8,8 +8,8 @@
 #include "clipboard_helper/qt_clipboard.h"
 #include "clipboard_helper/secret_keeper.h"
 #include "clipboard_helper/wayland_clipboard.h"
+#include "files/secure.h"
 #include "vault/process.h"
-#include "vault/secure.h"
 
 #include <QGuiApplication>
 #include <QTimer>

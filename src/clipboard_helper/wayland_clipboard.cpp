@@ -1,7 +1,7 @@
 #include "clipboard_helper/wayland_clipboard.h"
 
 #include "clipboard_helper/qt_clipboard.h"
-#include "vault/file_io.h"
+#include "files/file_access.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "failure_text/failure_text.h"
 
+#include "files/conflict_copies.h"
+#include "files/errors.h"
 #include "vault/bin.h"
 #include "vault/change_record.h"
-#include "vault/conflict_copies.h"
-#include "vault/errors.h"
 #include "vault/store.h"
 
 #include <cerrno>

@@ -11,8 +11,8 @@
 // that entry without being decoded; any other line is decoded, under the store's
 // key or else under the other key, and judged by its pieces.
 
-#include "vault/directory.h"
-#include "vault/identity.h"
+#include "files/directory.h"
+#include "files/identity.h"
 #include "vault/key_file.h"
 #include "vault/record.h"
 

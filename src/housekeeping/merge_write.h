@@ -4,8 +4,8 @@
 // the list does not name; then the store gains the new lines by one append, or by
 // one replace, with its backup, when lines on the list are taken out of it.
 
+#include "files/directory.h"
 #include "housekeeping/merge.h"
-#include "vault/directory.h"
 #include "vault/removals.h"
 
 #include <string>

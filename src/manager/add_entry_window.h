@@ -1,7 +1,7 @@
 #pragma once
 // The add-entry window: service name, login and password of a new entry.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 namespace manager {
 

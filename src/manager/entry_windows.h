@@ -3,8 +3,8 @@
 // window «Изменение записи» and the removal window «Удаление записи», with the
 // notices that follow them.
 
+#include "files/directory.h"
 #include "manager/known_entry.h"
-#include "vault/directory.h"
 
 #include <memory>
 

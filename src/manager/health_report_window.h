@@ -3,7 +3,7 @@
 // list window holds, told by service and login, never by password; and how long
 // the master password would stand against a search of the key file.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 #include "vault/store.h"
 
 namespace manager {

@@ -3,8 +3,8 @@
 // their lines, and which of them this program has removed since. The windows
 // that open its entries (the list window, its searches) share it.
 
-#include "vault/directory.h"
-#include "vault/secure.h"
+#include "files/directory.h"
+#include "files/secure.h"
 #include "vault/store.h"
 
 #include <QString>

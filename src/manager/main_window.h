@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the hub from which entries are added and viewed.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 namespace manager {
 

@@ -2,7 +2,7 @@
 // The window «Смена мастер-пароля»: the current master password, then a new one
 // typed twice, changed by the vault's own change (as the companion's change-master).
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 namespace manager {
 

@@ -2,9 +2,9 @@
 // The master-password step shared by the unlock and save dialogs and the
 // windows that write.
 
+#include "files/directory.h"
+#include "files/secure.h"
 #include "ui/window.h"
-#include "vault/directory.h"
-#include "vault/secure.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "manager/save_dialog.h"
 
+#include "files/errors.h"
 #include "manager/master_step.h"
 #include "ui/failure_window.h"
 #include "ui/typed_secret.h"
 #include "vault/charset.h"
-#include "vault/errors.h"
 #include "vault/record.h"
 #include "vault/store.h"
 

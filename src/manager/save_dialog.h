@@ -2,8 +2,8 @@
 // The save dialog: asks for the master password, then seals the add-entry
 // window's fields into a new record of the store.
 
+#include "files/directory.h"
 #include "ui/window.h"
-#include "vault/directory.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -2,8 +2,8 @@
 // «Поиск записи»: finds entries of a list window as the user types, and opens
 // the chosen one in its entry window.
 
+#include "files/directory.h"
 #include "manager/listed_entries.h"
-#include "vault/directory.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // and merged on request by the companion's merge: planned by housekeeping, appended
 // all or nothing by the vault. The copies themselves are never changed.
 
-#include "vault/directory.h"
-#include "vault/secure.h"
+#include "files/directory.h"
+#include "files/secure.h"
 
 #include <QObject>
 #include <QString>

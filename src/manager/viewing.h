@@ -2,7 +2,7 @@
 // Viewing saved entries: the unlock dialog, the no-entries window, the list
 // window and the entry window.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 namespace manager {
 

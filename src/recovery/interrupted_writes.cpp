@@ -1,8 +1,8 @@
 #include "recovery/interrupted_writes.h"
 
 #include "failure_text/failure_text.h"
+#include "files/errors.h"
 #include "vault/change_record.h"
-#include "vault/errors.h"
 #include "vault/leftovers.h"
 #include "vault/store.h"
 

@@ -5,7 +5,7 @@
 // then an append of entries is undone, then leftover temporaries are swept. Its
 // words are the same in the windows and at the terminal.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <string>
 #include <vector>

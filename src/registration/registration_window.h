@@ -1,7 +1,7 @@
 #pragma once
 // The registration window, where the user name and the master password are chosen.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <functional>
 

@@ -3,8 +3,8 @@
 // both front-ends: letter case is ignored, and the text is also read as typed
 // with the keyboard in the Russian layout (see keyboard_layout.h).
 
+#include "files/secure.h"
 #include "vault/record.h"
-#include "vault/secure.h"
 #include "vault/store.h"
 
 #include <cstddef>

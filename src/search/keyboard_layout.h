@@ -3,7 +3,7 @@
 // letter in a search is always a key struck with the keyboard in the Russian
 // layout: it is read as the Latin key it shares (ЙЦУКЕН over QWERTY).
 
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <optional>
 #include <string_view>

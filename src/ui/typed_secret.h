@@ -1,7 +1,7 @@
 #pragma once
 // Typed secrets handed to the vault, copied into buffers that are wiped when freed.
 
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "vault/agreement_file.h"
 
-#include "vault/file_io.h"
+#include "files/write_policy.h"
 #include "vault/utf8.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // The agreement file "user_agreement": four lines of disclaimer, an empty line,
 // then the verdict line once the user has answered (no final LF). UTF-8.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <string_view>
 #include <system_error>

@@ -1,6 +1,6 @@
 #include "vault/backup_pruning.h"
 
-#include "vault/file_io.h"
+#include "files/write_policy.h"
 #include "vault/key_file.h"
 #include "vault/store_file.h"
 

@@ -6,7 +6,7 @@
 // every backup made no later than the Key the store is under now was written
 // (the start's: a store kept aside from a lost Key, or from before a registration).
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <cstddef>
 #include <string>

@@ -3,9 +3,9 @@
 // leaves it in both, never in neither.
 #include "vault/bin.h"
 
+#include "files/errors.h"
+#include "files/write_policy.h"
 #include "vault/bin_file.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
 #include "vault/removals.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
@@ -136,6 +136,11 @@ std::vector<const BinItem*> earlierVersions(const BinContents& bin, std::string_
 
 std::error_code addToBin(const Directory& directory, std::span<const Leaving> leaving)
 {
+    return addToBin(directory, leaving, nullptr);
+}
+
+std::error_code addToBin(const Directory& directory, std::span<const Leaving> leaving, BinUndo* undo)
+{
     if (leaving.empty())
         return {};
     const std::int64_t now = binNow();
@@ -149,7 +154,7 @@ std::error_code addToBin(const Directory& directory, std::span<const Leaving> le
                 event.next = one.replacedBy;
             state.add(removalOf(one.line), true, std::move(event));
         }
-    });
+    }, undo);
 }
 
 std::error_code markRestored(const Directory& directory, std::span<const std::string> lines)

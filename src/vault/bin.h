@@ -29,7 +29,7 @@
 // The file is rewritten whole at each write (a temporary, synced, renamed, under
 // its own lock and the directory lock), so a cut leaves it old or new, whole.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 #include "vault/key_file.h"
 #include "vault/record.h"
 
@@ -108,7 +108,7 @@ struct BinRestore {
     std::error_code error;     // the store is then as it was
     bool replaced = false;     // an earlier version took its successor's place (else appended)
     std::string backup;        // the earlier store, when replaced
-    bool groupLost = false;    // the store's group could not be kept (file_io.h)
+    bool groupLost = false;    // the store's group could not be kept (files/write_policy.h)
 };
 
 // Puts `item` back: a removed line appended as it was; an earlier version in

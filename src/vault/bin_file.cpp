@@ -3,12 +3,12 @@
 // the reader takes.
 #include "vault/bin_file.h"
 
+#include "files/conflict_copies.h"
+#include "files/errors.h"
+#include "files/secure.h"
 #include "vault/bin.h"
-#include "vault/conflict_copies.h"
-#include "vault/errors.h"
 #include "vault/record.h"
 #include "vault/removals.h"
-#include "vault/secure.h"
 #include "vault/store_file.h"
 
 #include <fcntl.h>
@@ -150,17 +150,20 @@ void forEachLine(std::string_view content, Take&& take)
     }
 }
 
-// Opens the bin for its lock, creating it empty (never through a link) when it is not there.
-std::error_code openBin(const FileLocation& bin, Descriptor& file)
+// Opens the bin for its lock, creating it empty (never through a link) when it is
+// not there and `create` allows; `created` says whether it did.
+std::error_code openBin(const FileLocation& bin, bool create, Descriptor& file, bool& created)
 {
+    created = false;
     struct stat info {};
     std::error_code error = openRegularFile(bin.directory, bin.name, O_RDWR, file, info);
-    if (error != std::errc::no_such_file_or_directory)
+    if (error != std::errc::no_such_file_or_directory || !create)
         return error ? error : checkWritable(info);
     file.reset(::openat(bin.directory.fd(), bin.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         privateFileMode));
     if (file.get() < 0)
         return lastError(); // EEXIST: another writer made it meanwhile
+    created = true;
     bin.directory.sync();
     return {};
 }
@@ -174,27 +177,61 @@ bool stillNamed(const FileLocation& bin, int fd)
         && named.st_ino == open.st_ino && named.st_dev == open.st_dev;
 }
 
-// Rewrites the open, locked bin `fd` with `change` applied.
-std::error_code rewrite(const FileLocation& bin, int fd, const std::function<void(BinState&)>& change)
+// The whole of the open bin `fd`, refused past maxBinSize.
+std::error_code readOpenBin(int fd, SecureString& content)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return lastError();
     if (info.st_size > maxBinSize)
         return Error::BinTooLarge;
-    SecureString content;
-    if (std::error_code error = readWhole(fd, static_cast<std::size_t>(info.st_size), content))
+    return readWhole(fd, static_cast<std::size_t>(info.st_size), content);
+}
+
+std::error_code replaceBin(const FileLocation& bin, std::string_view content)
+{
+    return replaceFile(bin.directory, bin.name, content, privateFileMode);
+}
+
+// Rewrites the open, locked bin `fd` with `change` applied.
+std::error_code rewrite(const FileLocation& bin, int fd, const std::function<void(BinState&)>& change, BinUndo& undo)
+{
+    if (std::error_code error = readOpenBin(fd, undo.before))
         return error;
     BinState state;
-    state.fold(content);
+    state.fold(undo.before);
     change(state);
     if (!state.tidy(binNow()))
         return Error::BinTooLarge;
-    PendingReplace replace;
-    std::error_code error = replace.begin(bin.directory, bin.name, privateFileMode);
-    if (!error)
-        error = writeAll(replace.fd(), state.text());
-    return error ? error : replace.commit();
+    undo.after = state.text();
+    return replaceBin(bin, undo.after);
+}
+
+// Takes away the bin, which holds nothing that was there before.
+void removeBin(const FileLocation& bin)
+{
+    if (::unlinkat(bin.directory.fd(), bin.name.c_str(), 0) == 0)
+        bin.directory.sync();
+}
+
+// Calls `locked` with the bin open and locked under its name, opened as openBin does.
+std::error_code withLockedBin(const FileLocation& bin, bool create, const std::function<std::error_code(int fd, bool created)>& locked)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        Descriptor file;
+        bool created = false;
+        std::error_code error = openBin(bin, create, file, created);
+        if (error == std::errc::file_exists)
+            continue;
+        if (error)
+            return error;
+        const FileLock lock(file.get(), LOCK_EX);
+        if (lock.error())
+            return lock.error();
+        if (stillNamed(bin, file.get()))
+            return locked(file.get(), created);
+    }
+    return std::make_error_code(std::errc::resource_unavailable_try_again);
 }
 
 } // namespace
@@ -349,25 +386,38 @@ BinFiles readBinFiles(const Directory& directory, BinState& state)
     return files;
 }
 
-std::error_code updateBin(const Directory& directory, const std::function<void(BinState&)>& change)
+std::error_code updateBin(const Directory& directory, const std::function<void(BinState&)>& change, BinUndo* undo)
 {
     const FileLocation bin = binLocation(directory);
     if (bin.error)
         return bin.error;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        Descriptor file;
-        std::error_code error = openBin(bin, file);
-        if (error == std::errc::file_exists)
-            continue;
-        if (error)
+    return withLockedBin(bin, true, [&](int fd, bool created) {
+        BinUndo written{created, {}, {}};
+        const std::error_code error = rewrite(bin, fd, change, written);
+        if (error && created)
+            removeBin(bin);
+        if (undo)
+            *undo = std::move(written);
+        return error;
+    });
+}
+
+std::error_code undoBin(const Directory& directory, const BinUndo& undo)
+{
+    const FileLocation bin = binLocation(directory);
+    if (bin.error)
+        return bin.error;
+    return withLockedBin(bin, false, [&](int fd, bool) {
+        SecureString now;
+        if (std::error_code error = readOpenBin(fd, now))
             return error;
-        const FileLock lock(file.get(), LOCK_EX);
-        if (lock.error())
-            return lock.error();
-        if (stillNamed(bin, file.get()))
-            return rewrite(bin, file.get(), change);
-    }
-    return std::make_error_code(std::errc::resource_unavailable_try_again);
+        if (std::string_view(now) != undo.after)
+            return std::make_error_code(std::errc::resource_unavailable_try_again); // another directory's writer, through a link
+        if (!undo.created)
+            return replaceBin(bin, undo.before);
+        removeBin(bin);
+        return std::error_code{};
+    });
 }
 
 } // namespace vault

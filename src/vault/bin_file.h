@@ -2,12 +2,14 @@
 // The bin's file (bin.h) as what each store line's HASH holds: its lines read,
 // a sync copy's folded in, expired, compacted, and written back whole.
 
-#include "vault/directory.h"
-#include "vault/file_io.h"
+#include "files/directory.h"
+#include "files/secure.h"
+#include "files/write_policy.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -77,8 +79,27 @@ struct BinFiles {
 // Reads the bin of `directory` and its conflict copies into `state`. A bin that is not there is empty.
 [[nodiscard]] BinFiles readBinFiles(const Directory& directory, BinState& state);
 
+// What one write of the bin replaced, to put it back when the store's write that
+// follows fails.
+struct BinUndo {
+    bool created = false; // the bin was not there
+    SecureString before;  // its bytes before the write
+    std::string after;    // its bytes as written
+};
+
 // Rewrites the bin, under its own lock, with `change` applied to what it holds
-// and tidied as of now; synced. Fails with Error::BinTooLarge past maxBinSize.
-[[nodiscard]] std::error_code updateBin(const Directory& directory, const std::function<void(BinState&)>& change);
+// and tidied as of now; synced. Fails with Error::BinTooLarge past maxBinSize. A
+// failed write leaves the bin as it was (not there, when it was not). `undo`, when
+// given, gets what the write replaced.
+[[nodiscard]] std::error_code updateBin(const Directory& directory, const std::function<void(BinState&)>& change,
+                                        BinUndo* undo = nullptr);
+
+struct Leaving;
+// addToBin (bin.h), `undo` getting what the write replaced.
+[[nodiscard]] std::error_code addToBin(const Directory& directory, std::span<const Leaving> leaving, BinUndo* undo);
+
+// Puts the bin back as `undo` found it (takes it away, when it was not there), under
+// its lock, crash-safely. Fails, changing nothing, when someone wrote it since.
+[[nodiscard]] std::error_code undoBin(const Directory& directory, const BinUndo& undo);
 
 } // namespace vault

@@ -2,12 +2,12 @@
 // touches nothing; it never renames anything a valid record does not name.
 #include "vault/change_record.h"
 
-#include "vault/errors.h"
-#include "vault/file_io.h"
+#include "files/errors.h"
+#include "files/identity.h"
+#include "files/write_policy.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
-#include "vault/identity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,8 +5,9 @@
 //
 // The protocol (changeMasterPassword in master_change.h writes it):
 // 1. The new Key and the new Passwords go to temporaries beside the files the two
-//    names lead to (file_io.h), are synced, and are read back from there with the
-//    new password: every entry must equal the one read with the old password.
+//    names lead to (files/write_policy.h), are synced, and are read back from
+//    there with the new password: every entry must equal the one read with the
+//    old password.
 // 2. The old pair is copied to backups under one time stamp, synced.
 // 3. The record "master_change" is written whole (a temporary, a rename, the
 //    directory synced). It names the two temporaries by their suffixes and the
@@ -38,8 +39,8 @@
 // finished when the files' bytes alone prove it, as above, and otherwise left
 // alone for its machine to finish.
 
-#include "vault/directory.h"
-#include "vault/identity.h"
+#include "files/directory.h"
+#include "files/identity.h"
 
 #include <optional>
 #include <string>

@@ -93,37 +93,6 @@ bool allHex(const unsigned char* in, std::size_t size)
 
 } // namespace
 
-void appendHex(std::string& out, const unsigned char* data, std::size_t size)
-{
-    // Each byte as its two digits, one lookup a byte: sealing a large store writes millions.
-    static constexpr auto digitPairs = [] {
-        std::array<std::array<char, 2>, 256> pairs {};
-        for (std::size_t byte = 0; byte < pairs.size(); ++byte)
-            pairs[byte] = {hexDigits[byte >> 4], hexDigits[byte & 0x0f]};
-        return pairs;
-    }();
-    const std::size_t start = out.size();
-    out.resize(start + 2 * size);
-    char* p = out.data() + start;
-    for (std::size_t i = 0; i < size; ++i, p += 2)
-        std::memcpy(p, digitPairs[data[i]].data(), 2);
-}
-
-bool decodeHex(std::string_view text, unsigned char* out)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    const PairTable& table = pairTable();
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    std::uint16_t flags = 0;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const std::uint16_t entry = pairAt(table, in + i);
-        flags |= entry;
-        *out++ = static_cast<unsigned char>(entry >> 8);
-    }
-    return (flags & notHexFlag) == 0;
-}
-
 std::string encodeBase64(const unsigned char* data, std::size_t size)
 {
     std::string text(4 * ((size + 2) / 3), '\0');

@@ -1,5 +1,5 @@
 #pragma once
-// Lower-case hexadecimal and standard Base64 for writing records; for reading
+// Standard Base64 and its hexadecimal form for writing records; for reading
 // them, hexadecimal digits and the strict Base64 they hold, undone in one pass,
 // writing into caller buffers so that a reader can reuse them from record to record.
 
@@ -8,13 +8,6 @@
 #include <string_view>
 
 namespace vault {
-
-// Appends the lower-case hexadecimal form of `size` bytes to `out`.
-void appendHex(std::string& out, const unsigned char* data, std::size_t size);
-
-// Decodes hexadecimal digits (either case, nothing else) into out[0 .. text.size()/2).
-// Fails on an odd length or any other character.
-[[nodiscard]] bool decodeHex(std::string_view text, unsigned char* out);
 
 // Standard Base64 with "=" padding, one unbroken text.
 [[nodiscard]] std::string encodeBase64(const unsigned char* data, std::size_t size);

@@ -1,8 +1,8 @@
 #include "vault/entry_edit.h"
 
+#include "files/errors.h"
+#include "files/file_access.h"
 #include "vault/charset.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
 #include "vault/record.h"
 #include "vault/bin.h"
 #include "vault/store.h"

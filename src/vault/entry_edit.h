@@ -7,7 +7,7 @@
 // companion's edit and remove are: the earlier store kept as a backup, a cut at
 // any byte leaving one store or the other.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 #include "vault/entry_rules.h"
 #include "vault/key_file.h"
 #include "vault/store.h"

@@ -1,9 +1,9 @@
 #include "vault/key_file.h"
 
+#include "files/errors.h"
+#include "files/hex.h"
+#include "files/write_policy.h"
 #include "vault/charset.h"
-#include "vault/codec.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

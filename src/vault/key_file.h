@@ -2,8 +2,8 @@
 // The vault key, derived from the master password, and the key file "Key" that
 // holds the key verifier and the master salt.
 
-#include "vault/directory.h"
-#include "vault/secure.h"
+#include "files/directory.h"
+#include "files/secure.h"
 
 #include <cstddef>
 #include <optional>

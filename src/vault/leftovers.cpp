@@ -1,9 +1,9 @@
 #include "vault/leftovers.h"
 
+#include "files/write_policy.h"
 #include "vault/agreement_file.h"
 #include "vault/bin.h"
 #include "vault/change_record.h"
-#include "vault/file_io.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 

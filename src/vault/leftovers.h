@@ -3,7 +3,7 @@
 // has been acted on: temporaries that hold a file's next content and will never
 // be renamed.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 namespace vault {
 

@@ -11,11 +11,11 @@
 // what one thread would write, in the same order.
 #include "vault/master_change.h"
 
+#include "files/errors.h"
+#include "files/identity.h"
+#include "files/write_policy.h"
 #include "vault/change_record.h"
 #include "vault/charset.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
-#include "vault/identity.h"
 #include "vault/key_file.h"
 #include "vault/parallel.h"
 #include "vault/store.h"

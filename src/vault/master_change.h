@@ -3,7 +3,7 @@
 // and key, Key and Passwords replaced as a pair (change_record.h says how a cut
 // at any moment leaves the old pair or the new one, each whole).
 
-#include "vault/directory.h"
+#include "files/directory.h"
 #include "vault/record.h"
 
 #include <cstddef>

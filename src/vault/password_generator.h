@@ -1,7 +1,7 @@
 #pragma once
 // Random passwords for new entries, from OpenSSL's generator.
 
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "vault/process.h"
 
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>

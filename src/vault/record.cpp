@@ -1,5 +1,6 @@
 #include "vault/record.h"
 
+#include "files/hex.h"
 #include "vault/charset.h"
 #include "vault/codec.h"
 

@@ -6,7 +6,7 @@
 // ever written: a changed salt goes unnoticed, and the entry then opens as a
 // single piece rather than failing.
 
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <openssl/evp.h>
 

@@ -1,7 +1,7 @@
 #include "vault/removals.h"
 
+#include "files/hex.h"
 #include "vault/bin_file.h"
-#include "vault/codec.h"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>

@@ -4,7 +4,7 @@
 // that removes or changes a line puts the old line into the bin first
 // (store_replace.h), so a removal is final the moment it is written.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
 #pragma once
 // The store file "Passwords": one entry record and an LF per line, in saving order.
 
-#include "vault/directory.h"
-#include "vault/identity.h"
+#include "files/directory.h"
+#include "files/identity.h"
+#include "files/secure.h"
 #include "vault/record.h"
-#include "vault/secure.h"
 
 #include <sys/types.h>
 

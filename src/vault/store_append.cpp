@@ -1,12 +1,12 @@
-// Appending to the store, as the write policy in file_io.h says. Invariant: a line
-// is written whole, flushed to disk, or the store is put back to its old bytes and
-// length; appends hold an exclusive lock, so no reader or other append sees a
-// half-written line. A linked store is appended to where it is.
+// Appending to the store, as the write policy in files/write_policy.h says.
+// Invariant: a line is written whole, flushed to disk, or the store is put back
+// to its old bytes and length; appends hold an exclusive lock, so no reader or
+// other append sees a half-written line. A linked store is appended to where it is.
 
-#include "vault/codec.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
-#include "vault/identity.h"
+#include "files/errors.h"
+#include "files/hex.h"
+#include "files/identity.h"
+#include "files/write_policy.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
 

@@ -3,7 +3,7 @@
 // file's name and the lock that keeps appends apart from each other and from
 // readers. Internal to the vault.
 
-#include "vault/file_io.h"
+#include "files/file_access.h"
 #include "vault/store.h"
 
 #include <sys/file.h>

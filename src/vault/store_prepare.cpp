@@ -1,8 +1,9 @@
 // Preparing the store for a registration. Invariant: a store with content is
-// kept as a backup copy before an empty one takes its place (file_io.h); nothing
-// that is not a regular file is touched, and nothing is ever deleted.
+// kept as a backup copy before an empty one takes its place
+// (files/write_policy.h); nothing that is not a regular file is touched, and
+// nothing is ever deleted.
 
-#include "vault/file_io.h"
+#include "files/write_policy.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
 

@@ -3,8 +3,8 @@
 // LF are a save cut short, never an entry; a reader changes nothing, and holds a
 // shared lock, so no append is half-done under it.
 
-#include "vault/errors.h"
-#include "vault/file_io.h"
+#include "files/errors.h"
+#include "files/file_access.h"
 #include "vault/parallel.h"
 #include "vault/removals.h"
 #include "vault/store.h"

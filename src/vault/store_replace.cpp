@@ -1,10 +1,11 @@
 #include "vault/store_replace.h"
 
-#include "vault/errors.h"
-#include "vault/file_io.h"
+#include "files/errors.h"
+#include "files/write_policy.h"
 #include "vault/record.h"
 #include "vault/backup_pruning.h"
 #include "vault/bin.h"
+#include "vault/bin_file.h"
 #include "vault/removals.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
@@ -131,7 +132,8 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
         old.replacedBy = next;
     }
     // In the bin first: a cut or a full disk then leaves the old lines in the store, the bin, or both.
-    if ((result.error = addToBin(directory, leaving)))
+    BinUndo binBefore;
+    if ((result.error = addToBin(directory, leaving, &binBefore)))
         return result;
 
     replaceStore(directory, result, [&](int out) {
@@ -149,14 +151,18 @@ StoreReplace replaceStoreLines(const Directory& directory, const std::vector<Lin
             error = writeAll(out, lineOf(*record));
         return error;
     });
-    std::vector<std::string> back; // the old lines, still in the store
-    for (const Leaving& old : leaving)
-        back.push_back(old.line);
-    // The store is as it was: its old lines must not stay listed, or a merge would take them out.
-    if (result.error)
-        static_cast<void>(markRestored(directory, back));
-    else
+    if (!result.error) {
         static_cast<void>(pruneStoreBackups(directory));
+        return result;
+    }
+    // The store is as it was, and so is the bin; when another writer has written the
+    // bin since, the old lines at least come off the list, or a merge would take them out.
+    if (!leaving.empty() && undoBin(directory, binBefore)) {
+        std::vector<std::string> back;
+        for (const Leaving& old : leaving)
+            back.push_back(old.line);
+        static_cast<void>(markRestored(directory, back));
+    }
     return result;
 }
 

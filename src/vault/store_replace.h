@@ -1,9 +1,9 @@
 #pragma once
-// Changing or removing lines of the store by a crash-safe replace, as the
-// write policy in file_io.h says: a cut at any byte leaves either the old store or
-// the new one whole, and the earlier store is kept as a backup copy.
+// Changing or removing lines of the store by a crash-safe replace, as the write
+// policy in files/write_policy.h says: a cut at any byte leaves either the old
+// store or the new one whole, and the earlier store is kept as a backup copy.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <cstddef>
 #include <optional>
@@ -17,7 +17,7 @@ namespace vault {
 struct StoreReplace {
     std::error_code error;
     std::string backup; // the name the earlier store is kept under, on success
-    bool groupLost = false; // the store's group could not be kept (file_io.h)
+    bool groupLost = false; // the store's group could not be kept (files/write_policy.h)
 };
 
 // A line of the store to change: its number (from 1), and its new record, or

@@ -3,15 +3,15 @@
 // unlock must then still list and open every entry whose save was confirmed
 // before, and the save that was cut is either whole or absent.
 
-#include "vault/agreement_file.h"
 #include "app/program.h"
+#include "files/identity.h"
 #include "support/gui_test.h"
 #include "support/temp_dir.h"
 #include "support/test_text.h"
+#include "vault/agreement_file.h"
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
-#include "vault/identity.h"
 
 #include <QComboBox>
 #include <QTest>

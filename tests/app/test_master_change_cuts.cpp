@@ -5,15 +5,15 @@
 // refused by both, touching nothing, and the backups bring the old pair back.
 
 #include "cli/cli_test.h"
+#include "files/errors.h"
+#include "files/identity.h"
 #include "manager/master_change_window.h"
 #include "support/gui_test.h"
 #include "support/pair_judge.h"
 #include "support/test_text.h"
 #include "vault/agreement_file.h"
 #include "vault/change_record.h"
-#include "vault/errors.h"
 #include "vault/master_change.h"
-#include "vault/identity.h"
 
 #include <QProcess>
 #include <QTest>

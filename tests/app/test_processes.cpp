@@ -1,13 +1,13 @@
 // The program as separate processes: one copy per directory, a process that
 // cannot be dumped, a directory that refuses the program's user.
 
-#include "vault/agreement_file.h"
-#include "vault/store.h"
-#include "vault/identity.h"
+#include "files/identity.h"
 #include "support/cut_append.h"
 #include "support/lock_refusal.h"
 #include "support/temp_dir.h"
 #include "support/test_text.h"
+#include "vault/agreement_file.h"
+#include "vault/store.h"
 
 #include <QProcess>
 #include <QTest>

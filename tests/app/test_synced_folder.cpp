@@ -3,11 +3,11 @@
 // acted on only where it finds the very file it was made for.
 
 #include "cli/cli_test.h"
+#include "files/identity.h"
 #include "support/test_text.h"
 #include "vault/agreement_file.h"
 #include "vault/master_change.h"
 #include "vault/store.h"
-#include "vault/identity.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The companion's add, edit and remove, run as a separate program on real files.
 
 #include "cli/cli_test.h"
+#include "files/identity.h"
 #include "support/lock_refusal.h"
-#include "vault/identity.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,16 +1,16 @@
 // The merge's parts, in process: the names sync tools give the copies they keep,
 // which of those are files to read, and a merge cut short at every byte of its append.
 
-#include "vault/conflict_copies.h"
+#include "files/conflict_copies.h"
+#include "files/errors.h"
+#include "files/identity.h"
 #include "housekeeping/merge.h"
 #include "support/cut_append.h"
 #include "support/temp_dir.h"
 #include "vault/charset.h"
-#include "vault/errors.h"
 #include "vault/key_file.h"
 #include "vault/removals.h"
 #include "vault/store.h"
-#include "vault/identity.h"
 
 #include <QTest>
 

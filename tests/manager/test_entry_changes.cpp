@@ -1,6 +1,7 @@
 // Changing and removing an entry from its entry window: the context menu, the
 // edit and removal windows, the notice that puts a removed line back.
 #include "cli/cli_test.h"
+#include "files/errors.h"
 #include "support/gui_test.h"
 #include "support/main_window_fixture.h"
 #include "support/record_text.h"
@@ -8,7 +9,6 @@
 #include "ui/failure_window.h"
 #include "ui/secret_text.h"
 #include "vault/entry_rules.h"
-#include "vault/errors.h"
 #include "vault/password_generator.h"
 #include "vault/removals.h"
 #include "vault/store_replace.h"
@@ -283,7 +283,7 @@ private slots:
         // Another writer (the companion, a sync tool) between the unlock and the write.
         const vault::VaultKey key = vault::checkMaster(fixture.dir->directory(), master).key.value();
         const auto record = vault::encodeRecord(key, vault::makeSalt(), "bank", "boris", "pw-b");
-        QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, lineRemoved ? std::nullopt : std::optional<std::string>(*record)}}, {}).error);
+        QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, lineRemoved ? std::nullopt : std::optional<std::string>(*record), {}}}, {}).error);
         const QStringList before = fixture.dir->snapshot();
         QVERIFY(!confirm(window, action));
         QCOMPARE(gui::shownSlots(window), QStringList{lineGone});

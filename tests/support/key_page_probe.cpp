@@ -4,8 +4,8 @@
 // page's lock was refused. Run by test_secure as another user, under a small limit.
 // Usage: key-page-probe LIMIT_BYTES
 
+#include "files/secure.h"
 #include "support/memory_flags.h"
-#include "vault/secure.h"
 
 #include <sys/resource.h>
 

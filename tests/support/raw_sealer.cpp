@@ -1,5 +1,6 @@
 #include "support/raw_sealer.h"
 
+#include "files/hex.h"
 #include "support/reference_codec.h"
 #include "support/test_text.h"
 

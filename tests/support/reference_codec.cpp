@@ -1,5 +1,6 @@
 #include "support/reference_codec.h"
 
+#include "files/hex.h"
 #include "vault/charset.h"
 
 #include <openssl/evp.h>

@@ -4,6 +4,7 @@
 // an ASCII check, each a pass of its own. Plain C++ on OpenSSL, shared by the
 // tests and the fuzz targets.
 
+#include "files/hex.h"
 #include "vault/codec.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // A fresh working directory for one test, removed afterwards, with helpers to
 // read and write its files.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

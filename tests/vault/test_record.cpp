@@ -1,3 +1,4 @@
+#include "files/hex.h"
 #include "support/raw_sealer.h"
 #include "support/record_text.h"
 #include "support/reference_codec.h"

@@ -1,8 +1,8 @@
 // Secrets in memory: wiped copies, and a process that cannot be dumped.
 
+#include "files/secure.h"
 #include "support/memory_flags.h"
 #include "vault/process.h"
-#include "vault/secure.h"
 
 #include <QProcess>
 #include <QTest>

@@ -2,10 +2,10 @@
 // mode are kept, read-only files are refused, backups are copies, and a failure
 // leaves every byte, mode and owner as it was, with nothing left behind.
 
+#include "files/errors.h"
 #include "support/raw_sealer.h"
 #include "support/temp_dir.h"
 #include "vault/agreement_file.h"
-#include "vault/errors.h"
 #include "vault/key_file.h"
 #include "vault/process.h"
 #include "vault/store.h"
@@ -62,11 +62,11 @@ Written write(Writer writer, const vault::Directory& directory)
     case Writer::AppendSeveral:
         return {vault::appendRecords(directory, {gammaRecord, gammaRecord}), {}};
     case Writer::Edit: {
-        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, gammaRecord}}, {});
+        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, gammaRecord, {}}}, {});
         return {replaced.error, replaced.backup};
     }
     case Writer::Remove: {
-        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, std::nullopt}}, {});
+        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, std::nullopt, {}}}, {});
         return {replaced.error, replaced.backup};
     }
     case Writer::KeyFile: {

@@ -1,4 +1,4 @@
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -2,7 +2,7 @@
 // The copies of a file that a sync tool keeps beside it when two machines changed
 // the file before they synced, found by the names the tools give them.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "vault/secure.h"
+#include "files/secure.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // marks). Here are those rules, in one place: the tag, the mark, the temporaries'
 // names, and the step records' names and lines.
 
-#include "vault/directory.h"
+#include "files/directory.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -1,4 +1,4 @@
-#include "vault/errors.h"
+#include "files/errors.h"
 
 #include <string>
 

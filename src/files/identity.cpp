@@ -1,7 +1,7 @@
-#include "vault/identity.h"
+#include "files/identity.h"
 
-#include "vault/codec.h"
-#include "vault/file_io.h"
+#include "files/file_access.h"
+#include "files/hex.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>

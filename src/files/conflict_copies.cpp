@@ -1,9 +1,9 @@
 // Invariant: a name counts only when it is exactly one of the tools' forms, digits
 // where the tools write digits; only a regular file (or a link to one) is a copy.
-#include "vault/conflict_copies.h"
+#include "files/conflict_copies.h"
 
-#include "vault/errors.h"
-#include "vault/file_io.h"
+#include "files/errors.h"
+#include "files/file_access.h"
 
 #include <dirent.h>
 #include <fcntl.h>

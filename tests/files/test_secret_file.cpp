@@ -1,9 +1,9 @@
 // A file of secrets read whole into one wiped buffer of its size, and refused
 // when it changes size while it is read.
 
+#include "files/errors.h"
+#include "files/file_access.h"
 #include "support/temp_dir.h"
-#include "vault/errors.h"
-#include "vault/file_io.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Which file and which writer: the tags, marks, temporaries' names and step
 // records that every recovery trusts, one table each.
+#include "files/errors.h"
+#include "files/identity.h"
 #include "support/temp_dir.h"
-#include "vault/errors.h"
-#include "vault/identity.h"
 
 #include <QTest>
 

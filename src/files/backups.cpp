@@ -1,0 +1,153 @@
+#include "files/backups.h"
+
+#include "files/errors.h"
+#include "files/file_access.h"
+#include "files/file_replace.h"
+#include "files/ownership.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace vault {
+
+namespace {
+
+constexpr int maxBackupAttempts = 100;
+
+// The local time, as backups are named by it.
+std::string timeStampNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
+// Copies what is left of `in` to `out`: in the kernel where the file system can,
+// else through a buffer.
+std::error_code copyContent(int in, int out)
+{
+    for (bool copied = false;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+        if (n == 0)
+            return {};
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (copied || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return lastError();
+        break;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return {};
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        if (const std::error_code error = writeAll(out, {buffer, static_cast<std::size_t>(n)}))
+            return error;
+    }
+}
+
+// Copies the file `name` leads to into `copyName`, a new private file beside it
+// with the same owner, synced; on failure `copyName` is gone (unless it was
+// somebody else's: EEXIST).
+std::error_code copyToNewFile(const Directory& directory, const std::string& name, const std::string& copyName)
+{
+    Descriptor source;
+    struct stat original {};
+    if (const std::error_code error = openRegularFile(directory, name, O_RDONLY, source, original))
+        return error;
+    Descriptor copy(::openat(directory.fd(), copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             privateFileMode));
+    if (copy.get() < 0)
+        return lastError();
+    std::error_code error = copyContent(source.get(), copy.get());
+    bool groupLost = false; // a private copy: its group matters to no one
+    if (!error)
+        error = keepOwner(copy.get(), original, groupLost);
+    if (!error && ::fchmod(copy.get(), privateFileMode) != 0) // whatever the umask made of it
+        error = lastError();
+    if (!error && ::fsync(copy.get()) != 0)
+        error = lastError();
+    if (const std::error_code closed = copy.close(); !error)
+        error = closed;
+    if (error)
+        ::unlinkat(directory.fd(), copyName.c_str(), 0);
+    return error;
+}
+
+} // namespace
+
+std::error_code replaceKeepingBackup(const Directory& directory, const std::string& name, unsigned mode,
+                                     const std::function<std::error_code(int fd)>& write, KeptReplace& kept)
+{
+    kept = {};
+    std::vector<std::string> backups;
+    PendingReplace replace;
+    std::error_code error = replace.begin(directory, name, mode);
+    if (!error)
+        error = write(replace.fd());
+    if (!error)
+        error = replace.finish();
+    if (!error && replace.replacesAFile())
+        error = keepBackups(directory, {&name, 1}, backups);
+    if (!error)
+        error = replace.commit();
+    if (backups.empty())
+        return error;
+    if (error)
+        removeBackups(directory, backups); // the file is as it was: a backup equal to it would only mislead
+    else
+        kept = {std::move(backups.front()), replace.groupLost()};
+    return error;
+}
+
+std::error_code keepBackups(const Directory& directory, std::span<const std::string> names,
+                            std::vector<std::string>& backupNames)
+{
+    backupNames.clear();
+    const std::string stamp = timeStampNow();
+    for (int attempt = 1; attempt <= maxBackupAttempts; ++attempt) {
+        std::error_code error;
+        for (const std::string& name : names) {
+            std::string backup = name + ".backup-" + stamp;
+            if (attempt > 1)
+                backup += "-" + std::to_string(attempt);
+            if ((error = copyToNewFile(directory, name, backup)))
+                break;
+            backupNames.push_back(std::move(backup));
+        }
+        if (!error) {
+            directory.sync();
+            return {};
+        }
+        removeBackups(directory, backupNames);
+        backupNames.clear();
+        if (error != std::errc::file_exists)
+            return error;
+    }
+    return Error::NoSpareName;
+}
+
+void removeBackups(const Directory& directory, std::span<const std::string> backups)
+{
+    for (const std::string& backup : backups)
+        ::unlinkat(directory.fd(), backup.c_str(), 0);
+    directory.sync();
+}
+
+} // namespace vault
