@@ -202,7 +202,7 @@ void openWindow(const vault::Directory& directory, std::shared_ptr<const vault::
 void openBinWindow(const vault::Directory& directory, std::shared_ptr<const vault::VaultKey> key)
 {
     openWindow(directory, std::move(key), QStringLiteral("Удаленные записи"), QStringLiteral("Удаленные записи"),
-               QStringLiteral("Что удалено или изменено за последние 30 дней, новое сверху"),
+               QStringLiteral("Удаленные записи и прежние версии за последние 30 дней, новые сверху"),
                [](const vault::BinContents& bin) {
                    std::vector<const vault::BinItem*> all;
                    for (const vault::BinItem& item : bin.items)
@@ -216,7 +216,7 @@ void openEarlierVersions(const vault::Directory& directory, std::shared_ptr<cons
 {
     openWindow(directory, std::move(key), QStringLiteral("Прежние версии: %1").arg(pieceText(entry->pieces, 0)),
                QStringLiteral("Прежние версии записи"),
-               QStringLiteral("Какой запись была до изменений за последние 30 дней, новое сверху"),
+               QStringLiteral("Версии записи до ее изменений за последние 30 дней, новые сверху"),
                [directory, entry](const vault::BinContents& bin) {
                    // The entry as its window knows it now: after a change there, the versions of the new line.
                    const vault::KnownLine line = vault::readKnownLine(directory, entry->line);

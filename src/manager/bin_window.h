@@ -5,7 +5,7 @@
 // for good after a question. The same window shows one entry's earlier versions.
 
 #include "manager/known_entry.h"
-#include "vault/directory.h"
+#include "files/directory.h"
 #include "vault/key_file.h"
 
 #include <memory>
