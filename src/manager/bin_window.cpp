@@ -82,6 +82,11 @@ void openWindow(const vault::Directory& directory, std::shared_ptr<const vault::
     table->header()->setStretchLastSection(true);
     for (const auto& [column, width] : {std::pair{0, 45}, {1, 170}, {2, 150}, {3, 135}})
         table->setColumnWidth(column, width);
+    // The row the keyboard is on is the chosen one: Tab into the table makes its first row current, unselected.
+    QObject::connect(table, &QTreeWidget::currentItemChanged, table, [](QTreeWidgetItem* current) {
+        if (current)
+            current->setSelected(true);
+    });
     QLabel* count = window->label(QStringLiteral("Bin_Count"), {20, 326}, QString(), textFont(10));
     const MasterArea area = placeMasterArea(window, {360, 380}, 230, 448);
     const QFont font = textFont(9);

@@ -13,6 +13,7 @@
 #include "vault/entry_edit.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -281,6 +282,20 @@ private slots:
         QTimer* clear = ui::SecretClipboard::instance().clearTimer();
         QVERIFY(clear->isActive());
         QCOMPARE(clear->interval(), 30'000);
+        ui::SecretClipboard::instance().clearIfStillOurs();
+    }
+
+    // Tab into the table chooses its first row, as the keyboard shows it.
+    void tabChoosesTheFirstRow()
+    {
+        ui::Window* bin = driver::chooseFromMenu(list, binItem);
+        QVERIFY(bin);
+        QApplication::setActiveWindow(bin);
+        QTest::keyClick(bin, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), gui::child<QWidget>(bin, "Bin"));
+        QVERIFY(gui::click(bin, "Bin_Copy"));
+        QCOMPARE(gui::shownSlots(bin), QStringList{"Bin_Copied"});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("pw-b"));
         ui::SecretClipboard::instance().clearIfStillOurs();
     }
 
