@@ -80,7 +80,7 @@ void openWindow(const vault::Directory& directory, std::shared_ptr<const vault::
                                         QStringLiteral("Когда"), QStringLiteral("Что")},
                                        header);
     table->header()->setStretchLastSection(true);
-    for (const auto& [column, width] : {std::pair{0, 45}, {1, 170}, {2, 150}, {3, 135}})
+    for (const auto& [column, width] : {std::pair{0, 40}, {1, 160}, {2, 160}, {3, 130}})
         table->setColumnWidth(column, width);
     // The row the keyboard is on is the chosen one: Tab into the table makes its first row current, unselected.
     QObject::connect(table, &QTreeWidget::currentItemChanged, table, [](QTreeWidgetItem* current) {
