@@ -1,5 +1,6 @@
 #include "files/backups.h"
 
+#include "files/cut_points.h"
 #include "files/errors.h"
 #include "files/file_access.h"
 #include "files/file_replace.h"
@@ -33,6 +34,7 @@ std::string timeStampNow()
 // else through a buffer.
 std::error_code copyContent(int in, int out)
 {
+    beforeFileCall(FileCall::Copy, out);
     for (bool copied = false;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
         if (n == 0)

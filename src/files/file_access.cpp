@@ -1,5 +1,6 @@
 #include "files/file_access.h"
 
+#include "files/cut_points.h"
 #include "files/errors.h"
 
 #include <fcntl.h>
@@ -31,6 +32,7 @@ std::error_code readAt(int fd, char* out, std::size_t size, off_t offset)
 
 std::error_code writeAt(int fd, std::string_view data, off_t offset)
 {
+    beforeFileCall(FileCall::Write, fd, data, offset);
     while (!data.empty()) {
         const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
         if (n < 0 && errno == EINTR)
@@ -45,6 +47,7 @@ std::error_code writeAt(int fd, std::string_view data, off_t offset)
 
 std::error_code writeAll(int fd, std::string_view data)
 {
+    beforeFileCall(FileCall::Write, fd, data);
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {

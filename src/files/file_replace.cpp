@@ -1,5 +1,6 @@
 #include "files/file_replace.h"
 
+#include "files/cut_points.h"
 #include "files/errors.h"
 #include "files/file_access.h"
 #include "files/identity.h"
@@ -96,6 +97,7 @@ std::error_code PendingReplace::commit()
     if (const std::error_code error = finish())
         return error;
     const int at = location_.directory.fd();
+    beforeFileCall(FileCall::Rename);
     if (::renameat(at, temporary_.c_str(), at, location_.name.c_str()) != 0)
         return lastError();
     committed_ = true;

@@ -1,5 +1,6 @@
 #include "vault/backup_pruning.h"
 
+#include "files/cut_points.h"
 #include "files/write_policy.h"
 #include "vault/key_file.h"
 #include "vault/store_file.h"
@@ -102,9 +103,11 @@ std::vector<std::string> pruneStoreBackups(const Directory& directory)
     if (pruned.size() <= keptStoreBackups)
         return deleted;
     std::sort(pruned.begin(), pruned.end());
-    for (std::size_t i = 0; i + keptStoreBackups < pruned.size(); ++i)
+    for (std::size_t i = 0; i + keptStoreBackups < pruned.size(); ++i) {
+        beforeFileCall(FileCall::Unlink);
         if (::unlinkat(store.directory.fd(), pruned[i].second.c_str(), 0) == 0)
             deleted.push_back(pruned[i].second);
+    }
     store.directory.sync();
     return deleted;
 }

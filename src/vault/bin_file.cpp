@@ -4,6 +4,7 @@
 #include "vault/bin_file.h"
 
 #include "files/conflict_copies.h"
+#include "files/cut_points.h"
 #include "files/errors.h"
 #include "files/secure.h"
 #include "vault/bin.h"
@@ -210,6 +211,7 @@ std::error_code rewrite(const FileLocation& bin, int fd, const std::function<voi
 // Takes away the bin, which holds nothing that was there before.
 void removeBin(const FileLocation& bin)
 {
+    beforeFileCall(FileCall::Unlink);
     if (::unlinkat(bin.directory.fd(), bin.name.c_str(), 0) == 0)
         bin.directory.sync();
 }
