@@ -21,36 +21,25 @@ namespace manager {
 
 namespace {
 
-// The master-password field of a window that writes, and the messages of its write.
-struct MasterArea {
-    QLineEdit* master;
-    MasterSlots masterSlots;
+// The master-password area of a window that writes, and the message of a line gone since.
+struct WriteArea {
+    MasterArea master;
     ui::Slot lineGone;
 };
 
-MasterArea placeMasterArea(ui::Window* window, QPoint fieldCentre, int fieldWidth, int messageY)
+WriteArea placeWriteArea(ui::Window* window, QPoint fieldCentre, int fieldWidth, int messageY)
 {
-    using namespace ui;
-    QLineEdit* master = window->maskedField(QStringLiteral("Master"), centred(fieldCentre.x(), fieldCentre.y(), fieldWidth, 35));
-    master->setAccessibleName(QStringLiteral("Мастер-пароль"));
-    window->text({fieldCentre.x() - fieldWidth / 2 - 70, fieldCentre.y()}, QStringLiteral("Мастер-пароль:"), textFont(12, Bold));
-    window->showPasswordToggle(QStringLiteral("Master_Show"), {fieldCentre.x(), fieldCentre.y() + 35},
-                               QStringLiteral("Показать пароль"), {master});
-    const QFont font = textFont(9);
-    const QPoint message(window->width() / 2, messageY);
-    return {master,
-            {window->slot("Master_err", message, QStringLiteral("Неверный мастер-пароль!"), font),
-             window->slot("Master_err_ASCII", message, QStringLiteral("Мастер-пароль не может содержать такие символы!"), font)},
-            window->slot("Line_Gone", message,
-                         QStringLiteral("Запись изменилась после открытия списка. Откройте список заново."), font)};
+    const MasterArea master = placeMasterArea(window, fieldCentre, fieldWidth, messageY);
+    return {master, window->slot("Line_Gone", {window->width() / 2, messageY},
+                                 QStringLiteral("Запись изменилась после открытия списка. Откройте список заново."), ui::textFont(9))};
 }
 
 // Checks the master password, then runs `write` with the vault key under a busy
 // cursor and tells what went wrong. The write when it was done.
-std::optional<vault::EntryWrite> writeWithMaster(const vault::Directory& directory, const MasterArea& area,
+std::optional<vault::EntryWrite> writeWithMaster(const vault::Directory& directory, const WriteArea& area,
                                                  const std::function<vault::EntryWrite(const vault::VaultKey&)>& write)
 {
-    const std::optional<vault::VaultKey> key = unlockWithMaster(directory, area.master->text(), area.masterSlots);
+    const std::optional<vault::VaultKey> key = unlockWithMaster(directory, area.master.master->text(), area.master.masterSlots);
     if (!key)
         return std::nullopt;
     vault::EntryWrite written;
@@ -83,8 +72,9 @@ void announce(ui::Window* notice, const QString& text)
     ui::announceNotice(notice, text);
 }
 
-void openRemovedNotice(const vault::Directory& directory, const vault::EntryWrite& removal, const QString& service)
+void openRemovedNotice(const vault::Directory& directory, const vault::EntryWrite& removal, const vault::Pieces& pieces)
 {
+    const QString service = pieceText(pieces, 0);
     using namespace ui;
     const QString text = QStringLiteral("Запись «%1» удалена.").arg(service);
     Window* notice = openNotice(QStringLiteral("Запись удалена"), text, {360, 140});
@@ -96,7 +86,7 @@ void openRemovedNotice(const vault::Directory& directory, const vault::EntryWrit
         }
         if (restored.outcome != vault::EntryWrite::Outcome::Done)
             return openFailureWindow(QStringLiteral("записать"), vault::storeFileName, restored.error);
-        emit EntryNews::instance().restored(removal.line);
+        emit EntryNews::instance().restored(KnownEntry{pieces, removal.line, false, {}});
         notice->close();
         const QString back = QStringLiteral("Запись «%1» возвращена.").arg(service);
         announce(openNotice(QStringLiteral("Запись возвращена"), back, {360, 100}), back);
@@ -120,7 +110,7 @@ void openEditWindow(const vault::Directory& directory, std::shared_ptr<KnownEntr
     form.service->setText(pieceText(entry->pieces, 0));
     form.login->setText(pieceText(entry->pieces, 1));
     form.password->setText(pieceText(entry->pieces, 2));
-    const MasterArea area = placeMasterArea(window, {360, 360}, 230, 428);
+    const WriteArea area = placeWriteArea(window, {360, 360}, 230, 428);
 
     auto save = [=] {
         window->hideSlots();
@@ -166,7 +156,7 @@ void openRemoveWindow(const vault::Directory& directory, std::shared_ptr<KnownEn
         window->text({250, 27}, whose + u',', textFont(11, Bold));
         window->text({250, 50}, entry->place + u'?', textFont(11, Bold));
     }
-    const MasterArea area = placeMasterArea(window, {310, 90}, 230, 158);
+    const WriteArea area = placeWriteArea(window, {310, 90}, 230, 158);
 
     auto remove = [=] {
         window->hideSlots();
@@ -178,7 +168,7 @@ void openRemoveWindow(const vault::Directory& directory, std::shared_ptr<KnownEn
             return;
         emit EntryNews::instance().removed(line);
         window->close();
-        openRemovedNotice(directory, *removal, service);
+        openRemovedNotice(directory, *removal, entry->pieces);
     };
     window->button(QStringLiteral("Remove"), ButtonStyle::Primary, QStringLiteral("Удалить"), headerFont(10),
                    topLeft(90, 180, 140, 45), remove);

@@ -61,21 +61,14 @@ QString sentence(const std::string& finding)
     return text;
 }
 
-// Fills `table` with one row per finding, breached entries first; every cell's
-// tool tip and accessible text hold its whole text, however narrow its column.
+// Fills `table` with one row per finding, breached entries first.
 void fillTable(QTreeWidget* table, const housekeeping::Audit& audit)
 {
     QList<QTreeWidgetItem*> rows; // added at once: one by one, a large store's rows would take long
     for (const housekeeping::EntryFindings* entry : housekeeping::reportOrder(audit))
-        for (const std::string& finding : housekeeping::findingSentences(*entry)) {
-            auto* row = new QTreeWidgetItem(QStringList{QString::number(entry->number), ui::textOf(entry->service),
-                                                        ui::textOf(entry->login), sentence(finding)});
-            for (int column = 0; column < row->columnCount(); ++column) {
-                row->setToolTip(column, row->text(column));
-                row->setData(column, Qt::AccessibleTextRole, row->text(column));
-            }
-            rows << row;
-        }
+        for (const std::string& finding : housekeeping::findingSentences(*entry))
+            rows << ui::Window::tableRow(QStringList{QString::number(entry->number), ui::textOf(entry->service),
+                                                     ui::textOf(entry->login), sentence(finding)});
     table->clear();
     table->addTopLevelItems(rows);
     table->resizeColumnToContents(0);

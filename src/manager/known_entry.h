@@ -34,8 +34,8 @@ signals:
     // The line `before` now holds `after`.
     void changed(const vault::LineIdentity& before, const manager::KnownEntry& after);
     void removed(const vault::LineIdentity& line);
-    // A removed line is back in the store.
-    void restored(const vault::LineIdentity& line);
+    // A line is back in the store: one a window removed, or one from the bin.
+    void restored(const manager::KnownEntry& entry);
     // The master password was changed: `key` opens the store from now on.
     void masterChanged(const vault::VaultKey& key);
 };

@@ -1,5 +1,6 @@
 #pragma once
-// The master-password step shared by the unlock and save dialogs.
+// The master-password step shared by the unlock and save dialogs and the
+// windows that write.
 
 #include "files/directory.h"
 #include "files/secure.h"
@@ -16,6 +17,14 @@ struct MasterSlots {
     ui::Slot wrong;    // "Неверный мастер-пароль!"
     ui::Slot notAscii; // no master password holds such characters
 };
+
+// The master-password field of a window that writes, captioned «Мастер-пароль:» on
+// its left, with «Показать пароль» under it and its messages centred at `messageY`.
+struct MasterArea {
+    QLineEdit* master;
+    MasterSlots masterSlots;
+};
+MasterArea placeMasterArea(ui::Window* window, QPoint fieldCentre, int fieldWidth, int messageY);
 
 // Tests `typed` against the key file. Returns the vault key when it matches;
 // otherwise says why and returns nothing: a wrong password in a slot, a key

@@ -175,6 +175,11 @@ void openSearchWindow(const vault::Directory& directory, std::shared_ptr<ListedE
                          matches->learnEntries();
                          showCount();
                      });
+    // An entry back from the bin may have joined the list.
+    QObject::connect(&EntryNews::instance(), &EntryNews::restored, window, [matches, showCount] {
+        matches->learnEntries();
+        showCount();
+    });
     QObject::connect(list, &Window::closing, window, &QWidget::close);
     QObject::connect(window, &Window::closing, matches, &Matches::forget);
     window->openTypedInto(field);

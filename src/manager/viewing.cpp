@@ -1,6 +1,7 @@
 #include "manager/viewing.h"
 
 #include "housekeeping/password_strength.h"
+#include "manager/bin_window.h"
 #include "manager/entry_text.h"
 #include "manager/entry_windows.h"
 #include "manager/health_report_window.h"
@@ -28,9 +29,11 @@ namespace {
 
 // Shows the login and the password of an entry. A record that held fewer pieces
 // shows what it has, up to the first missing one; pieces past the third are not
-// shown. Its context menu copies them, and changes or removes the entry; after a
-// change here or in any window, it shows the entry as it now is.
-void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEntry> entry)
+// shown. Its context menu copies them, changes or removes the entry, and shows its
+// earlier versions (read under `key`); after a change here or in any window, it
+// shows the entry as it now is.
+void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEntry> entry,
+                     std::shared_ptr<const vault::VaultKey> key)
 {
     using namespace ui;
     const vault::Pieces& pieces = entry->pieces;
@@ -46,7 +49,7 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
     }
     if (pieces.size() > 2)
         password = static_cast<SecretText*>(window->secretLabel(QStringLiteral("Password2"), {110, 75}, pieceText(pieces, 2), textFont(11)));
-    const QString howToUse = QStringLiteral("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить");
+    const QString howToUse = QStringLiteral("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить, прежние версии");
     window->setToolTip(entry->place.isEmpty() ? howToUse : QStringLiteral("Запись %1. %2").arg(entry->place, howToUse));
 
     window->setContextMenu([=](QMenu& menu) {
@@ -63,6 +66,7 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
         if (entry->pieces.size() == 3)
             menu.addAction(QStringLiteral("Изменить запись…"), window, [=] { openEditWindow(directory, entry); });
         menu.addAction(QStringLiteral("Удалить запись…"), window, [=] { openRemoveWindow(directory, entry); });
+        menu.addAction(QStringLiteral("Прежние версии…"), window, [=] { openEarlierVersions(directory, key, entry); });
     });
 
     EntryNews& news = EntryNews::instance();
@@ -81,8 +85,8 @@ void openEntryWindow(const vault::Directory& directory, std::shared_ptr<KnownEnt
     QObject::connect(&news, &EntryNews::removed, window, [entry](const vault::LineIdentity& line) {
         entry->removed = entry->removed || sameLine(entry->line, line);
     });
-    QObject::connect(&news, &EntryNews::restored, window, [entry](const vault::LineIdentity& line) {
-        entry->removed = entry->removed && !sameLine(entry->line, line);
+    QObject::connect(&news, &EntryNews::restored, window, [entry](const KnownEntry& back) {
+        entry->removed = entry->removed && !sameLine(entry->line, back.line);
     });
     window->open();
 }
@@ -120,11 +124,13 @@ ui::Window* openListWindow(const vault::Directory& directory, std::shared_ptr<Li
     };
     window->button(QStringLiteral("Show_I"), ButtonStyle::Primary, QStringLiteral("Открыть список"), headerFont(10),
                    topLeft(126, 185, 150, 50), openChosen);
-    window->setToolTip(QStringLiteral("Правая кнопка мыши или клавиша меню: найти запись, проверить пароли, сменить мастер-пароль"));
+    window->setToolTip(QStringLiteral("Правая кнопка мыши или клавиша меню: найти запись, проверить пароли, "
+                                      "вернуть удаленные записи, сменить мастер-пароль"));
     window->setContextMenu([directory, window, listed](QMenu& menu) {
         menu.addAction(QStringLiteral("Найти запись…"), window, [directory, window, listed] { openSearchWindow(directory, listed, window); });
         menu.addAction(QStringLiteral("Проверить пароли…"), window,
                        [directory, listed] { openHealthReport(directory, listed->read.entries, listed->masterBits); });
+        menu.addAction(QStringLiteral("Удаленные записи…"), window, [directory, listed] { openBinWindow(directory, listed->key); });
         menu.addAction(QStringLiteral("Сменить мастер-пароль…"), window, [directory] { openMasterChangeWindow(directory); });
         if (syncCopiesExist(directory))
             menu.addAction(QStringLiteral("Объединить копии…"), window,
@@ -148,8 +154,19 @@ ui::Window* openListWindow(const vault::Directory& directory, std::shared_ptr<Li
     QObject::connect(&news, &EntryNews::removed, window, [=](const vault::LineIdentity& line) {
         forLine(line, [&](std::size_t i) { listed->removed[i] = true; });
     });
-    QObject::connect(&news, &EntryNews::restored, window, [=](const vault::LineIdentity& line) {
-        forLine(line, [&](std::size_t i) { listed->removed[i] = false; });
+    // A line back from the bin that the list never held joins it at the end, as it joined the store.
+    QObject::connect(&news, &EntryNews::restored, window, [=](const KnownEntry& back) {
+        bool known = false;
+        forLine(back.line, [&](std::size_t i) {
+            listed->removed[i] = false;
+            known = true;
+        });
+        if (known)
+            return;
+        listed->read.entries.push_back(back.pieces);
+        listed->read.lines.push_back(back.line);
+        listed->removed.push_back(false);
+        services->appendItem(pieceText(back.pieces, 0), pieceText(back.pieces, 1));
     });
     // The store is sealed under the new master password's key from now on.
     QObject::connect(&news, &EntryNews::masterChanged, window, [listed](const vault::VaultKey& key) { *listed->key = key; });
@@ -210,8 +227,10 @@ void openNoEntriesWindow()
 void openListedEntry(const vault::Directory& directory, const std::shared_ptr<ListedEntries>& listed, std::size_t index,
                      const QString& place)
 {
-    openEntryWindow(directory, std::make_shared<KnownEntry>(KnownEntry{listed->read.entries[index], listed->read.lines[index],
-                                                                       listed->removed[index], place}));
+    openEntryWindow(directory,
+                    std::make_shared<KnownEntry>(KnownEntry{listed->read.entries[index], listed->read.lines[index],
+                                                            listed->removed[index], place}),
+                    listed->key);
 }
 
 void openSavedEntries(const vault::Directory& directory)

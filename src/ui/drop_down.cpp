@@ -41,6 +41,16 @@ public:
         setData(index(row), text);
     }
 
+    void appendItem(const QString& text, const QString& detail)
+    {
+        const int row = rowCount();
+        if (details_.size() == row) // one detail per item, or none at all
+            details_.append(detail);
+        places_.clear();
+        insertRows(row, 1);
+        setData(index(row), text);
+    }
+
     QString spoken(int row) const
     {
         const Place place = placeOf(row);
@@ -165,6 +175,11 @@ DropDown::DropDown(const QStringList& items, const QStringList& details, QWidget
 void DropDown::setItem(int index, const QString& text, const QString& detail)
 {
     static_cast<SpokenItems*>(model())->setItem(index, text, detail);
+}
+
+void DropDown::appendItem(const QString& text, const QString& detail)
+{
+    static_cast<SpokenItems*>(model())->appendItem(text, detail);
 }
 
 QString withDetail(const QString& text, const QString& detail) { return QStringLiteral("%1 — %2").arg(text, detail); }

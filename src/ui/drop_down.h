@@ -28,6 +28,8 @@ public:
 
     // Changes the item at `index` and its detail.
     void setItem(int index, const QString& text, const QString& detail);
+    // Adds an item and its detail at the end.
+    void appendItem(const QString& text, const QString& detail);
 
     // What a screen reader says of the item at `index`, or of no choice at -1.
     QString spokenItem(int index) const;

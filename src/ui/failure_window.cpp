@@ -45,6 +45,24 @@ void openLinesWindow(const QString& title, const QStringList& lines)
     announceNotice(window, lines.join(u' '));
 }
 
+Window* openQuestionWindow(const QString& title, const QStringList& lines, const QString& yesName, const QString& yesText,
+                           std::function<void()> yes)
+{
+    Window* window = linesWindow(title, lines, 60);
+    const int top = window->height() - 60;
+    const int middle = window->width() / 2;
+    window->button(yesName, ButtonStyle::Primary, yesText, headerFont(10), topLeft(middle - 170, top, 160, 45),
+                   [window, yes = std::move(yes)] {
+                       window->close();
+                       yes();
+                   });
+    window->button(QStringLiteral("Question_Cancel"), ButtonStyle::Plain, QStringLiteral("Отмена"), headerFont(10),
+                   topLeft(middle + 10, top, 160, 45), [window] { window->close(); });
+    window->open();
+    announceNotice(window, lines.join(u' '));
+    return window;
+}
+
 void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error)
 {
     openMessageWindow(QStringLiteral("Ошибка"),

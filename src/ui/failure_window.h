@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -26,6 +27,12 @@ Window* linesWindow(const QString& title, const QStringList& lines, int below);
 
 // linesWindow with a button "Закрыть", opened; screen readers are told the lines.
 void openLinesWindow(const QString& title, const QStringList& lines);
+
+// A question: linesWindow with a button `yesText` (object name `yesName`) that
+// runs `yes` and closes the window, and «Отмена» (Question_Cancel), which only
+// closes it; opened, and screen readers are told the lines.
+Window* openQuestionWindow(const QString& title, const QStringList& lines, const QString& yesName, const QString& yesText,
+                           std::function<void()> yes);
 
 // "Не удалось <action> файл «name»:" and the reason, titled "Ошибка".
 void openFailureWindow(const QString& action, std::string_view fileName, std::error_code error);

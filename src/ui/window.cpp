@@ -333,6 +333,16 @@ QTreeWidget* Window::table(const QString& name, QRect placement, const QStringLi
     return table;
 }
 
+QTreeWidgetItem* Window::tableRow(const QStringList& cells)
+{
+    auto* row = new QTreeWidgetItem(cells);
+    for (int column = 0; column < row->columnCount(); ++column) {
+        row->setToolTip(column, row->text(column));
+        row->setData(column, Qt::AccessibleTextRole, row->text(column));
+    }
+    return row;
+}
+
 QListView* Window::rows(const QString& name, QRect placement, QAbstractItemModel* model, const QString& accessibleName)
 {
     auto* rows = new QListView(this);

@@ -98,6 +98,9 @@ public:
     // A read-only table of rows under `headers`, named `accessibleName` for screen
     // readers, which read each row cell by cell with its header.
     QTreeWidget* table(const QString& name, QRect placement, const QStringList& headers, const QString& accessibleName);
+    // A row of such a table: each cell's tool tip and accessible text hold its
+    // whole text, however narrow its column.
+    static QTreeWidgetItem* tableRow(const QStringList& cells);
     // A read-only list of `model`'s rows, one line each, named `accessibleName`:
     // only the rows in sight are asked for their text, so a model of any size fills it at once.
     QListView* rows(const QString& name, QRect placement, QAbstractItemModel* model, const QString& accessibleName);

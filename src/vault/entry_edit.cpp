@@ -106,6 +106,15 @@ EntryWrite replaceEntry(const Directory& directory, const LineIdentity& known, s
     return result;
 }
 
+KnownLine readKnownLine(const Directory& directory, const LineIdentity& known)
+{
+    KnownLine line;
+    std::string bytes;
+    if (findLine(directory, known, &bytes, line.error) && !line.error)
+        line.bytes = std::move(bytes);
+    return line;
+}
+
 EntryWrite removeEntry(const Directory& directory, const LineIdentity& known)
 {
     return atKnownLine(directory, known, true, [&](std::size_t number) {

@@ -54,6 +54,15 @@ struct EntryWrite {
     StoreStamp stamp;       // the store just after the write
 };
 
+struct KnownLine {
+    std::error_code error;            // the store could not be read
+    std::optional<std::string> bytes; // the line as the store holds it now; nothing when it is gone
+};
+
+// The line `known` as the store holds it now, wherever it stands (for its earlier
+// versions in the bin, bin.h).
+[[nodiscard]] KnownLine readKnownLine(const Directory& directory, const LineIdentity& known);
+
 // Replaces the line `known` with `record` in place. The caller holds the directory lock.
 [[nodiscard]] EntryWrite replaceEntry(const Directory& directory, const LineIdentity& known, std::string_view record);
 

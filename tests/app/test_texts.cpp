@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -114,6 +115,7 @@ QStringList changeWindowsTexts(ui::Window* entry)
     if (!gui::type(edit, "Master", "Abcdef1!"))
         return texts << "<no master field>";
     texts << textsOf("edited", gui::clickForWindow(edit, "Edit_Save"));
+    texts << textsOf("versions", driver::chooseFromMenu(entry, u("Прежние версии…")));
     ui::Window* remove = driver::chooseFromMenu(entry, u("Удалить запись…"));
     texts << textsOf("remove", remove);
     if (!gui::type(remove, "Master", "Abcdef1!"))
@@ -138,6 +140,16 @@ QStringList listMenuTexts(ui::Window* list)
     if (!progress || !QTest::qWaitFor([progress] { return progress->text().startsWith(u("Записей")); }))
         return texts << "<no report>";
     texts << textsOf("report", report);
+    ui::Window* bin = driver::chooseFromMenu(list, u("Удаленные записи…"));
+    texts << textsOf("bin", bin);
+    if (auto* rows = gui::child<QTreeWidget>(bin, "Bin"); rows && rows->topLevelItemCount() > 0) {
+        rows->setCurrentItem(rows->topLevelItem(0));
+        if (!gui::type(bin, "Master", "Abcdef1!"))
+            return texts << "<no bin master field>";
+        // The question names the line's time, which changes from run to run.
+        texts << textsOf("forget question", gui::clickForWindow(bin, "Bin_Forget"))
+                     .replaceInStrings(QRegularExpression("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}"), "YYYY-MM-DD HH:MM");
+    }
     ui::Window* change = driver::chooseFromMenu(list, u("Сменить мастер-пароль…"));
     texts << textsOf("master change", change);
     if (!gui::fill(change, {{"Master_Current", "Abcdef1!"}, {"Master_New", "Abcdef2!"}, {"Master_Repeat", "Abcdef2!"}}))

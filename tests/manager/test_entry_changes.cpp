@@ -30,6 +30,7 @@ const QString listTitle = u("Сохраненные пароли");
 const QString editItem = u("Изменить запись…");
 const QString removeItem = u("Удалить запись…");
 const QString removedItem = u("Запись удалена: ее нельзя изменить или удалить");
+const QString versionsItem = u("Прежние версии…");
 const QString lineGone = "Line_Gone";
 
 enum class Action { Edit, Remove };
@@ -96,9 +97,9 @@ private slots:
         QTest::addColumn<QStringList>("items");
         const QString copyLogin = u("Копировать логин");
         const QString copyPassword = u("Копировать пароль");
-        QTest::newRow("service, login, password") << 3 << QStringList{copyLogin, copyPassword, editItem, removeItem};
-        QTest::newRow("more pieces") << 4 << QStringList{copyLogin, copyPassword, removeItem};
-        QTest::newRow("a single piece") << 1 << QStringList{removeItem};
+        QTest::newRow("service, login, password") << 3 << QStringList{copyLogin, copyPassword, editItem, removeItem, versionsItem};
+        QTest::newRow("more pieces") << 4 << QStringList{copyLogin, copyPassword, removeItem, versionsItem};
+        QTest::newRow("a single piece") << 1 << QStringList{removeItem, versionsItem};
     }
 
     void menuOffersWhatApplies()
@@ -139,7 +140,7 @@ private slots:
         QFETCH(QString, how);
         ui::Window* entry = entryWindow(0);
         QVERIFY(entry);
-        QCOMPARE(entry->toolTip(), u("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить"));
+        QCOMPARE(entry->toolTip(), u("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить, прежние версии"));
         QMenu* menu = nullptr;
         if (how == "shift+f10") {
             QTest::keyClick(entry, Qt::Key_F10, Qt::ShiftModifier);
@@ -148,7 +149,7 @@ private slots:
             menu = driver::openContextMenu(entry, how == "mouse" ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard);
         }
         QVERIFY(menu);
-        QCOMPARE(driver::menuItems(menu).size(), 4);
+        QCOMPARE(driver::menuItems(menu).size(), 5);
         QCOMPARE(menu->activeAction(), how == "mouse" ? nullptr : menu->actions().front());
         menu->close();
     }

@@ -105,7 +105,7 @@ private slots:
         }
         QVERIFY(menu);
         const QStringList items = driver::menuItems(menu);
-        QStringList expected{u("Найти запись…"), u("Проверить пароли…"), u("Сменить мастер-пароль…")};
+        QStringList expected{u("Найти запись…"), u("Проверить пароли…"), u("Удаленные записи…"), u("Сменить мастер-пароль…")};
         if (copy)
             expected << u("Объединить копии…");
         QCOMPARE(items, expected);

@@ -159,7 +159,7 @@ private slots:
             QCOMPARE(entry->windowTitle(), places[i].isEmpty() ? names[i] : u("%1 (%2)").arg(names[i], places[i]));
             QCOMPARE(labelText(entry, "Login2"), logins[i]);
             QCOMPARE(labelText(entry, "Password2"), passwords[i]);
-            const QString howToUse = u("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить");
+            const QString howToUse = u("Правая кнопка мыши или клавиша меню: копировать, изменить, удалить, прежние версии");
             QCOMPARE(entry->toolTip(), places[i].isEmpty() ? howToUse : u("Запись %1. %2").arg(places[i], howToUse));
         }
         // The removal asks about that one namesake.

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -171,6 +172,12 @@ int main(int argc, char** argv)
     ui::Window* search = driver::chooseFromMenu(list, QString::fromUtf8("Найти запись…"));
     gallery.fill(search, {{"Search", QString::fromUtf8("ьф")}});
     gallery.shoot(search, "24-search");
+
+    // The bin, with the entry removed above chosen.
+    ui::Window* bin = driver::chooseFromMenu(list, QString::fromUtf8("Удаленные записи…"));
+    if (auto* rows = bin ? bin->findChild<QTreeWidget*>("Bin") : nullptr; rows && rows->topLevelItemCount() > 0)
+        rows->setCurrentItem(rows->topLevelItem(0));
+    gallery.shoot(bin, "25-bin");
 
     for (ui::Window* w : driver::openWindows())
         w->close();
