@@ -73,6 +73,11 @@ bool parse(std::string_view text, ParsedLine& parsed)
         parsed.event.kind = BinKind::Restored;
         return text.back() != ' ' && rest.empty();
     }
+    if (kind == "anew") {
+        parsed.event.kind = BinKind::Anew;
+        parsed.event.next = field(rest);
+        return isHash(parsed.event.next) && text.back() != ' ' && rest.empty();
+    }
     if (kind == "changed") {
         parsed.event.kind = BinKind::Changed;
         const std::string_view next = field(rest);
@@ -98,6 +103,7 @@ std::string_view kindWord(BinKind kind)
     case BinKind::Removed: return "removed";
     case BinKind::Changed: return "changed";
     case BinKind::Restored: return "restored";
+    case BinKind::Anew: return "anew";
     }
     return {};
 }
@@ -105,7 +111,7 @@ std::string_view kindWord(BinKind kind)
 void appendEvent(std::string& out, const std::string& hash, const BinEvent& event)
 {
     out.append(hash).append(" ").append(kindWord(event.kind)).append(" ").append(std::to_string(event.time));
-    if (event.kind == BinKind::Changed)
+    if (event.kind == BinKind::Changed || event.kind == BinKind::Anew)
         out.append(" ").append(event.next);
     if (!event.line.empty())
         out.append(" ").append(event.line);
@@ -150,10 +156,11 @@ void forEachLine(std::string_view content, Take&& take)
     }
 }
 
-// Opens the bin for its lock, creating it empty (never through a link) when it is not there.
-std::error_code openBin(const FileLocation& bin, Descriptor& file)
+// Opens the bin for its lock, creating it empty (never through a link) when it is not there (`made`).
+std::error_code openBin(const FileLocation& bin, Descriptor& file, bool& made)
 {
     struct stat info {};
+    made = false;
     std::error_code error = openRegularFile(bin.directory, bin.name, O_RDWR, file, info);
     if (error != std::errc::no_such_file_or_directory)
         return error ? error : checkWritable(info);
@@ -162,6 +169,7 @@ std::error_code openBin(const FileLocation& bin, Descriptor& file)
     if (file.get() < 0)
         return lastError(); // EEXIST: another writer made it meanwhile
     bin.directory.sync();
+    made = true;
     return {};
 }
 
@@ -188,6 +196,7 @@ std::error_code rewrite(const FileLocation& bin, int fd, const std::function<voi
     BinState state;
     state.fold(content);
     change(state);
+    state.followAnew();
     if (!state.tidy(binNow()))
         return Error::BinTooLarge;
     PendingReplace replace;
@@ -230,6 +239,58 @@ void BinState::add(const std::string& hash, bool bare, BinEvent event)
 
 void BinState::addBare(const std::string& hash) { at(hash).bare = true; }
 
+void BinState::addAnew(BinAnew anew)
+{
+    if (anewSeen_.insert(anew.old + ' ' + anew.next).second)
+        anew_.push_back(std::move(anew));
+}
+
+void BinState::moveHash(const std::string& from, const std::string& to, const std::string& line)
+{
+    const auto found = hashes_.find(from);
+    if (found == hashes_.end() || from == to)
+        return;
+    BinHash moved = std::move(found->second);
+    hashes_.erase(found);
+    std::erase(order_, from);
+    BinHash& held = at(to);
+    held.bare = held.bare || moved.bare;
+    for (BinEvent& event : moved.events) {
+        const bool sealed = !event.line.empty();
+        event.line = sealed ? line : std::string();
+        const auto twin = std::find_if(held.events.begin(), held.events.end(),
+                                       [&](const BinEvent& known) { return sameEvent(known, event); });
+        if (twin == held.events.end())
+            add(to, false, std::move(event));
+        else if (!sealed) // forgotten or expired on one side: so on both
+            twin->line.clear();
+    }
+}
+
+void BinState::followAnew()
+{
+    if (anew_.empty())
+        return;
+    std::vector<const BinAnew*> byTime;
+    std::unordered_map<std::string_view, const std::string*> nextOf;
+    for (const BinAnew& anew : anew_) {
+        byTime.push_back(&anew);
+        nextOf.emplace(anew.old, &anew.next);
+    }
+    std::stable_sort(byTime.begin(), byTime.end(), [](const BinAnew* a, const BinAnew* b) { return a->time < b->time; });
+    for (const BinAnew* anew : byTime)
+        if (hashes_.contains(anew->old))
+            moveHash(anew->old, anew->next, {});
+    for (auto& [hash, held] : hashes_)
+        for (BinEvent& event : held.events)
+            for (std::size_t step = 0; !event.next.empty() && step < byTime.size(); ++step) {
+                const auto next = nextOf.find(event.next);
+                if (next == nextOf.end())
+                    break;
+                event.next = *next->second;
+            }
+}
+
 void BinState::fold(std::string_view content, std::vector<std::size_t>* damaged)
 {
     forEachLine(content, [&](std::size_t number, std::string_view text, bool whole) {
@@ -241,6 +302,8 @@ void BinState::fold(std::string_view content, std::vector<std::size_t>* damaged)
         }
         if (parsed.bare)
             addBare(std::string(parsed.hash));
+        else if (parsed.event.kind == BinKind::Anew)
+            addAnew({std::string(parsed.hash), parsed.event.time, std::move(parsed.event.next)});
         else
             add(std::string(parsed.hash), false, std::move(parsed.event));
     });
@@ -255,7 +318,9 @@ void BinState::forget(const std::string& hash)
 
 bool BinState::tidy(std::int64_t now)
 {
-    std::size_t size = 0;
+    std::erase_if(anew_, [&](const BinAnew& anew) { return now - anew.time > binKeepSeconds; });
+    const std::size_t anewLine = 2 * hashDigits + 28; // "OLD anew TIME NEXT" and its LF, about
+    std::size_t size = anew_.size() * anewLine;
     for (auto& [hash, held] : hashes_) {
         for (BinEvent& event : held.events)
             if (now - event.time > binKeepSeconds)
@@ -280,6 +345,12 @@ bool BinState::tidy(std::int64_t now)
     for (const std::string& hash : dropped)
         hashes_.erase(hash);
     std::erase_if(order_, [&](const std::string& hash) { return dropped.contains(hash); });
+    if (size > static_cast<std::size_t>(maxBinSize / 4)) { // then the pairs of the oldest changes
+        std::stable_sort(anew_.begin(), anew_.end(), [](const BinAnew& a, const BinAnew& b) { return a.time > b.time; });
+        const std::size_t drop = std::min(anew_.size(), (size - static_cast<std::size_t>(maxBinSize / 4)) / anewLine + 1);
+        anew_.resize(anew_.size() - drop);
+        size -= drop * anewLine;
+    }
     return size <= static_cast<std::size_t>(maxBinSize);
 }
 
@@ -304,6 +375,8 @@ std::string BinState::text() const
         for (const BinEvent& event : held.events)
             appendEvent(out, hash, event);
     }
+    for (const BinAnew& anew : anew_)
+        appendEvent(out, anew.old, {BinKind::Anew, anew.time, anew.next, {}});
     return out;
 }
 
@@ -346,28 +419,36 @@ BinFiles readBinFiles(const Directory& directory, BinState& state)
         state.fold(copy);
         files.copies.push_back(name);
     }
+    state.followAnew();
     return files;
 }
 
-std::error_code updateBin(const Directory& directory, const std::function<void(BinState&)>& change)
+std::error_code BinLock::take(const Directory& directory)
 {
-    const FileLocation bin = binLocation(directory);
-    if (bin.error)
-        return bin.error;
+    location_ = binLocation(directory);
+    if (location_.error)
+        return location_.error;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        Descriptor file;
-        std::error_code error = openBin(bin, file);
+        lock_.reset();
+        std::error_code error = openBin(location_, file_, made_);
         if (error == std::errc::file_exists)
             continue;
         if (error)
             return error;
-        const FileLock lock(file.get(), LOCK_EX);
-        if (lock.error())
-            return lock.error();
-        if (stillNamed(bin, file.get()))
-            return rewrite(bin, file.get(), change);
+        lock_.emplace(file_.get(), LOCK_EX);
+        if (lock_->error())
+            return lock_->error();
+        if (stillNamed(location_, file_.get()))
+            return {};
     }
     return std::make_error_code(std::errc::resource_unavailable_try_again);
+}
+
+std::error_code updateBin(const Directory& directory, const std::function<void(BinState&)>& change)
+{
+    BinLock bin;
+    const std::error_code error = bin.take(directory);
+    return error ? error : rewrite(bin.location(), bin.fd(), change);
 }
 
 } // namespace vault

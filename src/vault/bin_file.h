@@ -4,25 +4,36 @@
 
 #include "files/directory.h"
 #include "files/write_policy.h"
+#include "vault/store_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vault {
 
-enum class BinKind { Removed, Changed, Restored };
+enum class BinKind { Removed, Changed, Restored, Anew };
 
 struct BinEvent {
     BinKind kind = BinKind::Removed;
     std::int64_t time = 0;
     std::string next; // Changed: the HASH of the line that replaced it
     std::string line; // Removed, Changed: the sealed store line, until dropped
+};
+
+// A change of the master password sealed the store line OLD anew as NEXT at TIME
+// (the form "OLD anew TIME NEXT"): what another machine lists of OLD, it lists of NEXT.
+struct BinAnew {
+    std::string old;
+    std::int64_t time = 0;
+    std::string next;
 };
 
 struct BinHash {
@@ -39,10 +50,18 @@ public:
 
     void add(const std::string& hash, bool bare, BinEvent event);
     void addBare(const std::string& hash);
+    void addAnew(BinAnew anew);
     // Drops the sealed lines of `hash`'s events.
     void forget(const std::string& hash);
-    // Drops the sealed lines older than 30 days at `now`, then, past maxBinSize / 2,
-    // the HASHes without sealed lines that left longest ago. False when still past maxBinSize.
+    // Moves what the bin holds of `from` to `to`, each sealed line replaced by
+    // `line` (empty: dropped, yet never dropping the twin's line of `to`).
+    void moveHash(const std::string& from, const std::string& to, const std::string& line);
+    // Moves what the bin holds of each HASH a change sealed anew to its new HASH,
+    // without its old sealed lines, and so each NEXT, oldest change first.
+    void followAnew();
+    // Drops the sealed lines and the changes' pairs older than 30 days at `now`,
+    // then, past maxBinSize / 2, the HASHes without sealed lines that left longest
+    // ago, then the oldest pairs. False when still past maxBinSize.
     [[nodiscard]] bool tidy(std::int64_t now);
 
     // The latest Removed, Changed or Restored event of `hash`; nullptr when none.
@@ -57,6 +76,8 @@ private:
 
     std::unordered_map<std::string, BinHash> hashes_;
     std::vector<std::string> order_; // the HASHes in the order first met
+    std::vector<BinAnew> anew_;      // in the order first met
+    std::unordered_set<std::string> anewSeen_; // each pair's OLD and NEXT, to keep it once
 };
 
 // Now, by the bin's clock (setBinClock in bin.h).
@@ -76,6 +97,23 @@ struct BinFiles {
 
 // Reads the bin of `directory` and its conflict copies into `state`. A bin that is not there is empty.
 [[nodiscard]] BinFiles readBinFiles(const Directory& directory, BinState& state);
+
+// The bin opened and held under its own lock (two directories may share it
+// through links), for as long as this lives.
+class BinLock {
+public:
+    // Opens the bin, made empty (made()) when it is not there, and locks it.
+    [[nodiscard]] std::error_code take(const Directory& directory);
+    [[nodiscard]] const FileLocation& location() const { return location_; }
+    [[nodiscard]] int fd() const { return file_.get(); }
+    [[nodiscard]] bool made() const { return made_; }
+
+private:
+    FileLocation location_;
+    Descriptor file_;
+    std::optional<FileLock> lock_;
+    bool made_ = false;
+};
 
 // Rewrites the bin, under its own lock, with `change` applied to what it holds
 // and tidied as of now; synced. Fails with Error::BinTooLarge past maxBinSize.

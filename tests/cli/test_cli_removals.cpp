@@ -184,6 +184,45 @@ private slots:
         QCOMPARE(said, told);
         QVERIFY(!run.err.contains(QString::fromUtf8("Конфликт"))); // an edit's old version is no conflict
     }
+
+    // One machine changes the master password while the other removes an entry:
+    // the change seals every line anew, yet keeps in the bin which new line
+    // replaced which old one, so the merge on the changed machine still takes the
+    // removed entry out, and brings nothing back.
+    void removalMeanwhileOutlivesAMasterChange_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<std::vector<Entry>>("merged");
+        QTest::newRow("remove b") << "remove b" << std::vector<Entry>{a, c};
+        QTest::newRow("remove c") << "remove c" << std::vector<Entry>{a, b};
+        QTest::newRow("add d, nothing removed") << "add d" << std::vector<Entry>{a, b, c};
+    }
+
+    void removalMeanwhileOutlivesAMasterChange()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(std::vector<Entry>, merged);
+        const std::string newMaster = "Changed#Master2";
+        TempDir folder, here, there;
+        writeRawStore(here, {a, b, c});
+        std::filesystem::rename(here.file("Passwords"), folder.file("Passwords"));
+        there.write("Key", here.read("Key"));
+        for (const TempDir* machine : {&here, &there})
+            std::filesystem::create_symlink(folder.file("Passwords"), machine->file("Passwords"));
+        QCOMPARE(companion(here, {"remove", "shop"}).status, 0); // a bin from before the change, too
+        QCOMPARE(companion(here, {"restore", "1"}).status, 0);
+
+        const Files base = filesOf(folder.path());
+        QCOMPARE(companion(here, {"change-master"}, master, newMaster + "\n" + newMaster + "\n").status, 0);
+        const Files ours = filesOf(folder.path());
+        putFiles(folder.path(), base);
+        QCOMPARE(act(there, theirs).status, 0);
+        putFiles(folder.path(), synced(base, ours, filesOf(folder.path()), true));
+
+        const Run run = companion(here, {"merge"}, newMaster);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(sorted(stored(here, newMaster)), sorted(merged));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliRemovals)

@@ -1,0 +1,127 @@
+// Invariant: the temporary holds every line the bin and its copies held, each that
+// opened under the old key sealed under the new one and read back equal; no line
+// it writes opens under the old key.
+#include "vault/bin_reseal.h"
+
+#include "files/errors.h"
+#include "files/file_access.h"
+#include "files/write_policy.h"
+#include "vault/charset.h"
+#include "vault/record.h"
+#include "vault/removals.h"
+
+#include <unistd.h>
+
+#include <unordered_map>
+
+namespace vault {
+
+namespace {
+
+// The sealed line a HASH keeps, if any: each of its lines is the same one.
+const std::string* sealedLine(const BinHash& held)
+{
+    for (const BinEvent& event : held.events)
+        if (!event.line.empty())
+            return &event.line;
+    return nullptr;
+}
+
+// A HASH of the bin, its line sealed anew, and the HASH it goes to.
+struct Move {
+    std::string from;
+    std::string to;
+    std::string line;
+};
+
+} // namespace
+
+BinResealing::~BinResealing()
+{
+    if (!done_ && lock_.made() && lock_.fd() >= 0)
+        ::unlinkat(location().directory.fd(), location().name.c_str(), 0);
+}
+
+std::error_code BinResealing::begin(const Directory& directory, const VaultKey& oldKey, const VaultKey& newKey,
+                                    std::initializer_list<std::span<const ResealedLine>> store)
+{
+    if (std::error_code error = lock_.take(directory))
+        return error;
+    BinState state;
+    BinFiles files = readBinFiles(directory, state);
+    const std::int64_t now = binNow();
+    if (files.error)
+        return files.error;
+    if (!state.tidy(now)) // expired lines are not sealed anew
+        return Error::BinTooLarge;
+
+    RecordDecoder oldDecoder(oldKey);
+    RecordDecoder newDecoder(newKey);
+    RecordEncoder encoder(newKey);
+    Pieces pieces;
+    Pieces back;
+    std::vector<std::string_view> views;
+    std::vector<Move> moves;
+    std::unordered_map<std::string_view, std::size_t> moveOf;
+    for (const std::string& hash : state.order()) {
+        const std::string* line = sealedLine(state.hashes().at(hash));
+        if (!line || oldDecoder.decode(*line, pieces) != RecordFault::None)
+            continue; // under another key, or not a record: left as it is
+        views.assign(pieces.begin(), pieces.end());
+        Move move{hash, {}, {}};
+        if (!encoder.encode(makeSalt(), views, move.line))
+            return Error::SealingFailed;
+        if (newDecoder.decode(move.line, back) != RecordFault::None || back != pieces)
+            return Error::ChangeNotVerified;
+        move.to = removalOf(move.line);
+        moves.push_back(std::move(move));
+    }
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        moveOf.emplace(moves[i].from, i);
+    for (const std::span<const ResealedLine> lines : store)
+        for (const ResealedLine& line : lines) {
+            // A HASH whose line is still in the store follows the store's new line.
+            if (const auto found = moveOf.find(line.old); found != moveOf.end())
+                moves[found->second].to = line.next;
+            state.addAnew({line.old, now, line.next});
+        }
+    for (const Move& move : moves) {
+        state.moveHash(move.from, move.to, move.line);
+        state.addAnew({move.from, now, move.to});
+    }
+    state.followAnew(); // each NEXT to its new HASH
+    if (!state.tidy(now))
+        return Error::BinTooLarge;
+
+    const std::string text = state.text();
+    std::string written;
+    if (std::error_code error = file_.begin(location().directory, location().name, privateFileMode); error
+        || (error = writeAll(file_.fd(), text)) || (error = file_.finish())
+        || (error = readRegularFile(location().directory, file_.temporaryName(), text.size() + 1, written)))
+        return error;
+    if (written != text)
+        return Error::ChangeNotVerified;
+    copies_ = std::move(files.copies);
+    return {};
+}
+
+std::error_code BinResealing::commit()
+{
+    if (std::error_code error = file_.commit())
+        return error;
+    done_ = true;
+    // Taken in whole, sealed anew: their lines under the old key go too.
+    for (const std::string& copy : copies_)
+        ::unlinkat(location().directory.fd(), copy.c_str(), 0);
+    if (!copies_.empty())
+        location().directory.sync();
+    return {};
+}
+
+void BinResealing::keepTemporary()
+{
+    file_.keepTemporary();
+    done_ = true;
+}
+
+} // namespace vault
