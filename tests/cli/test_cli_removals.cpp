@@ -195,7 +195,7 @@ private slots:
         QTest::addColumn<std::vector<Entry>>("merged");
         QTest::newRow("remove b") << "remove b" << std::vector<Entry>{a, c};
         QTest::newRow("remove c") << "remove c" << std::vector<Entry>{a, b};
-        QTest::newRow("add d, nothing removed") << "add d" << std::vector<Entry>{a, b, c};
+        QTest::newRow("add d, nothing removed") << "add d" << std::vector<Entry>{a, b, c, d};
     }
 
     void removalMeanwhileOutlivesAMasterChange()
@@ -209,7 +209,7 @@ private slots:
         there.write("Key", here.read("Key"));
         for (const TempDir* machine : {&here, &there})
             std::filesystem::create_symlink(folder.file("Passwords"), machine->file("Passwords"));
-        QCOMPARE(companion(here, {"remove", "shop"}).status, 0); // a bin from before the change, too
+        QCOMPARE(companion(here, {"remove", "mail"}).status, 0); // a bin from before the change, too
         QCOMPARE(companion(here, {"restore", "1"}).status, 0);
 
         const Files base = filesOf(folder.path());
@@ -219,7 +219,9 @@ private slots:
         QCOMPARE(act(there, theirs).status, 0);
         putFiles(folder.path(), synced(base, ours, filesOf(folder.path()), true));
 
-        const Run run = companion(here, {"merge"}, newMaster);
+        // The other machine's copy of the store opens with the old Key, which the change kept.
+        const std::string oldKey = namesStartingWith(here.path(), "Key.backup-").at(0);
+        const Run run = companion(here, {"merge", "--key", QString::fromStdString(oldKey)}, newMaster, master + "\n");
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QCOMPARE(sorted(stored(here, newMaster)), sorted(merged));
     }
