@@ -111,7 +111,7 @@ std::string_view kindWord(BinKind kind)
 void appendEvent(std::string& out, const std::string& hash, const BinEvent& event)
 {
     out.append(hash).append(" ").append(kindWord(event.kind)).append(" ").append(std::to_string(event.time));
-    if (event.kind == BinKind::Changed || event.kind == BinKind::Anew)
+    if (event.kind == BinKind::Changed)
         out.append(" ").append(event.next);
     if (!event.line.empty())
         out.append(" ").append(event.line);
@@ -316,11 +316,11 @@ void BinState::forget(const std::string& hash)
             event.line.clear();
 }
 
-bool BinState::tidy(std::int64_t now)
+bool BinState::tidy(std::int64_t now, std::size_t reserved)
 {
     std::erase_if(anew_, [&](const BinAnew& anew) { return now - anew.time > binKeepSeconds; });
     const std::size_t anewLine = 2 * hashDigits + 28; // "OLD anew TIME NEXT" and its LF, about
-    std::size_t size = anew_.size() * anewLine;
+    std::size_t size = reserved + anew_.size() * anewLine;
     for (auto& [hash, held] : hashes_) {
         for (BinEvent& event : held.events)
             if (now - event.time > binKeepSeconds)
@@ -376,8 +376,13 @@ std::string BinState::text() const
             appendEvent(out, hash, event);
     }
     for (const BinAnew& anew : anew_)
-        appendEvent(out, anew.old, {BinKind::Anew, anew.time, anew.next, {}});
+        appendAnewLine(out, anew.old, anew.time, anew.next);
     return out;
+}
+
+void appendAnewLine(std::string& out, std::string_view old, std::int64_t time, std::string_view next)
+{
+    out.append(old).append(" anew ").append(std::to_string(time)).append(" ").append(next).push_back('\n');
 }
 
 std::int64_t binNow() { return binClock ? binClock() : static_cast<std::int64_t>(std::time(nullptr)); }

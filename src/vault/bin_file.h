@@ -61,8 +61,9 @@ public:
     void followAnew();
     // Drops the sealed lines and the changes' pairs older than 30 days at `now`,
     // then, past maxBinSize / 2, the HASHes without sealed lines that left longest
-    // ago, then the oldest pairs. False when still past maxBinSize.
-    [[nodiscard]] bool tidy(std::int64_t now);
+    // ago, then the oldest pairs. `reserved` bytes written beside text() count in
+    // the size. False when still past maxBinSize.
+    [[nodiscard]] bool tidy(std::int64_t now, std::size_t reserved = 0);
 
     // The latest Removed, Changed or Restored event of `hash`; nullptr when none.
     [[nodiscard]] const BinEvent* latest(const BinHash& hash) const;
@@ -79,6 +80,9 @@ private:
     std::vector<BinAnew> anew_;      // in the order first met
     std::unordered_set<std::string> anewSeen_; // each pair's OLD and NEXT, to keep it once
 };
+
+// Appends the line "OLD anew TIME NEXT" and its LF to `out`.
+void appendAnewLine(std::string& out, std::string_view old, std::int64_t time, std::string_view next);
 
 // Now, by the bin's clock (setBinClock in bin.h).
 [[nodiscard]] std::int64_t binNow();

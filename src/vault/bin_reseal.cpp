@@ -6,6 +6,7 @@
 #include "files/errors.h"
 #include "files/file_access.h"
 #include "files/write_policy.h"
+#include "vault/bin.h"
 #include "vault/charset.h"
 #include "vault/record.h"
 #include "vault/removals.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vault {
 
@@ -78,22 +80,36 @@ std::error_code BinResealing::begin(const Directory& directory, const VaultKey& 
     }
     for (std::size_t i = 0; i < moves.size(); ++i)
         moveOf.emplace(moves[i].from, i);
+    // Only the pairs of the bin's own HASHes and NEXTs go through the state; the
+    // store's other pairs are written as they are, up to the size tidy keeps.
+    std::unordered_set<std::string_view> named;
+    for (const auto& [hash, held] : state.hashes()) {
+        named.insert(hash);
+        for (const BinEvent& event : held.events)
+            if (!event.next.empty())
+                named.insert(event.next);
+    }
+    std::string pairs;
     for (const std::span<const ResealedLine> lines : store)
         for (const ResealedLine& line : lines) {
             // A HASH whose line is still in the store follows the store's new line.
             if (const auto found = moveOf.find(line.old); found != moveOf.end())
                 moves[found->second].to = line.next;
-            state.addAnew({line.old, now, line.next});
+            if (named.contains(line.old))
+                state.addAnew({line.old, now, line.next});
+            else if (pairs.size() < static_cast<std::size_t>(maxBinSize / 4))
+                appendAnewLine(pairs, line.old, now, line.next);
         }
     for (const Move& move : moves) {
         state.moveHash(move.from, move.to, move.line);
         state.addAnew({move.from, now, move.to});
     }
     state.followAnew(); // each NEXT to its new HASH
-    if (!state.tidy(now))
+    if (!state.tidy(now, pairs.size()))
         return Error::BinTooLarge;
 
-    const std::string text = state.text();
+    std::string text = state.text();
+    text += pairs;
     std::string written;
     if (std::error_code error = file_.begin(location().directory, location().name, privateFileMode); error
         || (error = writeAll(file_.fd(), text)) || (error = file_.finish())
