@@ -354,6 +354,13 @@ bool BinState::tidy(std::int64_t now, std::size_t reserved)
     return size <= static_cast<std::size_t>(maxBinSize);
 }
 
+std::int64_t BinState::eventTime(const std::string& hash, std::int64_t now) const
+{
+    const auto found = hashes_.find(hash);
+    const BinEvent* last = found == hashes_.end() ? nullptr : latest(found->second);
+    return last ? std::max(now, last->time + 1) : now;
+}
+
 const BinEvent* BinState::latest(const BinHash& held) const
 {
     return held.events.empty() ? nullptr : &held.events.back();

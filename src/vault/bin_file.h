@@ -65,6 +65,9 @@ public:
     // the size. False when still past maxBinSize.
     [[nodiscard]] bool tidy(std::int64_t now, std::size_t reserved = 0);
 
+    // The time a new event of `hash` written at `now` takes: after every event it
+    // has, so that events written within one second keep their order.
+    [[nodiscard]] std::int64_t eventTime(const std::string& hash, std::int64_t now) const;
     // The latest Removed, Changed or Restored event of `hash`; nullptr when none.
     [[nodiscard]] const BinEvent* latest(const BinHash& hash) const;
     [[nodiscard]] bool listed(const BinHash& hash) const;

@@ -5,6 +5,8 @@
 // never comes back, and nothing else is lost.
 
 #include "cli/cli_test.h"
+#include "vault/bin.h"
+#include "vault/removals.h"
 
 #include <QTest>
 
@@ -111,6 +113,7 @@ std::vector<Entry> sorted(std::vector<Entry> entries)
 class TestCliRemovals : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { vault::setBinClock(nullptr); } // a test that set the bin's clock leaves the system's
     void removedEntriesNeverComeBack_data()
     {
         QTest::addColumn<QString>("mine");   // this machine's step
@@ -224,6 +227,37 @@ private slots:
         const Run run = companion(here, {"merge", "--key", QString::fromStdString(oldKey)}, newMaster, master + "\n");
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QCOMPARE(sorted(stored(here, newMaster)), sorted(merged));
+    }
+
+    // A removal, its restore and a removal again, all within one second, keep
+    // their order: the last of them decides whether a merge takes the line out.
+    void eventsWithinOneSecondKeepTheirOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("removed") << QStringList{"remove"} << true;
+        QTest::newRow("removed, restored") << QStringList{"remove", "restore"} << false;
+        QTest::newRow("removed, restored, removed") << QStringList{"remove", "restore", "remove"} << true;
+        QTest::newRow("removed twice, restored twice") << QStringList{"remove", "restore", "remove", "restore"} << false;
+    }
+
+    void eventsWithinOneSecondKeepTheirOrder()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, listed);
+        TempDir dir;
+        const std::string line = writeRawStore(dir, {a, b}).at(0);
+        const vault::Directory directory = dir.directory();
+        vault::setBinClock([] { return std::int64_t{1'800'000'000}; });
+        for (const QString& step : steps) {
+            const vault::Leaving leaving{line, vault::BinReason::Removed, {}};
+            const std::error_code error = step == "remove" ? vault::addToBin(directory, {&leaving, 1})
+                                                           : vault::markRestored(directory, {&line, 1});
+            QVERIFY2(!error, qPrintable(QString::fromStdString(error.message())));
+        }
+        const vault::Removals removals = vault::readRemovals(directory);
+        QVERIFY(!removals.error);
+        QCOMPARE(removals.lines.contains(vault::removalOf(line)), listed);
     }
 };
 
