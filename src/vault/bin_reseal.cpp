@@ -20,6 +20,8 @@ namespace vault {
 
 namespace {
 
+constexpr std::size_t hashSize = 64; // removalOf's hex digits
+
 // The sealed line a HASH keeps, if any: each of its lines is the same one.
 const std::string* sealedLine(const BinHash& held)
 {
@@ -90,6 +92,11 @@ std::error_code BinResealing::begin(const Directory& directory, const VaultKey& 
                 named.insert(event.next);
     }
     std::string pairs;
+    std::size_t count = 0;
+    for (const std::span<const ResealedLine> lines : store)
+        count += lines.size();
+    const std::size_t lineSize = 2 * hashSize + std::to_string(now).size() + 8; // "OLD anew TIME NEXT" and its LF
+    pairs.reserve(std::min(count, static_cast<std::size_t>(maxBinSize / 4) / lineSize + 1) * lineSize);
     for (const std::span<const ResealedLine> lines : store)
         for (const ResealedLine& line : lines) {
             // A HASH whose line is still in the store follows the store's new line.

@@ -282,13 +282,21 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
                             std::string(storeFile.temporarySuffix()), backups[0], backups[1], {}, {}, {}, {},
                             std::string(bin.file().temporarySuffix()), {}, {}};
         const FileLocation& binAt = bin.location();
+        // The old files and the new ones are marked at once: each mark digests a whole store.
+        std::error_code marked[2];
+        runAtOnce({[&] {
+                       if (!(marked[0] = markWholeFile(directory, keyName, record.oldKey))
+                           && !(marked[0] = markWholeFile(directory, storeName, record.oldStore)))
+                           marked[0] = markWholeFile(binAt.directory, binAt.name, record.oldBin);
+                   },
+                   [&] {
+                       if (!(marked[1] = markWholeFile(keyFile.location().directory, keyFile.temporaryName(), record.newKey))
+                           && !(marked[1] = markWholeFile(storeFile.location().directory, storeFile.temporaryName(),
+                                                          record.newStore)))
+                           marked[1] = markWholeFile(binAt.directory, bin.file().temporaryName(), record.newBin);
+                   }});
         PendingReplace recordFile;
-        if (!(error = markWholeFile(directory, keyName, record.oldKey))
-            && !(error = markWholeFile(directory, storeName, record.oldStore))
-            && !(error = markWholeFile(keyFile.location().directory, keyFile.temporaryName(), record.newKey))
-            && !(error = markWholeFile(storeFile.location().directory, storeFile.temporaryName(), record.newStore))
-            && !(error = markWholeFile(binAt.directory, binAt.name, record.oldBin))
-            && !(error = markWholeFile(binAt.directory, bin.file().temporaryName(), record.newBin))
+        if (!(error = marked[0] ? marked[0] : marked[1])
             && !(error = recordFile.begin(directory, recordName, privateFileMode))
             && !(error = writeAll(recordFile.fd(), changeRecordContent(record))) && !(error = recordFile.finish())) {
             reached(ChangeStep::RecordTemporaryWritten);
