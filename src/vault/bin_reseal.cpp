@@ -115,14 +115,15 @@ std::error_code BinResealing::begin(const Directory& directory, const VaultKey& 
     if (!state.tidy(now, pairs.size()))
         return Error::BinTooLarge;
 
-    std::string text = state.text();
-    text += pairs;
+    const std::string text = state.text(); // the pairs follow it
     std::string written;
     if (std::error_code error = file_.begin(location().directory, location().name, privateFileMode); error
-        || (error = writeAll(file_.fd(), text)) || (error = file_.finish())
-        || (error = readRegularFile(location().directory, file_.temporaryName(), text.size() + 1, written)))
+        || (error = writeAll(file_.fd(), text)) || (error = writeAll(file_.fd(), pairs)) || (error = file_.finish())
+        || (error = readRegularFile(location().directory, file_.temporaryName(), text.size() + pairs.size() + 1,
+                                    written)))
         return error;
-    if (written != text)
+    if (written.size() != text.size() + pairs.size() || written.compare(0, text.size(), text) != 0
+        || written.compare(text.size(), pairs.size(), pairs) != 0)
         return Error::ChangeNotVerified;
     copies_ = std::move(files.copies);
     return {};

@@ -270,33 +270,31 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
         return syncError ? failed(ChangeStage::WritingStore, syncError) : failed(ChangeStage::ReadingBack, error);
     }
     reached(ChangeStep::PairReadBack);
+    // The bin is sealed anew, on one thread, while the other marks the old and the
+    // new pair for the record (each mark digests a whole store).
+    ChangeRecord record{writerTag(directory), std::string(keyFile.temporarySuffix()),
+                        std::string(storeFile.temporarySuffix()), backups[0], backups[1], {}, {}, {}, {}, {}, {}, {}};
     BinResealing bin;
-    if ((error = bin.begin(directory, currentKey, key, {halves[0].lines, halves[1].lines}))) {
+    std::error_code marked;
+    runAtOnce({[&] { error = bin.begin(directory, currentKey, key, {halves[0].lines, halves[1].lines}); },
+               [&] {
+                   if (!(marked = markWholeFile(directory, keyName, record.oldKey))
+                       && !(marked = markWholeFile(directory, storeName, record.oldStore))
+                       && !(marked = markWholeFile(keyFile.location().directory, keyFile.temporaryName(), record.newKey)))
+                       marked = markWholeFile(storeFile.location().directory, storeFile.temporaryName(), record.newStore);
+               }});
+    if (error) {
         removeBackups(directory, backups);
         return failed(ChangeStage::WritingBin, error);
     }
     reached(ChangeStep::BinTemporaryWritten);
 
     {
-        ChangeRecord record{writerTag(directory), std::string(keyFile.temporarySuffix()),
-                            std::string(storeFile.temporarySuffix()), backups[0], backups[1], {}, {}, {}, {},
-                            std::string(bin.file().temporarySuffix()), {}, {}};
+        record.binSuffix = bin.file().temporarySuffix();
         const FileLocation& binAt = bin.location();
-        // The old files and the new ones are marked at once: each mark digests a whole store.
-        std::error_code marked[2];
-        runAtOnce({[&] {
-                       if (!(marked[0] = markWholeFile(directory, keyName, record.oldKey))
-                           && !(marked[0] = markWholeFile(directory, storeName, record.oldStore)))
-                           marked[0] = markWholeFile(binAt.directory, binAt.name, record.oldBin);
-                   },
-                   [&] {
-                       if (!(marked[1] = markWholeFile(keyFile.location().directory, keyFile.temporaryName(), record.newKey))
-                           && !(marked[1] = markWholeFile(storeFile.location().directory, storeFile.temporaryName(),
-                                                          record.newStore)))
-                           marked[1] = markWholeFile(binAt.directory, bin.file().temporaryName(), record.newBin);
-                   }});
         PendingReplace recordFile;
-        if (!(error = marked[0] ? marked[0] : marked[1])
+        if (!(error = marked) && !(error = markWholeFile(binAt.directory, binAt.name, record.oldBin))
+            && !(error = markWholeFile(binAt.directory, bin.file().temporaryName(), record.newBin))
             && !(error = recordFile.begin(directory, recordName, privateFileMode))
             && !(error = writeAll(recordFile.fd(), changeRecordContent(record))) && !(error = recordFile.finish())) {
             reached(ChangeStep::RecordTemporaryWritten);
