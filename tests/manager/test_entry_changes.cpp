@@ -282,7 +282,7 @@ private slots:
         // Another writer (the companion, a sync tool) between the unlock and the write.
         const vault::VaultKey key = vault::checkMaster(fixture.dir->directory(), master).key.value();
         const auto record = vault::encodeRecord(key, vault::makeSalt(), "bank", "boris", "pw-b");
-        QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, lineRemoved ? std::nullopt : std::optional<std::string>(*record)}}, {}).error);
+        QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, lineRemoved ? std::nullopt : std::optional<std::string>(*record), {}}}, {}).error);
         const QStringList before = fixture.dir->snapshot();
         QVERIFY(!confirm(window, action));
         QCOMPARE(gui::shownSlots(window), QStringList{lineGone});

@@ -269,7 +269,7 @@ private slots:
         const std::string store = fixture.dir->read("Passwords");
         const std::string bankLine = store.substr(store.find('\n') + 1, store.size() - store.find('\n') - 2);
         if (removedHere)
-            QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, std::nullopt}}, {}).error);
+            QVERIFY(!vault::replaceStoreLines(fixture.dir->directory(), {{2, std::nullopt, {}}}, {}).error);
         else
             QVERIFY(!vault::addRemovals(fixture.dir->directory(), {vault::removalOf(bankLine)}));
         const std::size_t backupsBefore = storeBackups(*fixture.dir).size();

@@ -62,11 +62,11 @@ Written write(Writer writer, const vault::Directory& directory)
     case Writer::AppendSeveral:
         return {vault::appendRecords(directory, {gammaRecord, gammaRecord}), {}};
     case Writer::Edit: {
-        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, gammaRecord}}, {});
+        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, gammaRecord, {}}}, {});
         return {replaced.error, replaced.backup};
     }
     case Writer::Remove: {
-        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, std::nullopt}}, {});
+        const vault::StoreReplace replaced = vault::replaceStoreLines(directory, {{1, std::nullopt, {}}}, {});
         return {replaced.error, replaced.backup};
     }
     case Writer::KeyFile: {
