@@ -146,13 +146,14 @@ std::error_code addToBin(const Directory& directory, std::span<const Leaving> le
     const std::int64_t now = binNow();
     return updateBin(directory, [&](BinState& state) {
         for (const Leaving& one : leaving) {
+            const std::string hash = removalOf(one.line);
             BinEvent event;
             event.kind = one.reason == BinReason::Changed ? BinKind::Changed : BinKind::Removed;
-            event.time = now;
+            event.time = state.eventTime(hash, now);
             event.line = one.line;
             if (one.reason == BinReason::Changed)
                 event.next = one.replacedBy;
-            state.add(removalOf(one.line), true, std::move(event));
+            state.add(hash, true, std::move(event));
         }
     }, undo);
 }
@@ -163,8 +164,10 @@ std::error_code markRestored(const Directory& directory, std::span<const std::st
         return {};
     const std::int64_t now = binNow();
     return updateBin(directory, [&](BinState& state) {
-        for (const std::string& line : lines)
-            state.add(removalOf(line), false, {BinKind::Restored, now, {}, {}});
+        for (const std::string& line : lines) {
+            const std::string hash = removalOf(line);
+            state.add(hash, false, {BinKind::Restored, state.eventTime(hash, now), {}, {}});
+        }
     });
 }
 

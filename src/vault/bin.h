@@ -15,6 +15,10 @@
 //   HASH changed TIME NEXT [LINE] left as the earlier version («изменена») that
 //                                 the line NEXT (its HASH) replaced
 //   HASH restored TIME            put back into the store at TIME
+//   HASH anew TIME NEXT           a change of the master password at TIME sealed
+//                                 the line HASH anew as NEXT: what a copy of
+//                                 another machine holds of HASH is read as NEXT's
+//                                 (without its sealed line), for 30 days
 // A line is listed (taken out of the store by a merge, never brought back) when
 // a bare HASH is there and its latest "removed", "changed" or "restored" line
 // (by TIME, then by place) is not "restored". LINE is dropped at the first write

@@ -74,6 +74,11 @@ bool parse(std::string_view text, ParsedLine& parsed)
         parsed.event.kind = BinKind::Restored;
         return text.back() != ' ' && rest.empty();
     }
+    if (kind == "anew") {
+        parsed.event.kind = BinKind::Anew;
+        parsed.event.next = field(rest);
+        return isHash(parsed.event.next) && text.back() != ' ' && rest.empty();
+    }
     if (kind == "changed") {
         parsed.event.kind = BinKind::Changed;
         const std::string_view next = field(rest);
@@ -99,6 +104,7 @@ std::string_view kindWord(BinKind kind)
     case BinKind::Removed: return "removed";
     case BinKind::Changed: return "changed";
     case BinKind::Restored: return "restored";
+    case BinKind::Anew: return "anew";
     }
     return {};
 }
@@ -202,6 +208,7 @@ std::error_code rewrite(const FileLocation& bin, int fd, const std::function<voi
     BinState state;
     state.fold(undo.before);
     change(state);
+    state.followAnew();
     if (!state.tidy(binNow()))
         return Error::BinTooLarge;
     undo.after = state.text();
@@ -214,26 +221,6 @@ void removeBin(const FileLocation& bin)
     beforeFileCall(FileCall::Unlink);
     if (::unlinkat(bin.directory.fd(), bin.name.c_str(), 0) == 0)
         bin.directory.sync();
-}
-
-// Calls `locked` with the bin open and locked under its name, opened as openBin does.
-std::error_code withLockedBin(const FileLocation& bin, bool create, const std::function<std::error_code(int fd, bool created)>& locked)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        Descriptor file;
-        bool created = false;
-        std::error_code error = openBin(bin, create, file, created);
-        if (error == std::errc::file_exists)
-            continue;
-        if (error)
-            return error;
-        const FileLock lock(file.get(), LOCK_EX);
-        if (lock.error())
-            return lock.error();
-        if (stillNamed(bin, file.get()))
-            return locked(file.get(), created);
-    }
-    return std::make_error_code(std::errc::resource_unavailable_try_again);
 }
 
 } // namespace
@@ -269,6 +256,58 @@ void BinState::add(const std::string& hash, bool bare, BinEvent event)
 
 void BinState::addBare(const std::string& hash) { at(hash).bare = true; }
 
+void BinState::addAnew(BinAnew anew)
+{
+    if (anewSeen_.insert(anew.old + ' ' + anew.next).second)
+        anew_.push_back(std::move(anew));
+}
+
+void BinState::moveHash(const std::string& from, const std::string& to, const std::string& line)
+{
+    const auto found = hashes_.find(from);
+    if (found == hashes_.end() || from == to)
+        return;
+    BinHash moved = std::move(found->second);
+    hashes_.erase(found);
+    std::erase(order_, from);
+    BinHash& held = at(to);
+    held.bare = held.bare || moved.bare;
+    for (BinEvent& event : moved.events) {
+        const bool sealed = !event.line.empty();
+        event.line = sealed ? line : std::string();
+        const auto twin = std::find_if(held.events.begin(), held.events.end(),
+                                       [&](const BinEvent& known) { return sameEvent(known, event); });
+        if (twin == held.events.end())
+            add(to, false, std::move(event));
+        else if (!sealed) // forgotten or expired on one side: so on both
+            twin->line.clear();
+    }
+}
+
+void BinState::followAnew()
+{
+    if (anew_.empty())
+        return;
+    std::vector<const BinAnew*> byTime;
+    std::unordered_map<std::string_view, const std::string*> nextOf;
+    for (const BinAnew& anew : anew_) {
+        byTime.push_back(&anew);
+        nextOf.emplace(anew.old, &anew.next);
+    }
+    std::stable_sort(byTime.begin(), byTime.end(), [](const BinAnew* a, const BinAnew* b) { return a->time < b->time; });
+    for (const BinAnew* anew : byTime)
+        if (hashes_.contains(anew->old))
+            moveHash(anew->old, anew->next, {});
+    for (auto& [hash, held] : hashes_)
+        for (BinEvent& event : held.events)
+            for (std::size_t step = 0; !event.next.empty() && step < byTime.size(); ++step) {
+                const auto next = nextOf.find(event.next);
+                if (next == nextOf.end())
+                    break;
+                event.next = *next->second;
+            }
+}
+
 void BinState::fold(std::string_view content, std::vector<std::size_t>* damaged)
 {
     forEachLine(content, [&](std::size_t number, std::string_view text, bool whole) {
@@ -280,6 +319,8 @@ void BinState::fold(std::string_view content, std::vector<std::size_t>* damaged)
         }
         if (parsed.bare)
             addBare(std::string(parsed.hash));
+        else if (parsed.event.kind == BinKind::Anew)
+            addAnew({std::string(parsed.hash), parsed.event.time, std::move(parsed.event.next)});
         else
             add(std::string(parsed.hash), false, std::move(parsed.event));
     });
@@ -292,9 +333,11 @@ void BinState::forget(const std::string& hash)
             event.line.clear();
 }
 
-bool BinState::tidy(std::int64_t now)
+bool BinState::tidy(std::int64_t now, std::size_t reserved)
 {
-    std::size_t size = 0;
+    std::erase_if(anew_, [&](const BinAnew& anew) { return now - anew.time > binKeepSeconds; });
+    const std::size_t anewLine = 2 * hashDigits + 28; // "OLD anew TIME NEXT" and its LF, about
+    std::size_t size = reserved + anew_.size() * anewLine;
     for (auto& [hash, held] : hashes_) {
         for (BinEvent& event : held.events)
             if (now - event.time > binKeepSeconds)
@@ -319,7 +362,20 @@ bool BinState::tidy(std::int64_t now)
     for (const std::string& hash : dropped)
         hashes_.erase(hash);
     std::erase_if(order_, [&](const std::string& hash) { return dropped.contains(hash); });
+    if (size > static_cast<std::size_t>(maxBinSize / 4)) { // then the pairs of the oldest changes
+        std::stable_sort(anew_.begin(), anew_.end(), [](const BinAnew& a, const BinAnew& b) { return a.time > b.time; });
+        const std::size_t drop = std::min(anew_.size(), (size - static_cast<std::size_t>(maxBinSize / 4)) / anewLine + 1);
+        anew_.resize(anew_.size() - drop);
+        size -= drop * anewLine;
+    }
     return size <= static_cast<std::size_t>(maxBinSize);
+}
+
+std::int64_t BinState::eventTime(const std::string& hash, std::int64_t now) const
+{
+    const auto found = hashes_.find(hash);
+    const BinEvent* last = found == hashes_.end() ? nullptr : latest(found->second);
+    return last ? std::max(now, last->time + 1) : now;
 }
 
 const BinEvent* BinState::latest(const BinHash& held) const
@@ -343,7 +399,14 @@ std::string BinState::text() const
         for (const BinEvent& event : held.events)
             appendEvent(out, hash, event);
     }
+    for (const BinAnew& anew : anew_)
+        appendAnewLine(out, anew.old, anew.time, anew.next);
     return out;
+}
+
+void appendAnewLine(std::string& out, std::string_view old, std::int64_t time, std::string_view next)
+{
+    out.append(old).append(" anew ").append(std::to_string(time)).append(" ").append(next).push_back('\n');
 }
 
 std::int64_t binNow() { return binClock ? binClock() : static_cast<std::int64_t>(std::time(nullptr)); }
@@ -385,41 +448,59 @@ BinFiles readBinFiles(const Directory& directory, BinState& state)
         state.fold(copy);
         files.copies.push_back(name);
     }
+    state.followAnew();
     return files;
+}
+
+std::error_code BinLock::take(const Directory& directory, bool create)
+{
+    location_ = binLocation(directory);
+    if (location_.error)
+        return location_.error;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        lock_.reset();
+        std::error_code error = openBin(location_, create, file_, made_);
+        if (error == std::errc::file_exists)
+            continue;
+        if (error)
+            return error;
+        lock_.emplace(file_.get(), LOCK_EX);
+        if (lock_->error())
+            return lock_->error();
+        if (stillNamed(location_, file_.get()))
+            return {};
+    }
+    return std::make_error_code(std::errc::resource_unavailable_try_again);
 }
 
 std::error_code updateBin(const Directory& directory, const std::function<void(BinState&)>& change, BinUndo* undo)
 {
-    const FileLocation bin = binLocation(directory);
-    if (bin.error)
-        return bin.error;
-    return withLockedBin(bin, true, [&](int fd, bool created) {
-        BinUndo written{created, {}, {}};
-        const std::error_code error = rewrite(bin, fd, change, written);
-        if (error && created)
-            removeBin(bin);
-        if (undo)
-            *undo = std::move(written);
+    BinLock bin;
+    if (const std::error_code error = bin.take(directory))
         return error;
-    });
+    BinUndo written{bin.made(), {}, {}};
+    const std::error_code error = rewrite(bin.location(), bin.fd(), change, written);
+    if (error && bin.made())
+        removeBin(bin.location());
+    if (undo)
+        *undo = std::move(written);
+    return error;
 }
 
 std::error_code undoBin(const Directory& directory, const BinUndo& undo)
 {
-    const FileLocation bin = binLocation(directory);
-    if (bin.error)
-        return bin.error;
-    return withLockedBin(bin, false, [&](int fd, bool) {
-        SecureString now;
-        if (std::error_code error = readOpenBin(fd, now))
-            return error;
-        if (std::string_view(now) != undo.after)
-            return std::make_error_code(std::errc::resource_unavailable_try_again); // another directory's writer, through a link
-        if (!undo.created)
-            return replaceBin(bin, undo.before);
-        removeBin(bin);
-        return std::error_code{};
-    });
+    BinLock bin;
+    if (const std::error_code error = bin.take(directory, false))
+        return error;
+    SecureString now;
+    if (std::error_code error = readOpenBin(bin.fd(), now))
+        return error;
+    if (std::string_view(now) != undo.after)
+        return std::make_error_code(std::errc::resource_unavailable_try_again); // another directory's writer, through a link
+    if (!undo.created)
+        return replaceBin(bin.location(), undo.before);
+    removeBin(bin.location());
+    return {};
 }
 
 } // namespace vault

@@ -5,26 +5,37 @@
 #include "files/directory.h"
 #include "files/secure.h"
 #include "files/write_policy.h"
+#include "vault/store_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vault {
 
-enum class BinKind { Removed, Changed, Restored };
+enum class BinKind { Removed, Changed, Restored, Anew };
 
 struct BinEvent {
     BinKind kind = BinKind::Removed;
     std::int64_t time = 0;
     std::string next; // Changed: the HASH of the line that replaced it
     std::string line; // Removed, Changed: the sealed store line, until dropped
+};
+
+// A change of the master password sealed the store line OLD anew as NEXT at TIME
+// (the form "OLD anew TIME NEXT"): what another machine lists of OLD, it lists of NEXT.
+struct BinAnew {
+    std::string old;
+    std::int64_t time = 0;
+    std::string next;
 };
 
 struct BinHash {
@@ -41,12 +52,24 @@ public:
 
     void add(const std::string& hash, bool bare, BinEvent event);
     void addBare(const std::string& hash);
+    void addAnew(BinAnew anew);
     // Drops the sealed lines of `hash`'s events.
     void forget(const std::string& hash);
-    // Drops the sealed lines older than 30 days at `now`, then, past maxBinSize / 2,
-    // the HASHes without sealed lines that left longest ago. False when still past maxBinSize.
-    [[nodiscard]] bool tidy(std::int64_t now);
+    // Moves what the bin holds of `from` to `to`, each sealed line replaced by
+    // `line` (empty: dropped, yet never dropping the twin's line of `to`).
+    void moveHash(const std::string& from, const std::string& to, const std::string& line);
+    // Moves what the bin holds of each HASH a change sealed anew to its new HASH,
+    // without its old sealed lines, and so each NEXT, oldest change first.
+    void followAnew();
+    // Drops the sealed lines and the changes' pairs older than 30 days at `now`,
+    // then, past maxBinSize / 2, the HASHes without sealed lines that left longest
+    // ago, then the oldest pairs. `reserved` bytes written beside text() count in
+    // the size. False when still past maxBinSize.
+    [[nodiscard]] bool tidy(std::int64_t now, std::size_t reserved = 0);
 
+    // The time a new event of `hash` written at `now` takes: after every event it
+    // has, so that events written within one second keep their order.
+    [[nodiscard]] std::int64_t eventTime(const std::string& hash, std::int64_t now) const;
     // The latest Removed, Changed or Restored event of `hash`; nullptr when none.
     [[nodiscard]] const BinEvent* latest(const BinHash& hash) const;
     [[nodiscard]] bool listed(const BinHash& hash) const;
@@ -59,7 +82,12 @@ private:
 
     std::unordered_map<std::string, BinHash> hashes_;
     std::vector<std::string> order_; // the HASHes in the order first met
+    std::vector<BinAnew> anew_;      // in the order first met
+    std::unordered_set<std::string> anewSeen_; // each pair's OLD and NEXT, to keep it once
 };
+
+// Appends the line "OLD anew TIME NEXT" and its LF to `out`.
+void appendAnewLine(std::string& out, std::string_view old, std::int64_t time, std::string_view next);
 
 // Now, by the bin's clock (setBinClock in bin.h).
 [[nodiscard]] std::int64_t binNow();
@@ -85,6 +113,24 @@ struct BinUndo {
     bool created = false; // the bin was not there
     SecureString before;  // its bytes before the write
     std::string after;    // its bytes as written
+};
+
+// The bin opened and held under its own lock (two directories may share it
+// through links), for as long as this lives.
+class BinLock {
+public:
+    // Opens the bin, made empty (made()) when it is not there and `create`
+    // allows, and locks it.
+    [[nodiscard]] std::error_code take(const Directory& directory, bool create = true);
+    [[nodiscard]] const FileLocation& location() const { return location_; }
+    [[nodiscard]] int fd() const { return file_.get(); }
+    [[nodiscard]] bool made() const { return made_; }
+
+private:
+    FileLocation location_;
+    Descriptor file_;
+    std::optional<FileLock> lock_;
+    bool made_ = false;
 };
 
 // Rewrites the bin, under its own lock, with `change` applied to what it holds

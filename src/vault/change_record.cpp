@@ -5,6 +5,7 @@
 #include "files/errors.h"
 #include "files/identity.h"
 #include "files/write_policy.h"
+#include "vault/bin_file.h"
 #include "vault/key_file.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
@@ -34,6 +35,9 @@ constexpr std::string_view oldKeyPrefix = "old-key-";
 constexpr std::string_view oldStorePrefix = "old-store-";
 constexpr std::string_view newKeyPrefix = "new-key-";
 constexpr std::string_view newStorePrefix = "new-store-";
+constexpr std::string_view binSuffixField = "bin-temporary=";
+constexpr std::string_view oldBinPrefix = "old-bin-";
+constexpr std::string_view newBinPrefix = "new-bin-";
 
 const std::string keyName(keyFileName);
 
@@ -70,9 +74,9 @@ std::error_code isMarked(const Directory& directory, const std::string& name, co
     return {};
 }
 
-// Judges `name` against the marks: its new file in place (nothing to do), or its
-// old file with the temporary of `suffix` beside it (then `rename` holds it).
-// Error::ChangeFileMissing, ChangeFileLost or ChangeFileReplaced otherwise.
+// Judges `name` of `directory` against the marks: its new file in place (nothing
+// to do), or its old file with the temporary of `suffix` beside it (then `rename`
+// holds it). Error::ChangeFileMissing, ChangeFileLost or ChangeFileReplaced otherwise.
 std::error_code judgeFile(const Directory& directory, const std::string& name, const std::string& suffix,
                           const FileMark& oldMark, const FileMark& newMark, MarkMatch match, std::optional<Rename>& rename)
 {
@@ -103,6 +107,11 @@ std::string changeRecordContent(const ChangeRecord& record)
     for (const auto& [prefix, mark] : {std::pair{oldKeyPrefix, &record.oldKey}, {oldStorePrefix, &record.oldStore},
                                        {newKeyPrefix, &record.newKey}, {newStorePrefix, &record.newStore}})
         appendMarkLines(content, prefix, *mark);
+    if (!record.binSuffix.empty()) {
+        content.append(binSuffixField).append(record.binSuffix).push_back('\n');
+        appendMarkLines(content, oldBinPrefix, record.oldBin);
+        appendMarkLines(content, newBinPrefix, record.newBin);
+    }
     return content;
 }
 
@@ -116,8 +125,13 @@ std::optional<ChangeRecord> parseChangeRecord(std::string_view content)
         || !takeField(content, keySuffixField, record.keySuffix) || !takeField(content, storeSuffixField, record.storeSuffix)
         || !takeField(content, keyBackupField, record.keyBackup) || !takeField(content, storeBackupField, record.storeBackup)
         || !takeMarkLines(content, oldKeyPrefix, record.oldKey) || !takeMarkLines(content, oldStorePrefix, record.oldStore)
-        || !takeMarkLines(content, newKeyPrefix, record.newKey) || !takeMarkLines(content, newStorePrefix, record.newStore)
-        || !content.empty())
+        || !takeMarkLines(content, newKeyPrefix, record.newKey) || !takeMarkLines(content, newStorePrefix, record.newStore))
+        return std::nullopt;
+    if (!content.empty()
+        && (!takeField(content, binSuffixField, record.binSuffix) || !isTemporarySuffix(record.binSuffix)
+            || !takeMarkLines(content, oldBinPrefix, record.oldBin) || !takeMarkLines(content, newBinPrefix, record.newBin)))
+        return std::nullopt;
+    if (!content.empty())
         return std::nullopt;
     // Only names the change itself makes: a record never leads a rename anywhere else.
     const std::string keyBackupStart = keyName + ".backup-";
@@ -147,15 +161,19 @@ ChangeRecovery finishMasterChange(const Directory& directory)
     // the files prove them its own, and else left alone.
     const bool ownWriter = result.record->writer == writerTag(directory);
     const MarkMatch match = ownWriter ? MarkMatch::PlaceAndBytes : MarkMatch::BytesOnly;
-    // Both are judged before either is renamed, so that a refusal touches nothing.
-    std::array<std::optional<Rename>, 2> renames;
+    // All are judged before any is renamed, so that a refusal touches nothing.
+    std::array<std::optional<Rename>, 3> renames;
     const ChangeRecord& record = *result.record;
-    const std::tuple<const std::string&, const std::string&, const FileMark&, const FileMark&> files[] = {
-        {keyName, record.keySuffix, record.oldKey, record.newKey},
-        {storeName, record.storeSuffix, record.oldStore, record.newStore}};
-    for (std::size_t i = 0; i < renames.size(); ++i) {
-        const auto& [name, suffix, oldMark, newMark] = files[i];
-        if ((result.error = judgeFile(directory, name, suffix, oldMark, newMark, match, renames[i]))) {
+    const FileLocation bin = binLocation(directory);
+    if (!record.binSuffix.empty() && (result.error = bin.error))
+        return result;
+    const std::tuple<const Directory&, const std::string&, const std::string&, const FileMark&, const FileMark&> files[] = {
+        {directory, keyName, record.keySuffix, record.oldKey, record.newKey},
+        {directory, storeName, record.storeSuffix, record.oldStore, record.newStore},
+        {bin.directory, bin.name, record.binSuffix, record.oldBin, record.newBin}};
+    for (std::size_t i = 0; i < (record.binSuffix.empty() ? 2 : renames.size()); ++i) {
+        const auto& [at, name, suffix, oldMark, newMark] = files[i];
+        if ((result.error = judgeFile(at, name, suffix, oldMark, newMark, match, renames[i]))) {
             if (!ownWriter) {
                 result.error.clear();
                 result.foreign = true;

@@ -1,7 +1,7 @@
-// Invariant: Key and Passwords are touched only after the new pair has been read
-// back whole with the new password, the old pair copied and the record of the
-// change made durable (change_record.h); before that, a failure leaves no file
-// behind and every byte as it was.
+// Invariant: Key, Passwords and the bin are touched only after the new pair has
+// been read back whole with the new password, the old pair copied, the bin sealed
+// anew and the record of the change made durable (change_record.h); before that,
+// a failure leaves no file behind and every byte as it was.
 //
 // A large store's work is shared by two threads, one for each half of the store:
 // each decodes its half of the old store, draws the new record salts of its
@@ -14,10 +14,13 @@
 #include "files/errors.h"
 #include "files/identity.h"
 #include "files/write_policy.h"
+#include "vault/bin.h"
+#include "vault/bin_reseal.h"
 #include "vault/change_record.h"
 #include "vault/charset.h"
 #include "vault/key_file.h"
 #include "vault/parallel.h"
+#include "vault/removals.h"
 #include "vault/store.h"
 #include "vault/store_file.h"
 
@@ -63,6 +66,7 @@ struct Half {
     Entries entries;
     std::vector<DamagedLine> damaged; // numbered within the half
     std::vector<std::string> salts;   // one for each entry
+    std::vector<ResealedLine> lines;  // each entry's old line and new line, by removalOf
     off_t begin = 0; // its lines in the new store: [begin, begin + size)
     off_t size = 0;
     std::error_code error; // of sealing and writing it
@@ -102,6 +106,7 @@ void decodeHalf(int fd, const VaultKey& key, Half& half)
             return true;
         }
         pieces.assign(line.pieces.begin(), line.pieces.end());
+        half.lines.push_back({removalOf(line.bytes), {}});
         half.salts.push_back(makeSalt());
         half.size += static_cast<off_t>(recordSize(half.salts.back().size(), pieces) + 1);
         half.entries.push_back(std::move(line.pieces));
@@ -141,7 +146,7 @@ MasterChange readStore(const Directory& directory, const VaultKey& key, std::arr
 
 // Seals each entry of `half` as one line, under `key` with its salt and a fresh
 // nonce, and writes the lines at the half's place of `fd`, a chunk at a time.
-std::error_code sealHalf(int fd, const VaultKey& key, const Half& half)
+std::error_code sealHalf(int fd, const VaultKey& key, Half& half)
 {
     RecordEncoder encoder(key);
     std::string lines;
@@ -156,8 +161,10 @@ std::error_code sealHalf(int fd, const VaultKey& key, const Half& half)
     };
     for (std::size_t i = 0; i < half.entries.size(); ++i) {
         pieces.assign(half.entries[i].begin(), half.entries[i].end());
+        const std::size_t start = lines.size();
         if (!encoder.encode(half.salts[i], pieces, lines))
             return Error::SealingFailed;
+        half.lines[i].next = removalOf(std::string_view(lines).substr(start));
         lines.push_back('\n');
         if (lines.size() >= writeChunkSize)
             if (const std::error_code error = flush())
@@ -263,15 +270,31 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
         return syncError ? failed(ChangeStage::WritingStore, syncError) : failed(ChangeStage::ReadingBack, error);
     }
     reached(ChangeStep::PairReadBack);
+    // The bin is sealed anew, on one thread, while the other marks the old and the
+    // new pair for the record (each mark digests a whole store).
+    ChangeRecord record{writerTag(directory), std::string(keyFile.temporarySuffix()),
+                        std::string(storeFile.temporarySuffix()), backups[0], backups[1], {}, {}, {}, {}, {}, {}, {}};
+    BinResealing bin;
+    std::error_code marked;
+    runAtOnce({[&] { error = bin.begin(directory, currentKey, key, {halves[0].lines, halves[1].lines}); },
+               [&] {
+                   if (!(marked = markWholeFile(directory, keyName, record.oldKey))
+                       && !(marked = markWholeFile(directory, storeName, record.oldStore))
+                       && !(marked = markWholeFile(keyFile.location().directory, keyFile.temporaryName(), record.newKey)))
+                       marked = markWholeFile(storeFile.location().directory, storeFile.temporaryName(), record.newStore);
+               }});
+    if (error) {
+        removeBackups(directory, backups);
+        return failed(ChangeStage::WritingBin, error);
+    }
+    reached(ChangeStep::BinTemporaryWritten);
 
     {
-        ChangeRecord record{writerTag(directory), std::string(keyFile.temporarySuffix()),
-                            std::string(storeFile.temporarySuffix()), backups[0], backups[1], {}, {}, {}, {}};
+        record.binSuffix = bin.file().temporarySuffix();
+        const FileLocation& binAt = bin.location();
         PendingReplace recordFile;
-        if (!(error = markWholeFile(directory, keyName, record.oldKey))
-            && !(error = markWholeFile(directory, storeName, record.oldStore))
-            && !(error = markWholeFile(keyFile.location().directory, keyFile.temporaryName(), record.newKey))
-            && !(error = markWholeFile(storeFile.location().directory, storeFile.temporaryName(), record.newStore))
+        if (!(error = marked) && !(error = markWholeFile(binAt.directory, binAt.name, record.oldBin))
+            && !(error = markWholeFile(binAt.directory, bin.file().temporaryName(), record.newBin))
             && !(error = recordFile.begin(directory, recordName, privateFileMode))
             && !(error = writeAll(recordFile.fd(), changeRecordContent(record))) && !(error = recordFile.finish())) {
             reached(ChangeStep::RecordTemporaryWritten);
@@ -293,14 +316,21 @@ MasterChange changeMasterPassword(const Directory& directory, const VaultKey& cu
         }
         keyFile.keepTemporary();
         storeFile.keepTemporary();
+        bin.keepTemporary();
         return failed(ChangeStage::Replacing, error, true);
     }
     reached(ChangeStep::KeyReplaced);
     if ((error = storeFile.commit())) {
         storeFile.keepTemporary();
+        bin.keepTemporary();
         return failed(ChangeStage::Replacing, error, true);
     }
     reached(ChangeStep::StoreReplaced);
+    if ((error = bin.commit())) {
+        bin.keepTemporary();
+        return failed(ChangeStage::Replacing, error, true);
+    }
+    reached(ChangeStep::BinReplaced);
     // A record left behind by a failure here names two temporaries that are gone
     // and files unlike their backups: the next recovery only removes it.
     static_cast<void>(removeStepRecord(directory, recordName));
@@ -319,6 +349,7 @@ std::string failedStageText(ChangeStage stage)
     case ChangeStage::WritingKey: return "Не удалось записать файл Key:";
     case ChangeStage::WritingStore: return "Не удалось записать файл Passwords:";
     case ChangeStage::ReadingBack: return "Не удалось проверить новые Key и Passwords:";
+    case ChangeStage::WritingBin: return "Не удалось записать файл " + std::string(binFileName) + ":";
     case ChangeStage::KeepingBackups: return "Не удалось сохранить копии Key и Passwords:";
     case ChangeStage::WritingRecord: return "Не удалось записать файл " + std::string(changeRecordName) + ":";
     case ChangeStage::Replacing: return "Не удалось заменить Key и Passwords:";

@@ -1,7 +1,8 @@
 #pragma once
 // Changing the master password: every entry sealed again under a new master salt
-// and key, Key and Passwords replaced as a pair (change_record.h says how a cut
-// at any moment leaves the old pair or the new one, each whole).
+// and key, and every line of the bin (bin.h); Key, Passwords and the bin replaced
+// as one (change_record.h says how a cut at any moment leaves the old files or the
+// new ones, each whole).
 
 #include "files/directory.h"
 #include "vault/record.h"
@@ -20,6 +21,7 @@ enum class ChangeStage {
     WritingKey,     // the new Key's temporary
     WritingStore,   // the new Passwords' temporary
     ReadingBack,    // reading the new pair back with the new password
+    WritingBin,     // the bin sealed anew, to its temporary
     KeepingBackups, // copying the old pair
     WritingRecord,  // the record of the change
     Replacing,      // renaming the new pair into place
@@ -41,8 +43,8 @@ struct MasterChange {
 // master salt and the key of `newPassword`, with a fresh record salt and nonce;
 // reads the new Key and Passwords back from their temporaries with `newPassword`,
 // requiring every entry to come back equal; keeps the old pair as
-// "Key.backup-STAMP" and "Passwords.backup-STAMP"; and only then puts the new pair
-// in place. On failure, unless finishesLater, every file is as it was and nothing
+// "Key.backup-STAMP" and "Passwords.backup-STAMP"; seals the bin anew
+// (bin_reseal.h); and only then puts the new files in place. On failure, unless finishesLater, every file is as it was and nothing
 // is left behind. The caller holds the directory lock. A large store's work is
 // shared between two threads.
 [[nodiscard]] MasterChange changeMasterPassword(const Directory& directory, const VaultKey& currentKey,
@@ -63,10 +65,12 @@ enum class ChangeStep {
     StoreTemporaryMade,
     StoreTemporaryWritten, // and the old pair's backups kept meanwhile
     PairReadBack,          // and the new store synced meanwhile
+    BinTemporaryWritten,   // the bin sealed anew, synced, read back
     RecordTemporaryWritten,
     RecordWritten,
     KeyReplaced,
     StoreReplaced,
+    BinReplaced,
     RecordRemoved,
 };
 

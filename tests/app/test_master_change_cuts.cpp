@@ -1,7 +1,7 @@
 // A change of the master password cut after each file operation (a kill, a power
 // loss), then the program's start or a companion command: each finds the old
-// pair or the new pair, whole, so that exactly one of the two passwords opens the
-// key file and every entry. A record of a change that cannot lead forward is
+// files or the new ones, whole, so that exactly one of the two passwords opens the
+// key file, every entry and every line of the bin. A record of a change that cannot lead forward is
 // refused by both, touching nothing, and the backups bring the old pair back.
 
 #include "cli/cli_test.h"
@@ -94,13 +94,52 @@ QString whoOpens(const TempDir& dir, const std::vector<judge::Pieces>& entries)
 }
 
 // An accepted agreement and a store of `shared`, with Key and Passwords linked in
-// from another folder when `linked`.
-void prepare(const TempDir& dir, bool linked)
+// from another folder when `linked`; with `bin`, its "shop" removed and its
+// "Bank" given another login, so that the bin holds a line of each kind.
+void prepare(const TempDir& dir, bool linked, bool bin = false)
 {
     dir.write("user_agreement", std::string(vault::disclaimerFileText) + std::string(vault::acceptanceLine));
     writeRawStore(dir, shared);
     if (linked)
         linkFromSynced(dir, {"Key", "Passwords"});
+    if (bin) {
+        QCOMPARE(companion(dir, {"remove", "shop"}).status, 0);
+        QCOMPARE(companion(dir, {"edit", "Bank", "--login", "Alice2"}).status, 0);
+    }
+}
+
+// The store `prepare` leaves with the bin.
+std::vector<judge::Pieces> afterBin()
+{
+    return {{"mail", "me@example.org", "pw-one"}, {"Bank", "Alice2", "pw-two"}, {"mail", "work", "pw-three"}};
+}
+
+// The bin beside the store of `dir` (where a linked Passwords leads).
+std::string binOf(const TempDir& dir)
+{
+    const std::filesystem::path store = std::filesystem::canonical(dir.file("Passwords"));
+    std::ifstream in(store.parent_path() / "Passwords.removed", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// How many sealed lines of the bin of `dir` open with the key `password` opens,
+// and how many open with neither password's key: "N open, M do not".
+QString binOpens(const TempDir& dir, const std::string& oldKey, const std::string& password)
+{
+    const std::string key = dir.read("Key");
+    const raw::Key winner = raw::keyOf(key, password);
+    const raw::Key other = raw::keyOf(oldKey, password == master ? newMaster : master);
+    int opened = 0;
+    int closed = 0;
+    for (const std::string& line : linesOf(binOf(dir))) {
+        const QStringList fields = QString::fromStdString(line).split(' ');
+        const bool changed = fields.value(1) == "changed";
+        if (fields.size() != (changed ? 5 : 4) || (!changed && fields.value(1) != "removed"))
+            continue; // no sealed line
+        const std::string sealed = fields.last().toStdString();
+        ++(raw::openRecord(winner, sealed) && !raw::openRecord(other, sealed) ? opened : closed);
+    }
+    return QString("%1 open, %2 do not").arg(opened).arg(closed);
 }
 
 // The names of `dir` and of its "synced" folder that hold a part of a change: its
@@ -173,6 +212,7 @@ private slots:
         QTest::addColumn<bool>("linked");
         QTest::addColumn<QString>("opens");
         QTest::addColumn<bool>("fromWindow");
+        QTest::addColumn<bool>("bin");
         using vault::ChangeStep;
         const std::pair<std::optional<ChangeStep>, const char*> steps[] = {
             {ChangeStep::KeyTemporaryMade, "key's temporary made"},
@@ -180,19 +220,23 @@ private slots:
             {ChangeStep::StoreTemporaryMade, "store's temporary made"},
             {ChangeStep::StoreTemporaryWritten, "store's temporary written, backups kept"},
             {ChangeStep::PairReadBack, "new pair read back"},
+            {ChangeStep::BinTemporaryWritten, "bin sealed anew"},
             {ChangeStep::RecordTemporaryWritten, "record's temporary written"},
             {ChangeStep::RecordWritten, "record written"},
             {ChangeStep::KeyReplaced, "key replaced"},
             {ChangeStep::StoreReplaced, "store replaced"},
+            {ChangeStep::BinReplaced, "bin replaced"},
             {ChangeStep::RecordRemoved, "record removed"},
             {std::nullopt, "not cut"},
         };
         for (const auto& [step, name] : steps) {
             const QString opens = !step || *step >= ChangeStep::RecordWritten ? "new" : "old";
-            for (const bool linked : {false, true})
-                for (const auto& [opener, by] : {std::pair{Opener::Program, "the program's start"}, {Opener::Companion, "check"}})
-                    QTest::addRow("%s, %s%s", name, by, linked ? ", linked" : "") << step << opener << linked << opens << false;
-            QTest::addRow("%s from the window, the program's start", name) << step << Opener::Program << false << opens << true;
+            for (const bool bin : {false, true})
+                for (const bool linked : {false, true})
+                    for (const auto& [opener, by] : {std::pair{Opener::Program, "the program's start"}, {Opener::Companion, "check"}})
+                        QTest::addRow("%s, %s%s%s", name, by, linked ? ", linked" : "", bin ? ", with a bin" : "")
+                            << step << opener << linked << opens << false << bin;
+            QTest::addRow("%s from the window, the program's start", name) << step << Opener::Program << false << opens << true << true;
         }
     }
 
@@ -203,8 +247,11 @@ private slots:
         QFETCH(bool, linked);
         QFETCH(QString, opens);
         QFETCH(bool, fromWindow);
+        QFETCH(bool, bin);
         TempDir dir;
-        prepare(dir, linked);
+        prepare(dir, linked, bin);
+        const std::string oldKey = dir.read("Key");
+        const std::vector<judge::Pieces> entries = bin ? afterBin() : piecesOf(shared);
         QCOMPARE(changeCutAt(dir, step, fromWindow), step ? cutStatus : 0);
         const bool recorded = step && *step >= vault::ChangeStep::RecordWritten && *step < vault::ChangeStep::RecordRemoved;
         QCOMPARE(dir.exists(std::string(vault::changeRecordName)), recorded);
@@ -218,17 +265,32 @@ private slots:
             const Run& winner = opens == "old" ? byOld : byNew;
             const Run& loser = opens == "old" ? byNew : byOld;
             QCOMPARE(winner.status, 0);
-            QCOMPARE(winner.out, QString("Записей: %1\n").arg(shared.size()));
+            QCOMPARE(winner.out, QString("Записей: %1\n").arg(entries.size()));
             QCOMPARE(loser.status, 3);
             QCOMPARE(byOld.err.contains(u("Прерванная смена мастер-пароля завершена: действует новый мастер-пароль")),
                      recorded);
             if (opens == "new") // a change cut before its record leaves stale temporaries, the start's to remove
                 QCOMPARE(leftovers(dir), QStringList());
         }
-        QCOMPARE(whoOpens(dir, piecesOf(shared)), opens);
+        QCOMPARE(whoOpens(dir, entries), opens);
         if (linked)
             for (const char* name : {"Key", "Passwords"})
                 QCOMPARE(std::filesystem::read_symlink(dir.file(name)), std::filesystem::path("synced") / name);
+        if (!bin)
+            return;
+        const std::string& winner = opens == "old" ? master : newMaster;
+        QCOMPARE(binOpens(dir, oldKey, winner), QString("2 open, 0 do not"));
+        const Run listed = companion(dir, {"removed"}, winner);
+        QCOMPARE(listed.status, 0);
+        const QStringList items = listed.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(items.size(), 2);
+        // The earlier version of "Bank" goes back into the place of the line that replaced it.
+        const auto earlier = std::find_if(items.begin(), items.end(), [](const QString& item) { return item.endsWith(u("изменена")); });
+        QVERIFY2(earlier != items.end(), qPrintable(listed.out));
+        QCOMPARE(companion(dir, {"restore", earlier->section('\t', 0, 0)}, winner).status, 0);
+        std::vector<judge::Pieces> restored = entries;
+        restored[1] = {"Bank", "Alice", "pw-two"};
+        QCOMPARE(whoOpens(dir, restored), opens);
     }
 
     // The disk mounted again between the change's two renames: another device
@@ -257,7 +319,8 @@ private slots:
         std::optional<vault::ChangeRecord> record = vault::parseChangeRecord(dir.read(name));
         QVERIFY(record);
         record->writer = vault::writerTag(dir.directory()) == "00000000" ? "11111111" : "00000000";
-        for (vault::FileMark* mark : {&record->oldKey, &record->oldStore, &record->newKey, &record->newStore}) {
+        for (vault::FileMark* mark : {&record->oldKey, &record->oldStore, &record->newKey, &record->newStore, &record->oldBin,
+                                      &record->newBin}) {
             mark->device += 7;
             if (renumbered)
                 mark->inode += 1000;
@@ -292,6 +355,7 @@ private slots:
         QTest::newRow("record naming backups of two stamps") << ChangeStep::KeyReplaced << "stamps" << false;
         QTest::newRow("key's temporary lost") << ChangeStep::RecordWritten << "Key" << true;
         QTest::newRow("store's temporary lost after the key's rename") << ChangeStep::KeyReplaced << "Passwords" << true;
+        QTest::newRow("bin's temporary lost after the store's rename") << ChangeStep::StoreReplaced << "Passwords.removed" << true;
     }
 
     void unfinishableChangeIsRefusedTouchingNothing()

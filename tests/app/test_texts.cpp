@@ -437,7 +437,7 @@ QStringList companionChangeTexts()
         const vault::Directory directory = dir.directory();
         const std::string tag = vault::writerTag(directory);
         vault::ChangeRecord made{tag, tag + "-AbCdEf", tag + "-GhIjKl", backups[1].toStdString(), backups[2].toStdString(),
-                                 {}, {}, {}, {}};
+                                 {}, {}, {}, {}, {}, {}, {}};
         const bool marked = !vault::markWholeFile(directory, made.keyBackup, made.oldKey)
             && !vault::markWholeFile(directory, made.storeBackup, made.oldStore)
             && !vault::markWholeFile(directory, "Key", made.newKey) && !vault::markWholeFile(directory, "Passwords", made.newStore);

@@ -126,9 +126,9 @@ void writeStore(const TempDir& dir, const std::vector<Entry>& entries)
     dir.write("Passwords", store);
 }
 
-std::vector<Entry> stored(const TempDir& dir)
+std::vector<Entry> stored(const TempDir& dir, const std::string& password)
 {
-    const vault::StoreRead read = vault::readRecords(dir.directory(), vault::checkMaster(dir.directory(), master).key.value());
+    const vault::StoreRead read = vault::readRecords(dir.directory(), vault::checkMaster(dir.directory(), password).key.value());
     std::vector<Entry> entries;
     for (const auto& pieces : read.entries)
         entries.push_back({std::string(pieces[0].data(), pieces[0].size()), std::string(pieces[1].data(), pieces[1].size()),

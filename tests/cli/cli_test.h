@@ -77,7 +77,7 @@ vault::VaultKey registered(const TempDir& dir);
 void writeStore(const TempDir& dir, const std::vector<Entry>& entries);
 
 // What the program's own reader finds in the store.
-std::vector<Entry> stored(const TempDir& dir);
+std::vector<Entry> stored(const TempDir& dir, const std::string& password = master);
 
 extern const std::vector<Entry> awkward;
 

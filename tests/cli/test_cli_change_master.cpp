@@ -108,7 +108,7 @@ private slots:
             QVERIFY(newSalts[i] != oldSalts[i]);
 
         const std::vector<std::string> names = namesStartingWith(dir.path(), "");
-        QCOMPARE(names.size(), std::size_t(linked ? 6 : 5));
+        QCOMPARE(names.size(), std::size_t(6)); // the bin beside the store, in "synced" when linked
         const QRegularExpression backup("^Key\\.backup-(\\d{8}-\\d{6})$");
         const QRegularExpressionMatch stamp = backup.match(QString::fromStdString(names[1]));
         QVERIFY2(stamp.hasMatch(), names[1].c_str());
@@ -116,7 +116,7 @@ private slots:
         const std::string storeBackup = "Passwords.backup-" + stamp.captured(1).toStdString();
         const std::vector<std::string> expected = linked
             ? std::vector<std::string>{"Key", keyBackup, "Passwords", storeBackup, "synced", "user_agreement"}
-            : std::vector<std::string>{"Key", keyBackup, "Passwords", storeBackup, "user_agreement"};
+            : std::vector<std::string>{"Key", keyBackup, "Passwords", storeBackup, "Passwords.removed", "user_agreement"};
         QCOMPARE(names, expected);
         QCOMPARE(dir.read(keyBackup), oldKey);
         QCOMPARE(dir.read(storeBackup), oldStore);
@@ -129,7 +129,7 @@ private slots:
         if (linked) {
             for (const char* name : {"Key", "Passwords"})
                 QCOMPARE(std::filesystem::read_symlink(dir.file(name)), std::filesystem::path("synced") / name);
-            QCOMPARE(namesStartingWith(dir.file("synced"), ""), (std::vector<std::string>{"Key", "Passwords"})); // no temporary
+            QCOMPARE(namesStartingWith(dir.file("synced"), ""), (std::vector<std::string>{"Key", "Passwords", "Passwords.removed"})); // no temporary
         }
     }
 

@@ -5,6 +5,8 @@
 // never comes back, and nothing else is lost.
 
 #include "cli/cli_test.h"
+#include "vault/bin.h"
+#include "vault/removals.h"
 
 #include <QTest>
 
@@ -111,6 +113,7 @@ std::vector<Entry> sorted(std::vector<Entry> entries)
 class TestCliRemovals : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { vault::setBinClock(nullptr); } // a test that set the bin's clock leaves the system's
     void removedEntriesNeverComeBack_data()
     {
         QTest::addColumn<QString>("mine");   // this machine's step
@@ -183,6 +186,78 @@ private slots:
         said.sort();
         QCOMPARE(said, told);
         QVERIFY(!run.err.contains(QString::fromUtf8("Конфликт"))); // an edit's old version is no conflict
+    }
+
+    // One machine changes the master password while the other removes an entry:
+    // the change seals every line anew, yet keeps in the bin which new line
+    // replaced which old one, so the merge on the changed machine still takes the
+    // removed entry out, and brings nothing back.
+    void removalMeanwhileOutlivesAMasterChange_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::addColumn<std::vector<Entry>>("merged");
+        QTest::newRow("remove b") << "remove b" << std::vector<Entry>{a, c};
+        QTest::newRow("remove c") << "remove c" << std::vector<Entry>{a, b};
+        QTest::newRow("add d, nothing removed") << "add d" << std::vector<Entry>{a, b, c, d};
+    }
+
+    void removalMeanwhileOutlivesAMasterChange()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(std::vector<Entry>, merged);
+        const std::string newMaster = "Changed#Master2";
+        TempDir folder, here, there;
+        writeRawStore(here, {a, b, c});
+        std::filesystem::rename(here.file("Passwords"), folder.file("Passwords"));
+        there.write("Key", here.read("Key"));
+        for (const TempDir* machine : {&here, &there})
+            std::filesystem::create_symlink(folder.file("Passwords"), machine->file("Passwords"));
+        QCOMPARE(companion(here, {"remove", "mail"}).status, 0); // a bin from before the change, too
+        QCOMPARE(companion(here, {"restore", "1"}).status, 0);
+
+        const Files base = filesOf(folder.path());
+        QCOMPARE(companion(here, {"change-master"}, master, newMaster + "\n" + newMaster + "\n").status, 0);
+        const Files ours = filesOf(folder.path());
+        putFiles(folder.path(), base);
+        QCOMPARE(act(there, theirs).status, 0);
+        putFiles(folder.path(), synced(base, ours, filesOf(folder.path()), true));
+
+        // The other machine's copy of the store opens with the old Key, which the change kept.
+        const std::string oldKey = namesStartingWith(here.path(), "Key.backup-").at(0);
+        const Run run = companion(here, {"merge", "--key", QString::fromStdString(oldKey)}, newMaster, master + "\n");
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(sorted(stored(here, newMaster)), sorted(merged));
+    }
+
+    // A removal, its restore and a removal again, all within one second, keep
+    // their order: the last of them decides whether a merge takes the line out.
+    void eventsWithinOneSecondKeepTheirOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("removed") << QStringList{"remove"} << true;
+        QTest::newRow("removed, restored") << QStringList{"remove", "restore"} << false;
+        QTest::newRow("removed, restored, removed") << QStringList{"remove", "restore", "remove"} << true;
+        QTest::newRow("removed twice, restored twice") << QStringList{"remove", "restore", "remove", "restore"} << false;
+    }
+
+    void eventsWithinOneSecondKeepTheirOrder()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, listed);
+        TempDir dir;
+        const std::string line = writeRawStore(dir, {a, b}).at(0);
+        const vault::Directory directory = dir.directory();
+        vault::setBinClock([] { return std::int64_t{1'800'000'000}; });
+        for (const QString& step : steps) {
+            const vault::Leaving leaving{line, vault::BinReason::Removed, {}};
+            const std::error_code error = step == "remove" ? vault::addToBin(directory, {&leaving, 1})
+                                                           : vault::markRestored(directory, {&line, 1});
+            QVERIFY2(!error, qPrintable(QString::fromStdString(error.message())));
+        }
+        const vault::Removals removals = vault::readRemovals(directory);
+        QVERIFY(!removals.error);
+        QCOMPARE(removals.lines.contains(vault::removalOf(line)), listed);
     }
 };
 
