@@ -1,5 +1,6 @@
 #include "files/directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -70,6 +71,22 @@ Presence presenceOf(const Directory& directory, const std::string& name, std::er
         return Presence::Missing;
     error = {errno, std::generic_category()};
     return Presence::Unknown;
+}
+
+std::vector<std::string> Directory::names() const
+{
+    std::vector<std::string> names;
+    const int fd = ::openat(this->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!listing) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing))
+        names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    return names;
 }
 
 } // namespace vault

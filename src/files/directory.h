@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vault {
 
@@ -48,6 +49,9 @@ public:
     // gives std::errc::resource_unavailable_try_again; a file system without locks,
     // an error that locksUnsupported() recognises. No file is created for it.
     [[nodiscard]] std::error_code lockExclusively() const;
+
+    // The names in this directory, "." and ".." included, in no order; none when it cannot be listed.
+    [[nodiscard]] std::vector<std::string> names() const;
 
 private:
     std::shared_ptr<Descriptor> descriptor_;

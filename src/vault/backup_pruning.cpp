@@ -5,7 +5,6 @@
 #include "vault/key_file.h"
 #include "vault/store_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,22 +59,6 @@ std::time_t secondsOf(const std::string& stamp)
     return std::mktime(&local);
 }
 
-std::vector<std::string> namesIn(const Directory& directory)
-{
-    std::vector<std::string> names;
-    const int fd = ::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
-}
-
 } // namespace
 
 std::vector<std::string> pruneStoreBackups(const Directory& directory)
@@ -89,11 +72,11 @@ std::vector<std::string> pruneStoreBackups(const Directory& directory)
     const std::string storeStart = store.name + ".backup-";
     const std::string keyStart = key.name + ".backup-";
     std::vector<Stamp> pairs; // the stamps of the Key's backups
-    for (const std::string& name : namesIn(key.directory))
+    for (const std::string& name : key.directory.names())
         if (const auto stamp = stampOf(name, keyStart))
             pairs.push_back(*stamp);
     std::vector<std::pair<Stamp, std::string>> pruned;
-    for (const std::string& name : namesIn(store.directory)) {
+    for (const std::string& name : store.directory.names()) {
         const auto stamp = stampOf(name, storeStart);
         if (!stamp || std::find(pairs.begin(), pairs.end(), *stamp) != pairs.end()
             || secondsOf(stamp->text) <= keyInfo.st_mtim.tv_sec)

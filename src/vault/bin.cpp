@@ -11,7 +11,6 @@
 #include "vault/store_file.h"
 #include "vault/store_replace.h"
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <ctime>
@@ -38,17 +37,9 @@ std::vector<std::string> storeBackups(const FileLocation& store)
 {
     std::vector<std::string> names;
     const std::string start = store.name + ".backup-";
-    const int fd = ::openat(store.directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir))
-        if (std::string_view(entry->d_name).starts_with(start))
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    for (std::string& name : store.directory.names())
+        if (name.starts_with(start))
+            names.push_back(std::move(name));
     std::sort(names.begin(), names.end());
     return names;
 }

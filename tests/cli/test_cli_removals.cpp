@@ -28,6 +28,19 @@ const Entry editedB{"bank", "alice2", "pw-b"};
 const Entry d{"forum", "x", "pw-x"};
 const Entry e{"cloud", "y", "pw-y"};
 
+// Two machines whose Passwords, holding a, b and c, is one file of a synced folder, each with its Key.
+struct TwoMachines {
+    TempDir folder, here, there;
+    TwoMachines()
+    {
+        writeRawStore(here, {a, b, c});
+        std::filesystem::rename(here.file("Passwords"), folder.file("Passwords"));
+        there.write("Key", here.read("Key"));
+        for (const TempDir* machine : {&here, &there})
+            std::filesystem::create_symlink(folder.file("Passwords"), machine->file("Passwords"));
+    }
+};
+
 // The regular files of `folder`, by name.
 Files filesOf(const std::filesystem::path& folder)
 {
@@ -159,12 +172,8 @@ private slots:
         QFETCH(QStringList, told);
         QFETCH(bool, keepMine);
         QFETCH(bool, mergeMine);
-        TempDir folder, here, there;
-        writeRawStore(here, {a, b, c});
-        std::filesystem::rename(here.file("Passwords"), folder.file("Passwords"));
-        there.write("Key", here.read("Key"));
-        for (const TempDir* machine : {&here, &there})
-            std::filesystem::create_symlink(folder.file("Passwords"), machine->file("Passwords"));
+        const TwoMachines machines;
+        const TempDir &folder = machines.folder, &here = machines.here, &there = machines.there;
 
         const Files base = filesOf(folder.path());
         QCOMPARE(act(here, mine).status, 0);
@@ -206,12 +215,8 @@ private slots:
         QFETCH(QString, theirs);
         QFETCH(std::vector<Entry>, merged);
         const std::string newMaster = "Changed#Master2";
-        TempDir folder, here, there;
-        writeRawStore(here, {a, b, c});
-        std::filesystem::rename(here.file("Passwords"), folder.file("Passwords"));
-        there.write("Key", here.read("Key"));
-        for (const TempDir* machine : {&here, &there})
-            std::filesystem::create_symlink(folder.file("Passwords"), machine->file("Passwords"));
+        const TwoMachines machines;
+        const TempDir &folder = machines.folder, &here = machines.here, &there = machines.there;
         QCOMPARE(companion(here, {"remove", "mail"}).status, 0); // a bin from before the change, too
         QCOMPARE(companion(here, {"restore", "1"}).status, 0);
 
