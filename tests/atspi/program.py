@@ -17,7 +17,7 @@ class Program:
     def __init__(self, desktop, binary):
         self.desktop = desktop
         directory = os.path.join(desktop.root, "work")
-        os.makedirs(directory)
+        os.makedirs(directory, exist_ok=True)  # a test may have prepared a store there
         env = dict(desktop.env, QT_QPA_PLATFORM="xcb",
                    ASAN_OPTIONS="abort_on_error=0:halt_on_error=1", UBSAN_OPTIONS="print_stacktrace=1")
         self.process = desktop.start([binary], cwd=directory, env=env, log="program")
