@@ -11,8 +11,7 @@ import subprocess
 import sys
 
 import test_choice
-from desktop import Desktop, wait_for
-from speech import start_orca
+from desktop import wait_for
 
 BIN_ITEM = "Удаленные записи…"
 BIN = "Удаленные записи"
@@ -65,14 +64,9 @@ def row_read_aloud(program, speech, lines):
 
 
 def main(binary, companion_binary):
-    global bus
-    with Desktop() as desktop:
-        import bus
-        from program import walk
-        test_choice.bus = bus
-        lines = removed_two(desktop, companion_binary)
-        speech = start_orca(desktop)
-        walk(desktop, binary, (test_choice.open_list, open_bin, functools.partial(row_read_aloud, lines=lines)), speech)
+    test_choice.walk_with_orca(sys.modules[__name__], binary, lambda desktop: (
+        test_choice.open_list, open_bin,
+        functools.partial(row_read_aloud, lines=removed_two(desktop, companion_binary))))
     print("orca bin: passed")
 
 

@@ -125,13 +125,23 @@ def menu_keys_speak(program, speech, first_item):
         program.key("Escape")
 
 
-def main(binary):
+def walk_with_orca(test, binary, steps):
+    """Walks the program through `steps` on a private desktop with the real Orca
+    listening. `steps` may be a function of the desktop that gives them: it runs
+    before Orca starts, to prepare files. The session's bus module is given to
+    this module and to `test`, the calling test's module, once the desktop is up."""
     global bus
     with Desktop() as desktop:
-        import bus
+        import bus as session_bus
         from program import walk
-        speech = start_orca(desktop)
-        walk(desktop, binary, (register, save_entries, choose), speech)
+        bus = test.bus = session_bus
+        if callable(steps):
+            steps = steps(desktop)
+        walk(desktop, binary, steps, start_orca(desktop))
+
+
+def main(binary):
+    walk_with_orca(sys.modules[__name__], binary, (register, save_entries, choose))
     print("orca choice: passed")
 
 

@@ -9,8 +9,7 @@ import os
 import sys
 
 import test_choice
-from desktop import Desktop, wait_for
-from speech import start_orca
+from desktop import wait_for
 
 FIRST_ITEM = "Копировать логин"
 # Orca names the role of a notice before its text; a final full stop is not compared.
@@ -65,14 +64,8 @@ def remove_and_restore(program, speech):
 
 
 def main(binary):
-    global bus
-    with Desktop() as desktop:
-        import bus
-        from program import walk
-        test_choice.bus = bus
-        speech = start_orca(desktop)
-        walk(desktop, binary, (test_choice.register, test_choice.save_entries, open_entry, menu_keys,
-                               remove_and_restore), speech)
+    test_choice.walk_with_orca(sys.modules[__name__], binary, (test_choice.register, test_choice.save_entries,
+                                                               open_entry, menu_keys, remove_and_restore))
     print("orca entry menu: passed")
 
 

@@ -9,8 +9,7 @@ import os
 import sys
 
 import test_choice
-from desktop import Desktop, wait_for
-from speech import start_orca
+from desktop import wait_for
 
 FIRST_ITEM = "Найти запись…"
 REPORT_ITEM = "Проверить пароли…"
@@ -42,14 +41,8 @@ def report_read_aloud(program, speech):
 
 
 def main(binary):
-    global bus
-    with Desktop() as desktop:
-        import bus
-        from program import walk
-        test_choice.bus = bus
-        speech = start_orca(desktop)
-        walk(desktop, binary, (test_choice.register, test_choice.save_entries, test_choice.open_list, menu_keys,
-                               report_read_aloud), speech)
+    test_choice.walk_with_orca(sys.modules[__name__], binary, (test_choice.register, test_choice.save_entries,
+                                                               test_choice.open_list, menu_keys, report_read_aloud))
     print("orca list menu: passed")
 
 
