@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 
 namespace vault {
@@ -126,7 +127,7 @@ std::error_code keepBackups(const Directory& directory, std::span<const std::str
     for (int attempt = 1; attempt <= maxBackupAttempts; ++attempt) {
         std::error_code error;
         for (const std::string& name : names) {
-            std::string backup = name + ".backup-" + stamp;
+            std::string backup = backupPrefix(name) + stamp;
             if (attempt > 1)
                 backup += "-" + std::to_string(attempt);
             if ((error = copyToNewFile(directory, name, backup)))
@@ -150,6 +151,44 @@ void removeBackups(const Directory& directory, std::span<const std::string> back
     for (const std::string& backup : backups)
         ::unlinkat(directory.fd(), backup.c_str(), 0);
     directory.sync();
+}
+
+std::string backupPrefix(std::string_view fileName) { return std::string(fileName) + ".backup-"; }
+
+std::time_t BackupStamp::seconds() const
+{
+    std::tm local {};
+    local.tm_year = std::stoi(time.substr(0, 4)) - 1900;
+    local.tm_mon = std::stoi(time.substr(4, 2)) - 1;
+    local.tm_mday = std::stoi(time.substr(6, 2));
+    local.tm_hour = std::stoi(time.substr(9, 2));
+    local.tm_min = std::stoi(time.substr(11, 2));
+    local.tm_sec = std::stoi(time.substr(13, 2));
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+std::optional<BackupStamp> backupStampOf(std::string_view name, std::string_view fileName)
+{
+    const std::string prefix = backupPrefix(fileName);
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    const std::string_view stamp = name.substr(prefix.size());
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    constexpr std::size_t timeSize = 15; // YYYYMMDD-HHMMSS
+    if (stamp.size() < timeSize || !digits(stamp.substr(0, 8)) || stamp[8] != '-' || !digits(stamp.substr(9, 6)))
+        return std::nullopt;
+    BackupStamp read{std::string(stamp.substr(0, timeSize))};
+    // As keepBackups writes the spare number: "-2" up to "-100", no leading zero.
+    const std::string_view spare = stamp.substr(timeSize);
+    if (spare.empty())
+        return read;
+    if (spare.size() > 4 || spare[0] != '-' || !digits(spare.substr(1)) || spare[1] == '0'
+        || std::from_chars(spare.data() + 1, spare.data() + spare.size(), read.spare).ec != std::errc{})
+        return std::nullopt;
+    return read;
 }
 
 } // namespace vault

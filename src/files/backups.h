@@ -4,9 +4,12 @@
 
 #include "files/directory.h"
 
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -33,6 +36,22 @@ struct KeptReplace {
 // synced. On failure none of them is left. Fills `backupNames` in the same order.
 [[nodiscard]] std::error_code keepBackups(const Directory& directory, std::span<const std::string> names,
                                           std::vector<std::string>& backupNames);
+// "<fileName>.backup-": how the names of `fileName`'s backups start.
+[[nodiscard]] std::string backupPrefix(std::string_view fileName);
+
+// A backup's name read back: the time stamp keepBackups gave it and its spare number.
+struct BackupStamp {
+    std::string time; // "YYYYMMDD-HHMMSS", local time
+    int spare = 1;    // from "-2", "-3", ... after the time; 1 without one
+    auto operator<=>(const BackupStamp&) const = default;
+    // The local time it names, in seconds since 1970.
+    [[nodiscard]] std::time_t seconds() const;
+};
+
+// The stamp of `name` when it is a name keepBackups gives a backup of `fileName`;
+// nothing for any other name, so that no other file is taken for a backup.
+[[nodiscard]] std::optional<BackupStamp> backupStampOf(std::string_view name, std::string_view fileName);
+
 // Removes backups that would only mislead (the files they copy stay as they were),
 // and syncs the directory.
 void removeBackups(const Directory& directory, std::span<const std::string> backups);

@@ -36,7 +36,7 @@ std::error_code findByHash(const Directory& directory, const std::string& hash, 
 std::vector<std::string> storeBackups(const FileLocation& store)
 {
     std::vector<std::string> names;
-    const std::string start = store.name + ".backup-";
+    const std::string start = backupPrefix(store.name);
     for (std::string& name : store.directory.names())
         if (name.starts_with(start))
             names.push_back(std::move(name));

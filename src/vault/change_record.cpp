@@ -41,19 +41,6 @@ constexpr std::string_view newBinPrefix = "new-bin-";
 
 const std::string keyName(keyFileName);
 
-// Whether `stamp` is what keepBackups puts after ".backup-": YYYYMMDD-HHMMSS, and
-// "-N" for a second backup within the same second.
-bool isBackupStamp(std::string_view stamp)
-{
-    const auto digits = [](std::string_view text) {
-        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if (stamp.size() < 15 || !digits(stamp.substr(0, 8)) || stamp[8] != '-' || !digits(stamp.substr(9, 6)))
-        return false;
-    const std::string_view attempt = stamp.substr(15);
-    return attempt.empty() || (attempt.size() <= 4 && attempt[0] == '-' && digits(attempt.substr(1)) && attempt[1] != '0');
-}
-
 // A temporary the record names that is still there, to be renamed over its file.
 struct Rename {
     FileLocation location;
@@ -134,12 +121,10 @@ std::optional<ChangeRecord> parseChangeRecord(std::string_view content)
     if (!content.empty())
         return std::nullopt;
     // Only names the change itself makes: a record never leads a rename anywhere else.
-    const std::string keyBackupStart = keyName + ".backup-";
-    const std::string storeBackupStart = storeName + ".backup-";
+    const std::string keyBackupStart = backupPrefix(keyName);
     const std::string_view stamp = std::string_view(record.keyBackup).substr(std::min(record.keyBackup.size(), keyBackupStart.size()));
     if (!isTemporarySuffix(record.keySuffix) || !isTemporarySuffix(record.storeSuffix)
-        || record.keyBackup.rfind(keyBackupStart, 0) != 0 || !isBackupStamp(stamp)
-        || record.storeBackup != storeBackupStart + std::string(stamp))
+        || !backupStampOf(record.keyBackup, keyName) || record.storeBackup != backupPrefix(storeName) + std::string(stamp))
         return std::nullopt;
     return record;
 }
